@@ -1,0 +1,22 @@
+include(CMakePackageConfigHelpers)
+
+install(TARGETS OmbrixPicture EXPORT OmbrixPictureTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture/xpPicture
+  FILES_MATCHING PATTERN "*.h")
+install(EXPORT OmbrixPictureTargets NAMESPACE OmbrixPicture::
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
+configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPictureConfig.cmake.in
+  ${CMAKE_BINARY_DIR}/OmbrixPictureConfig.cmake
+  INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixPictureConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/OmbrixPictureConfig.cmake
+  ${CMAKE_BINARY_DIR}/OmbrixPictureConfigVersion.cmake
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPicture.pc.in ${CMAKE_BINARY_DIR}/OmbrixPicture.pc @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/OmbrixPicture.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

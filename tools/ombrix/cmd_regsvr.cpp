@@ -1,0 +1,26 @@
+// ombrix regsvr [-u]: registers or removes the library's classes.
+#include <cstdio>
+
+#include "Command.h"
+#include "xpPicture/Server.h"
+
+namespace {
+
+int RunRegsvr(const std::vector<std::string>& a) {
+  const bool unregister = a.size() == 1 && a[0] == "-u";
+  if (!a.empty() && !unregister) {
+    std::fprintf(stderr, "usage: ombrix regsvr [-u]\n");
+    return ombrix::kExitUsage;
+  }
+  const int32_t hr = unregister ? DllUnregisterServer() : DllRegisterServer();
+  if (hr != 0) {
+    std::fprintf(stderr, "ombrix regsvr: failed (0x%08X)\n", static_cast<unsigned>(hr));
+    return 1;
+  }
+  for (const auto& id : xp::ServerProgIds()) std::printf("%s %s\n", unregister ? "unregistered" : "registered", id.c_str());
+  return 0;
+}
+
+const ombrix::Command kRegsvr("regsvr", "regsvr [-u]", RunRegsvr);
+
+}  // namespace

@@ -1,0 +1,81 @@
+#include "xpPicture/Server.h"
+
+#include <cctype>
+#include <map>
+
+#include "xpPicture/errors/Error.h"
+#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/runtime/Library.h"
+
+namespace xp {
+namespace {
+
+constexpr int32_t S_OK = 0;
+constexpr int32_t S_FALSE = 1;
+constexpr int32_t SELFREG_E_CLASS = static_cast<int32_t>(0x80040201u);
+
+std::string Lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+struct Entry {
+  std::string progid;
+  rt::ClassFactoryRef factory;
+};
+
+std::vector<Entry>& Table() {
+  static std::vector<Entry> t;
+  return t;
+}
+
+const ServerClass kErrorClass(kProgIdError, [] { return std::make_shared<Error>(); });
+
+}  // namespace
+
+ServerClass::ServerClass(const char* progid, std::function<rt::ObjectRef()> create) {
+  auto factory = rt::MakeFactory(std::move(create));
+  Table().push_back({progid, factory});
+  // Hosts in this process create them without any registration.
+  rt::RegisterClass(progid, factory);
+}
+
+std::vector<std::string> ServerProgIds() {
+  std::vector<std::string> ids;
+  for (const auto& e : Table()) ids.push_back(e.progid);
+  return ids;
+}
+
+}  // namespace xp
+
+extern "C" int32_t DllRegisterServer() {
+  const std::string path = xp::rt::LibraryPath();
+  if (path.empty()) return xp::SELFREG_E_CLASS;
+  for (const auto& e : xp::Table())
+    if (xp::platform::WriteRegistryString(xp::platform::HKEY_CURRENT_USER, xp::rt::ServerKey(e.progid), "", path) !=
+        xp::platform::ERROR_SUCCESS)
+      return xp::SELFREG_E_CLASS;
+  return xp::S_OK;
+}
+
+extern "C" int32_t DllUnregisterServer() {
+  for (const auto& e : xp::Table()) {
+    const long rc = xp::platform::RegDeleteTreeA(xp::platform::HKEY_CURRENT_USER, "Software\\Classes\\" + e.progid);
+    if (rc != xp::platform::ERROR_SUCCESS && rc != xp::platform::ERROR_FILE_NOT_FOUND) return xp::SELFREG_E_CLASS;
+  }
+  return xp::S_OK;
+}
+
+extern "C" int32_t DllGetClassObject(const char* progid, xp::rt::ClassFactoryRef* out) {
+  if (!progid || !out) return xp::rt::CLASS_E_CLASSNOTAVAILABLE_;
+  for (const auto& e : xp::Table())
+    if (xp::Lower(e.progid) == xp::Lower(progid)) {
+      *out = e.factory;
+      return xp::S_OK;
+    }
+  return xp::rt::CLASS_E_CLASSNOTAVAILABLE_;
+}
+
+// Objects of a loaded library stay alive in the host; it is never safe to
+// unload while the process runs.
+extern "C" int32_t DllCanUnloadNow() { return xp::S_FALSE; }

@@ -1,0 +1,14 @@
+#include "xpPicture/errors/Procedure.h"
+
+#include "xpPicture/errors/Error.h"
+#include "xpPicture/errors/basError.h"
+
+namespace xp {
+
+bool Procedure::OnFailure(const rt::RuntimeError& e) noexcept {
+  if (IsTrue(SilentSwitch())) return true;
+  basError::ErrorHandler(e.Number(), e.Text(), name_, 0, kind_, module_);
+  return false;
+}
+
+}  // namespace xp

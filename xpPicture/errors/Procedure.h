@@ -1,0 +1,51 @@
+#pragma once
+// The procedure error convention. A procedure runs its steps through one
+// Procedure object; a step that raises is skipped when the silent switch is
+// on, and otherwise reported to ErrorHandler, after which the procedure
+// returns. A step that does not raise costs nothing beyond the call.
+#include <utility>
+
+#include "xpPicture/platform/runtime/Errors.h"
+
+namespace xp {
+
+inline constexpr const char* kKindControl = "Benutzersteuerelement";
+inline constexpr const char* kKindClass = "Klassenmodul";
+inline constexpr const char* kKindModule = "Modul";
+
+class Procedure {
+ public:
+  constexpr Procedure(const char* name, const char* kind, const char* module) noexcept
+      : name_(name), kind_(kind), module_(module) {}
+
+  // Runs one step. True: go on with the next step. False: the failure has
+  // been reported and the procedure must return now.
+  template <class F>
+  bool Step(F&& step) noexcept {
+    try {
+      std::forward<F>(step)();
+      return true;
+    } catch (...) {
+      return OnFailure(rt::CurrentError());
+    }
+  }
+
+  // Reports a failure that the procedure caught itself (same rules as Step).
+  bool OnFailure(const rt::RuntimeError& e) noexcept;
+
+  const char* Name() const noexcept { return name_; }
+
+ private:
+  const char* name_;
+  const char* kind_;
+  const char* module_;
+};
+
+}  // namespace xp
+
+// One step of a procedure: `XP_STEP(p, statement);` in a procedure without
+// a result, `XP_STEP_R(p, result, statement);` in one that returns `result`.
+#define XP_STEP(proc, ...) \
+  if (!(proc).Step([&]() { __VA_ARGS__; })) return
+#define XP_STEP_R(proc, result, ...) \
+  if (!(proc).Step([&]() { __VA_ARGS__; })) return (result)

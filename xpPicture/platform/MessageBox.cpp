@@ -1,0 +1,42 @@
+#include "xpPicture/platform/MessageBox.h"
+
+#include <cstdio>
+
+namespace xp::platform {
+namespace {
+
+int32_t WriteToStderr(const MessageBoxRecord& box) {
+  std::fprintf(stderr, "[%s] %s (style %u)\n", box.caption.c_str(), box.text.c_str(), box.style);
+  return IDOK;
+}
+
+MessageBoxHandler& Handler() {
+  static MessageBoxHandler h;
+  return h;
+}
+
+}  // namespace
+
+int32_t MessageBoxA(HWND, const std::string& text, const std::string& caption, uint32_t style) {
+  const MessageBoxRecord box{text, caption, style};
+  // A copy, so that a handler may replace itself while it runs.
+  MessageBoxHandler h = Handler();
+  return h ? h(box) : WriteToStderr(box);
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
+  MessageBoxHandler previous = std::move(Handler());
+  Handler() = std::move(handler);
+  return previous;
+}
+
+MessageBoxCapture::MessageBoxCapture() {
+  previous_ = SetMessageBoxHandler([this](const MessageBoxRecord& box) {
+    boxes_.push_back(box);
+    return IDOK;
+  });
+}
+
+MessageBoxCapture::~MessageBoxCapture() { SetMessageBoxHandler(std::move(previous_)); }
+
+}  // namespace xp::platform

@@ -1,0 +1,54 @@
+#pragma once
+// The per-user settings store in the shape of the registry functions.
+// Backed by a text file: $OMBRIX_REGISTRY, else $XDG_CONFIG_HOME/Ombrix/registry.txt
+// (or ~/.config/Ombrix/registry.txt). Every call reads the file anew; a
+// damaged line reads as missing and is kept as it is when the file is rewritten.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xp::platform {
+
+using HKEY = uint32_t;
+inline constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
+inline constexpr HKEY HKEY_CURRENT_USER = 0x80000001u;
+inline constexpr HKEY HKEY_LOCAL_MACHINE = 0x80000002u;
+
+inline constexpr uint32_t REG_NONE = 0;
+inline constexpr uint32_t REG_SZ = 1;
+inline constexpr uint32_t REG_EXPAND_SZ = 2;
+inline constexpr uint32_t REG_BINARY = 3;
+inline constexpr uint32_t REG_DWORD = 4;
+
+inline constexpr long ERROR_SUCCESS = 0;
+inline constexpr long ERROR_FILE_NOT_FOUND = 2;
+inline constexpr long ERROR_ACCESS_DENIED = 5;
+inline constexpr long ERROR_INVALID_HANDLE = 6;
+inline constexpr long ERROR_INVALID_PARAMETER = 87;
+inline constexpr long ERROR_MORE_DATA = 234;
+inline constexpr long ERROR_WRITE_FAULT = 29;
+
+// The file behind the store.
+std::string RegistryFilePath();
+
+long RegOpenKeyExA(HKEY root, const std::string& subkey, uint32_t options, uint32_t samDesired, HKEY* result);
+long RegCreateKeyExA(HKEY root, const std::string& subkey, HKEY* result);
+// `data` may be null to ask for the size; `*cbData` is the buffer size in and the data size out.
+long RegQueryValueExA(HKEY key, const std::string& valueName, uint32_t* type, uint8_t* data, uint32_t* cbData);
+long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const uint8_t* data, uint32_t cbData);
+long RegDeleteValueA(HKEY key, const std::string& valueName);
+// Removes the key with all its subkeys and values.
+long RegDeleteTreeA(HKEY root, const std::string& subkey);
+long RegCloseKey(HKEY key);
+
+// Conveniences over the calls above.
+std::optional<std::string> ReadRegistryString(HKEY root, const std::string& subkey, const std::string& name);
+long WriteRegistryString(HKEY root, const std::string& subkey, const std::string& name, const std::string& value,
+                         uint32_t type = REG_SZ);
+long WriteRegistryDword(HKEY root, const std::string& subkey, const std::string& name, uint32_t value);
+
+// "HKCU\Software\Ombrix" or "HKEY_CURRENT_USER\Software\Ombrix" into root and subkey.
+bool ParseKeyPath(const std::string& path, HKEY& root, std::string& subkey);
+
+}  // namespace xp::platform

@@ -1,0 +1,32 @@
+#pragma once
+// Pixel memory shared by the drawing functions and the desktop: 32-bit
+// pixels stored as a 32-bit DIB stores them (blue, green, red, unused), so a
+// pixel reads as 0x00RRGGBB. A COLORREF (0x00BBGGRR) converts with the two
+// helpers below.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace xp::platform {
+
+struct Surface {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;  // width * height, top row first
+
+  Surface() = default;
+  Surface(int32_t w, int32_t h, uint32_t fill = 0)
+      : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
+  uint32_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  const uint32_t* Row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+};
+using SurfaceRef = std::shared_ptr<Surface>;
+
+constexpr uint32_t PixelFromColorRef(uint32_t c) noexcept {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+constexpr uint32_t ColorRefFromPixel(uint32_t p) noexcept {
+  return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+}
+
+}  // namespace xp::platform

@@ -1,0 +1,61 @@
+#pragma once
+// Checked whole-number arithmetic: every result outside the target type is
+// error 6, a zero divisor error 11.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "xpPicture/platform/runtime/Errors.h"
+
+namespace xp::rt {
+
+template <class T>
+constexpr T Narrow(int64_t v) {
+  if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) Raise(errOverflow);
+  return static_cast<T>(v);
+}
+
+constexpr int16_t ToInt16(int64_t v) { return Narrow<int16_t>(v); }
+constexpr int32_t ToInt32(int64_t v) { return Narrow<int32_t>(v); }
+constexpr uint8_t ToByte(int64_t v) { return Narrow<uint8_t>(v); }
+
+template <class T>
+constexpr T Add(T a, T b) { return Narrow<T>(int64_t{a} + int64_t{b}); }
+template <class T>
+constexpr T Sub(T a, T b) { return Narrow<T>(int64_t{a} - int64_t{b}); }
+template <class T>
+constexpr T Mul(T a, T b) { return Narrow<T>(int64_t{a} * int64_t{b}); }
+
+// Whole-number division `\`: truncates toward zero (rounds down for
+// non-negative operands).
+template <class T>
+constexpr T IntDiv(T a, T b) {
+  if (b == 0) Raise(errDivisionByZero);
+  return Narrow<T>(int64_t{a} / int64_t{b});
+}
+template <class T>
+constexpr T Mod(T a, T b) {
+  if (b == 0) Raise(errDivisionByZero);
+  return Narrow<T>(int64_t{a} % int64_t{b});
+}
+
+// Floating division `/`.
+inline double Div(double a, double b) {
+  if (b == 0) Raise(a == 0 ? errOverflow : errDivisionByZero);
+  return a / b;
+}
+
+// Rounding of the automation conversions: halves go to the even neighbour.
+inline double RoundHalfEven(double v) { return std::nearbyint(v); }
+
+template <class T>
+T RoundTo(double v) {
+  if (std::isnan(v)) Raise(errOverflow);
+  const double r = RoundHalfEven(v);
+  if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
+      r > static_cast<double>(std::numeric_limits<T>::max()))
+    Raise(errOverflow);
+  return static_cast<T>(r);
+}
+
+}  // namespace xp::rt

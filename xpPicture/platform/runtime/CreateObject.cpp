@@ -1,0 +1,75 @@
+#include "xpPicture/platform/runtime/CreateObject.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <map>
+#include <mutex>
+
+#include "xpPicture/platform/Registry.h"
+
+namespace xp::rt {
+namespace {
+
+struct FunctionFactory : ClassFactory {
+  std::function<ObjectRef()> create;
+  ObjectRef CreateInstance() override { return create(); }
+};
+
+std::string Lower(std::string_view s) {
+  std::string r(s);
+  for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+std::map<std::string, ClassFactoryRef>& Classes() {
+  static std::map<std::string, ClassFactoryRef> m;
+  return m;
+}
+
+// Server libraries stay loaded for the life of the process, as COM keeps
+// them until CoFreeUnusedLibraries.
+void* LoadServer(const std::string& path) {
+  static std::map<std::string, void*> loaded;
+  auto it = loaded.find(path);
+  if (it != loaded.end()) return it->second;
+  void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (h) loaded[path] = h;
+  return h;
+}
+
+}  // namespace
+
+ClassFactoryRef MakeFactory(std::function<ObjectRef()> create) {
+  auto f = std::make_shared<FunctionFactory>();
+  f->create = std::move(create);
+  return f;
+}
+
+void RegisterClass(std::string progid, ClassFactoryRef factory) { Classes()[Lower(progid)] = std::move(factory); }
+void UnregisterClass(std::string_view progid) { Classes().erase(Lower(progid)); }
+
+std::string ServerKey(std::string_view progid) {
+  return "Software\\Classes\\" + std::string(progid) + "\\InprocServer32";
+}
+
+ObjectRef CreateObject(std::string_view progid) {
+  if (progid.empty()) Raise(errCantCreateObject);
+  auto it = Classes().find(Lower(progid));
+  ClassFactoryRef factory = it != Classes().end() ? it->second : nullptr;
+  if (!factory) {
+    auto path = platform::ReadRegistryString(platform::HKEY_CURRENT_USER, ServerKey(progid), "");
+    if (!path || path->empty()) Raise(errCantCreateObject);
+    void* h = LoadServer(*path);
+    if (!h) Raise(errCantCreateObject);
+    auto get = reinterpret_cast<GetClassObjectFn>(dlsym(h, kGetClassObjectSymbol));
+    if (!get) Raise(errCantCreateObject);
+    const std::string id(progid);
+    if (get(id.c_str(), &factory) != S_OK_ || !factory) Raise(errCantCreateObject);
+  }
+  ObjectRef obj = factory->CreateInstance();
+  if (!obj) Raise(errCantCreateObject);
+  return obj;
+}
+
+}  // namespace xp::rt

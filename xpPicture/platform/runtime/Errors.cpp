@@ -1,0 +1,65 @@
+#include "xpPicture/platform/runtime/Errors.h"
+
+#include <new>
+#include <utility>
+
+namespace xp::rt {
+
+std::string Description(int32_t number) {
+  switch (number) {
+    case 3: return "Return without GoSub";
+    case 5: return "Invalid procedure call or argument";
+    case 6: return "Overflow";
+    case 7: return "Out of memory";
+    case 9: return "Subscript out of range";
+    case 10: return "This array is fixed or temporarily locked";
+    case 11: return "Division by zero";
+    case 13: return "Type mismatch";
+    case 14: return "Out of string space";
+    case 51: return "Internal error";
+    case 52: return "Bad file name or number";
+    case 53: return "File not found";
+    case 54: return "Bad file mode";
+    case 55: return "File already open";
+    case 57: return "Device I/O error";
+    case 58: return "File already exists";
+    case 61: return "Disk full";
+    case 62: return "Input past end of file";
+    case 70: return "Permission denied";
+    case 75: return "Path/File access error";
+    case 76: return "Path not found";
+    case 91: return "Object variable or With block variable not set";
+    case 94: return "Invalid use of Null";
+    case 380: return "Invalid property value";
+    case 381: return "Invalid property array index";
+    case 424: return "Object required";
+    case 429: return "ActiveX component can't create object";
+    case 430: return "Class does not support Automation or does not support expected interface";
+    case 438: return "Object doesn't support this property or method";
+    case 446: return "Object doesn't support named arguments";
+    case 450: return "Wrong number of arguments or invalid property assignment";
+    case 451: return "Property let procedure not defined and property get procedure did not return an object";
+    default: return "Application-defined or object-defined error";
+  }
+}
+
+RuntimeError::RuntimeError(int32_t number) : number_(number), description_(Description(number)) {}
+RuntimeError::RuntimeError(int32_t number, std::string description)
+    : number_(number), description_(std::move(description)) {}
+
+void Raise(int32_t number) { throw RuntimeError(number); }
+void Raise(int32_t number, std::string description) { throw RuntimeError(number, std::move(description)); }
+
+RuntimeError CurrentError() noexcept {
+  try {
+    throw;
+  } catch (const RuntimeError& e) {
+    return e;
+  } catch (const std::bad_alloc&) {
+    return RuntimeError(errOutOfMemory);
+  } catch (...) {
+    return RuntimeError(errInternal);
+  }
+}
+
+}  // namespace xp::rt
