@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <map>
-#include <mutex>
 
 #include "xpPicture/platform/Registry.h"
 
@@ -59,7 +58,9 @@ ObjectRef CreateObject(std::string_view progid) {
   ClassFactoryRef factory = it != Classes().end() ? it->second : nullptr;
   if (!factory) {
     auto path = platform::ReadRegistryString(platform::HKEY_CURRENT_USER, ServerKey(progid), "");
-    if (!path || path->empty()) Raise(errCantCreateObject);
+    // Only an absolute path: a bare name would send the loader searching
+    // LD_LIBRARY_PATH and the system folders for whatever carries that name.
+    if (!path || path->empty() || path->front() != '/') Raise(errCantCreateObject);
     void* h = LoadServer(*path);
     if (!h) Raise(errCantCreateObject);
     auto get = reinterpret_cast<GetClassObjectFn>(dlsym(h, kGetClassObjectSymbol));

@@ -36,7 +36,8 @@ inline constexpr int32_t S_OK_ = 0;
 inline constexpr int32_t CLASS_E_CLASSNOTAVAILABLE_ = static_cast<int32_t>(0x80040111u);
 
 // Creates an instance: in-process classes first, then a server library named
-// in the settings store. Raises 429 when no class can be found or made.
+// in the settings store by its absolute path. Raises 429 when no class can be
+// found or made.
 ObjectRef CreateObject(std::string_view progid);
 
 }  // namespace xp::rt
