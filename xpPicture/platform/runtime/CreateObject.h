@@ -23,6 +23,8 @@ ClassFactoryRef MakeFactory(std::function<ObjectRef()> create);
 // In-process registration (a class of this process, found before the store).
 void RegisterClass(std::string progid, ClassFactoryRef factory);
 void UnregisterClass(std::string_view progid);
+// The in-process factory of a ProgID, or none.
+ClassFactoryRef FindClass(std::string_view progid);
 
 // The key under HKEY_CURRENT_USER where a ProgID's server is recorded; its
 // default value is the path of the shared library.
