@@ -82,7 +82,7 @@ class CaptureBuilder : public xp::PictureBuilder {
   void Create(int bits, ByteArray& data, int32_t w, int32_t h, bool topDown, uint32_t count, const Quad* t, int n) {
     haveBitmap = false;
     const int64_t row = ((int64_t{w} * bits + 31) / 32) * 4;
-    if (w <= 0 || h <= 0 || static_cast<int64_t>(data.size()) < row * h) return;  // refused, as CreateDIBitmap does
+    if (w <= 0 || h <= 0 || row > static_cast<int64_t>(data.size()) / h) return;  // refused, as CreateDIBitmap does
     current = Bitmap{bits, w, h, topDown, count, std::vector<Quad>(t, t + n), data.vec()};
     haveBitmap = true;
   }
