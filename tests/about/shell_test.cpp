@@ -112,3 +112,15 @@ TEST_F(ShellTest, WhatCannotStartGivesAnErrorResultOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShellTest, AProgramThatMayNotRunIsNotOpenedAsADocument) {
+  std::ofstream(dir_ / "prog.exe") << "#!/bin/sh\n";
+  EXPECT_EQ(platform::ShellExecuteA(0, "Open", (dir_ / "prog.exe").string(), "/x", "", 3),
+            platform::SE_ERR_ACCESSDENIED);
+  ASSERT_TRUE(platform::ReapShellChildren(5000));
+  EXPECT_FALSE(fs::exists(dir_ / "xdg.rec"));
+}
+
+}  // namespace

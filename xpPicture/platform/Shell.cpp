@@ -102,6 +102,9 @@ int32_t ShellExecuteA(HWND, const std::string& lpOperation, const std::string& l
       if (!lpParameters.empty()) args.push_back(lpParameters);
       return Spawn(false, file, args, lpDirectory);
     }
+    // Parameters are for programs; a document never takes them, so a program
+    // that may not run is not handed to a document handler instead.
+    if (!lpParameters.empty()) return SE_ERR_ACCESSDENIED;
     // A document or folder: its handler opens it.
     return Spawn(true, "xdg-open", {"xdg-open", file}, lpDirectory);
   } catch (...) {

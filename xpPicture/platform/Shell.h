@@ -22,7 +22,8 @@ inline constexpr int32_t kShellExecuteOk = 42;
 
 // Verb "Open" (or empty): an executable file is started with `lpParameters`
 // as its one argument (none when empty); an address with a scheme
-// ("https:", "mailto:") or a file that is no program goes to xdg-open.
+// ("https:", "mailto:") or a file that is no program goes to xdg-open, unless
+// parameters are given, which only a program takes.
 // `lpDirectory`, when not empty, is the working directory of the started
 // process. A missing file, folder or handler gives an error result and no
 // message. The owner window and show command have no meaning here.
