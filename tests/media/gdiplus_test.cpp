@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "MediaTestUtil.h"
+#include "xpPicture/platform/Picture.h"
 #include "xpPicture/platform/gdiplus/GdiPlus.h"
+#include "xpPicture/platform/runtime/Errors.h"
 
 using namespace xp::platform;
 using mediatest::RunTool;
@@ -376,4 +378,60 @@ TEST(GdiplusGuid, FrameDimensionTextReadsAsTheTimeDimension) {
   for (const char* bad : {"", "6AEDBD6D-3FB5-418A-83A6-7F45229DC872", "{6AEDBD6D-3FB5-418A-83A6-7F45229DC87G}",
                           "{6AEDBD6D+3FB5-418A-83A6-7F45229DC872}"})
     EXPECT_EQ(CLSIDFromString(bad, &g), CO_E_CLASSSTRING) << bad;
+}
+
+TEST_F(GdiplusTest, DrawingLeavesTransparentPixelsAsTheyWere) {
+  TempDir dir("draw");
+  WriteGif(dir / "a.gif", ThreeFrames());
+  Loaded l;
+  ASSERT_EQ(GdipLoadImageFromFile(dir / "a.gif", &l.image), Ok);
+  HDC dc = CreateCompatibleDC(0);
+  HBITMAP bmp = CreateColorBitmap(6, 5);
+  HGDIOBJ old = SelectObject(dc, bmp);
+  SurfaceRef px = DCSurface(dc);
+  ASSERT_TRUE(px);
+  std::fill(px->pixels.begin(), px->pixels.end(), 0x123456u);
+  GpGraphics g = 0;
+  ASSERT_EQ(GdipCreateFromHDC(dc, &g), Ok);
+  ASSERT_EQ(GdipImageSelectActiveFrame(l.image, &FrameDimensionTime, 2), Ok);
+  ASSERT_EQ(GdipDrawImageRect(g, l.image, 0, 0, 4, 3), Ok);
+  const char* want[5] = {"RRRR..", "R..R..", "R..R..", "......", "......"};
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) {
+      uint32_t p = px->Row(y)[x];
+      EXPECT_EQ(want[y][x] == 'R' ? 0xFF0000u : 0x123456u, p) << x << "," << y;
+    }
+  // Scaled to twice the size, and cut off at the bitmap's edge.
+  ASSERT_EQ(GdipImageSelectActiveFrame(l.image, &FrameDimensionTime, 1), Ok);
+  ASSERT_EQ(GdipDrawImageRect(g, l.image, 0, 0, 8, 6), Ok);
+  EXPECT_EQ(px->Row(2)[2], 0x00FF00u);
+  EXPECT_EQ(px->Row(4)[5], 0x00FF00u);
+  EXPECT_EQ(px->Row(4)[1], 0xFF0000u);
+  EXPECT_EQ(GdipDrawImageRect(g + 99, l.image, 0, 0, 4, 3), InvalidParameter);
+  EXPECT_EQ(GdipDeleteGraphics(g), Ok);
+  EXPECT_EQ(GdipDeleteGraphics(g), InvalidParameter);
+  EXPECT_EQ(GdipCreateFromHDC(0xDEAD, &g), OutOfMemory);
+  SelectObject(dc, old);
+  DeleteObject(bmp);
+  DeleteDC(dc);
+}
+
+TEST_F(GdiplusTest, LoadPictureGivesTheFirstFrameOfAGif) {
+  TempDir dir("picture");
+  ASSERT_TRUE(RunTool({"convert", "-size", "5x4", "xc:blue", "-fill", "red", "-draw", "point 1,2", "xc:lime",
+                       dir / "a.gif"}));
+  PictureRef pic = LoadPicture(dir / "a.gif");
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->PixelWidth(), 5);
+  EXPECT_EQ(pic->PixelHeight(), 4);
+  EXPECT_EQ(pic->Pixels().Row(2)[1], 0xFF0000u);
+  EXPECT_EQ(pic->Pixels().Row(0)[0], 0x0000FFu);
+  std::vector<uint8_t> bytes = mediatest::ReadBytes(dir / "a.gif");
+  mediatest::WriteBytes(dir / "bad.gif", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20));
+  try {
+    LoadPicture(dir / "bad.gif");
+    ADD_FAILURE() << "a damaged GIF loaded";
+  } catch (const xp::rt::RuntimeError& e) {
+    EXPECT_EQ(e.Number(), errInvalidPicture);
+  }
 }
