@@ -45,7 +45,12 @@ class Procedure {
 
 // One step of a procedure: `XP_STEP(p, statement);` in a procedure without
 // a result, `XP_STEP_R(p, result, statement);` in one that returns `result`.
-#define XP_STEP(proc, ...) \
-  if (!(proc).Step([&]() { __VA_ARGS__; })) return
-#define XP_STEP_R(proc, result, ...) \
-  if (!(proc).Step([&]() { __VA_ARGS__; })) return (result)
+// A step's names live only inside the step; declare shared variables before.
+#define XP_STEP(proc, ...)                                \
+  do {                                                    \
+    if (!(proc).Step([&]() { __VA_ARGS__; })) return;     \
+  } while (0)
+#define XP_STEP_R(proc, result, ...)                      \
+  do {                                                    \
+    if (!(proc).Step([&]() { __VA_ARGS__; })) return (result); \
+  } while (0)

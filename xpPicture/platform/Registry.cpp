@@ -122,8 +122,10 @@ bool ParseValueLine(const std::string& line, Value& v) {
   // hex(N):aabbcc
   if (kind.size() > 5 && kind.rfind("hex(", 0) == 0 && kind.back() == ')') {
     char* end = nullptr;
-    unsigned long t = std::strtoul(kind.c_str() + 4, &end, 10);
-    if (end != kind.c_str() + kind.size() - 1) return false;
+    unsigned long long t = std::strtoull(kind.c_str() + 4, &end, 10);
+    if (end != kind.c_str() + kind.size() - 1 || !std::isdigit(static_cast<unsigned char>(kind[4])) ||
+        t > 0xFFFFFFFFull)
+      return false;
     if (body.size() % 2) return false;
     for (size_t k = 0; k < body.size(); k += 2) {
       if (!std::isxdigit(static_cast<unsigned char>(body[k])) || !std::isxdigit(static_cast<unsigned char>(body[k + 1])))
@@ -162,10 +164,17 @@ std::string FormatValueLine(const Value& v) {
 struct Store {
   std::vector<Line> lines;
 
-  void Load() {
+  // False when the file exists but cannot be read: the store then reads as
+  // empty, and writers refuse, so that a rewrite cannot lose what it holds.
+  bool Load() {
     lines.clear();
-    std::ifstream in(RegistryFilePath(), std::ios::binary);
-    if (!in) return;
+    const std::string path = RegistryFilePath();
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found) return true;
+    if (ec || st.type() != fs::file_type::regular) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
     std::string line, section;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -179,6 +188,11 @@ struct Store {
       }
       lines.push_back(std::move(l));
     }
+    if (in.bad()) {
+      lines.clear();
+      return false;
+    }
+    return true;
   }
 
   long Save() const {
@@ -202,6 +216,9 @@ struct Store {
         return ERROR_WRITE_FAULT;
       }
     }
+    // The new file keeps the permissions the user gave the old one.
+    const auto st = fs::status(path, ec);
+    if (!ec && st.type() == fs::file_type::regular) fs::permissions(tmp, st.permissions(), ec);
     fs::rename(tmp, path, ec);
     if (ec) {
       fs::remove(tmp, ec);
@@ -279,8 +296,9 @@ long RegCreateKeyExA(HKEY root, const std::string& subkey, HKEY* result) {
   const std::string path = FullPath(root, subkey);
   if (path.empty()) return ERROR_INVALID_HANDLE;
   Store s;
-  s.Load();
+  const bool loaded = s.Load();
   if (!s.KeyExists(path)) {
+    if (!loaded) return ERROR_ACCESS_DENIED;
     s.lines.push_back(Line{Line::kSection, path, {}, ""});
     if (long rc = s.Save(); rc != ERROR_SUCCESS) return rc;
   }
@@ -313,9 +331,10 @@ long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const
   std::lock_guard lock(g_mutex);
   auto it = g_open.find(key);
   if (it == g_open.end()) return ERROR_INVALID_HANDLE;
+  if (!data && cbData) return ERROR_INVALID_PARAMETER;
   Store s;
-  s.Load();
-  Value v{valueName, type, std::vector<uint8_t>(data, data + cbData)};
+  if (!s.Load()) return ERROR_ACCESS_DENIED;
+  Value v{valueName, type, data ? std::vector<uint8_t>(data, data + cbData) : std::vector<uint8_t>()};
   const std::string k = Lower(it->second), n = Lower(valueName);
   // Replace every readable line of that value; append under the key's header otherwise.
   bool replaced = false;
@@ -354,7 +373,7 @@ long RegDeleteValueA(HKEY key, const std::string& valueName) {
   auto it = g_open.find(key);
   if (it == g_open.end()) return ERROR_INVALID_HANDLE;
   Store s;
-  s.Load();
+  if (!s.Load()) return ERROR_ACCESS_DENIED;
   const std::string k = Lower(it->second), n = Lower(valueName);
   bool found = false;
   for (auto l = s.lines.begin(); l != s.lines.end();) {
@@ -372,7 +391,7 @@ long RegDeleteTreeA(HKEY root, const std::string& subkey) {
   const std::string path = FullPath(root, subkey);
   if (path.empty()) return ERROR_INVALID_HANDLE;
   Store s;
-  s.Load();
+  if (!s.Load()) return ERROR_ACCESS_DENIED;
   if (!s.KeyExists(path)) return ERROR_FILE_NOT_FOUND;
   const std::string k = Lower(path);
   auto inTree = [&](const std::string& section) {
