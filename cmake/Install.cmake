@@ -23,5 +23,6 @@ install(FILES ${CMAKE_BINARY_DIR}/OmbrixPictureConfig.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
 # Relative to the .pc file, so that the package works wherever the prefix is put.
 file(RELATIVE_PATH OMBRIX_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" OMBRIX_PC_TO_PREFIX "${OMBRIX_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPicture.pc.in ${CMAKE_BINARY_DIR}/OmbrixPicture.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixPicture.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -13,6 +13,7 @@ namespace {
 constexpr int32_t S_OK = 0;
 constexpr int32_t S_FALSE = 1;
 constexpr int32_t SELFREG_E_CLASS = static_cast<int32_t>(0x80040201u);
+constexpr int32_t E_OUTOFMEMORY = static_cast<int32_t>(0x8007000Eu);
 
 std::string Lower(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -85,31 +86,44 @@ std::vector<std::string> ServerProgIds() {
 
 }  // namespace xp
 
+// No exception leaves an entry point: a failure becomes its result code.
 extern "C" int32_t DllRegisterServer() {
-  const std::string path = xp::rt::LibraryPath();
-  if (path.empty()) return xp::SELFREG_E_CLASS;
-  for (const auto& e : xp::Table())
-    if (xp::platform::WriteRegistryString(xp::platform::HKEY_CURRENT_USER, xp::rt::ServerKey(e.progid), "", path) !=
-        xp::platform::ERROR_SUCCESS)
-      return xp::SELFREG_E_CLASS;
-  return xp::S_OK;
+  try {
+    const std::string path = xp::rt::LibraryPath();
+    if (path.empty()) return xp::SELFREG_E_CLASS;
+    for (const auto& e : xp::Table())
+      if (xp::platform::WriteRegistryString(xp::platform::HKEY_CURRENT_USER, xp::rt::ServerKey(e.progid), "", path) !=
+          xp::platform::ERROR_SUCCESS)
+        return xp::SELFREG_E_CLASS;
+    return xp::S_OK;
+  } catch (...) {
+    return xp::SELFREG_E_CLASS;
+  }
 }
 
 extern "C" int32_t DllUnregisterServer() {
-  for (const auto& e : xp::Table()) {
-    const long rc = xp::platform::RegDeleteTreeA(xp::platform::HKEY_CURRENT_USER, "Software\\Classes\\" + e.progid);
-    if (rc != xp::platform::ERROR_SUCCESS && rc != xp::platform::ERROR_FILE_NOT_FOUND) return xp::SELFREG_E_CLASS;
+  try {
+    for (const auto& e : xp::Table()) {
+      const long rc = xp::platform::RegDeleteTreeA(xp::platform::HKEY_CURRENT_USER, "Software\\Classes\\" + e.progid);
+      if (rc != xp::platform::ERROR_SUCCESS && rc != xp::platform::ERROR_FILE_NOT_FOUND) return xp::SELFREG_E_CLASS;
+    }
+    return xp::S_OK;
+  } catch (...) {
+    return xp::SELFREG_E_CLASS;
   }
-  return xp::S_OK;
 }
 
 extern "C" int32_t DllGetClassObject(const char* progid, xp::rt::ClassFactoryRef* out) {
   if (!progid || !out) return xp::rt::CLASS_E_CLASSNOTAVAILABLE_;
-  for (const auto& e : xp::Table())
-    if (xp::Lower(e.progid) == xp::Lower(progid)) {
-      *out = std::make_shared<xp::LockedFactory>(e.factory);
-      return xp::S_OK;
-    }
+  try {
+    for (const auto& e : xp::Table())
+      if (xp::Lower(e.progid) == xp::Lower(progid)) {
+        *out = std::make_shared<xp::LockedFactory>(e.factory);
+        return xp::S_OK;
+      }
+  } catch (...) {
+    return xp::E_OUTOFMEMORY;
+  }
   return xp::rt::CLASS_E_CLASSNOTAVAILABLE_;
 }
 

@@ -14,6 +14,19 @@
 
 namespace fs = std::filesystem;
 
+// Works in another folder for as long as it lives.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
+  ~InFolder() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+  }
+
+ private:
+  fs::path old_;
+};
+
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {

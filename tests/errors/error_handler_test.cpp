@@ -149,9 +149,8 @@ TEST_F(ErrorHandlerTest, AppKeywordIsExact) {
   const fs::path beside = fs::path(rt::LibraryFolder()) / kLog;
   fs::remove(beside);
   // The same word in capitals or after a space is a folder name like any other.
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir_);
   for (const std::string v : {"*APP*", " *app*", "*app* "}) {
+    InFolder here(dir_);
     fs::create_directories(dir_ / v);
     SetLog(v);
     platform::MessageBoxCapture boxes;
@@ -159,7 +158,6 @@ TEST_F(ErrorHandlerTest, AppKeywordIsExact) {
     EXPECT_TRUE(fs::exists(dir_ / v / kLog)) << "'" << v << "'";
     EXPECT_FALSE(fs::exists(beside)) << "'" << v << "'";
   }
-  fs::current_path(cwd);
   SetLog("*app*");
   platform::MessageBoxCapture boxes;
   Report();

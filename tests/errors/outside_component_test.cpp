@@ -122,8 +122,7 @@ TEST_F(OutsideComponentTest, SilentSwitchCreatesNoComponent) {
 TEST_F(OutsideComponentTest, UnusableRegistrationsLeadToTheBox) {
   const fs::path dir = fs::path(OMBRIX_TEST_HANDLER_OK).parent_path();
   Spit(dir_ / "not-a-library.so", "hello");
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir);
+  InFolder here(dir);
   const std::string cases[] = {
       "./" + fs::path(OMBRIX_TEST_HANDLER_OK).filename().string(),  // relative: never loaded
       fs::path(OMBRIX_TEST_HANDLER_OK).filename().string(),         // bare name: no library search
@@ -145,6 +144,5 @@ TEST_F(OutsideComponentTest, UnusableRegistrationsLeadToTheBox) {
     basError::ErrorHandler(5, "x", "P", 0, "Modul", "m");
     EXPECT_EQ(boxes.Boxes().size(), 1u) << path;
   }
-  fs::current_path(cwd);
   EXPECT_FALSE(fs::exists(record_));
 }

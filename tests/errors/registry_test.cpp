@@ -183,3 +183,28 @@ TEST_F(RegistryTest, ToolEditsTheStore) {
   EXPECT_EQ(Read("Software\\Ombrix", "ErrorLog"), "/var/log/a b");
   EXPECT_EQ(Read("Software\\Ombrix", "E"), "%HOME%");
 }
+
+TEST_F(RegistryTest, WritersOfSeveralProcessesLoseNothing) {
+  constexpr int kProcesses = 4, kValues = 25;
+  pid_t pids[kProcesses];
+  for (int p = 0; p < kProcesses; ++p) {
+    pids[p] = ::fork();
+    ASSERT_GE(pids[p], 0);
+    if (pids[p] == 0) {
+      for (int i = 0; i < kValues; ++i)
+        if (WriteRegistryDword(HKEY_CURRENT_USER, "Software\\Ombrix\\P" + std::to_string(p), "V" + std::to_string(i),
+                               static_cast<uint32_t>(i)) != ERROR_SUCCESS)
+          _exit(1);
+      _exit(0);
+    }
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int p = 0; p < kProcesses; ++p)
+    for (int i = 0; i < kValues; ++i)
+      EXPECT_EQ(Read("Software\\Ombrix\\P" + std::to_string(p), "V" + std::to_string(i)), std::to_string(i))
+          << p << "/" << i;
+}

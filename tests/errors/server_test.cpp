@@ -48,6 +48,15 @@ TEST_F(ServerTest, RegsvrWritesAndRemovesTheProgIds) {
   EXPECT_EQ(Ombrix("regsvr --bogus").code, 2);
 }
 
+TEST_F(ServerTest, RegsvrFailsWhereTheStoreCannotBeWritten) {
+  fs::create_directories(store_);  // a folder where the store file should be
+  const auto r = Ombrix("regsvr");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Ombrix("regsvr -u").code, 1);
+  EXPECT_TRUE(fs::is_directory(store_));
+}
+
 TEST_F(ServerTest, CreateObjectThroughTheRegisteredServer) {
   // Registered by another process; this one no longer knows the class itself.
   ASSERT_EQ(Ombrix("regsvr").code, 0);

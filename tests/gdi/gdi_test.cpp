@@ -293,3 +293,45 @@ TEST_F(GdiTest, ScreenContextDrawsIntoTheScreenSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// The background capture of the PNG path: a window's pixels copied into a
+// compatible bitmap and read back as 24-bit rows, bottom row first.
+TEST_F(GdiTest, BackgroundCaptureFromAWindowSurface) {
+  auto window = std::make_shared<Surface>(6, 4, 0);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 6; ++x) window->Row(y)[x] = uint32_t(y << 16 | x << 8 | 0x80);
+  const HDC hdc = CreateSurfaceDC(window);
+  const HDC mem = CreateCompatibleDC(hdc);
+  const HBITMAP bmp = CreateCompatibleBitmap(hdc, 3, 2);
+  EXPECT_FALSE(IsMonochrome(bmp));
+  const HGDIOBJ kept = SelectObject(mem, bmp);
+  EXPECT_EQ(BitBlt(mem, 0, 0, 3, 2, hdc, 2, 1, SRCCOPY), 1);
+  BITMAPINFO info{};
+  info.bmiHeader = {40, 3, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> rows(24);
+  EXPECT_EQ(GetDIBits(mem, bmp, 0, 2, rows.data(), rows.size(), &info, DIB_RGB_COLORS), 2);
+  // Bottom row first: window row 2, then row 1, each from column 2.
+  EXPECT_EQ(rows, (std::vector<uint8_t>{0x80, 2, 2, 0x80, 3, 2, 0x80, 4, 2, 0, 0, 0,  //
+                                        0x80, 2, 1, 0x80, 3, 1, 0x80, 4, 1, 0, 0, 0}));
+  SelectObject(mem, kept);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  DeleteDC(hdc);
+}
+
+TEST_F(GdiTest, StretchBltWithOtherRasterOperations) {
+  MemBitmap src(1, 1, false, 0x0F0F0F), dst(2, 2, false, 0x123456);
+  EXPECT_EQ(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 1, 1, SRCAND), 1);
+  EXPECT_EQ(dst.S().pixels, (std::vector<uint32_t>(4, 0x020406)));
+  // Deleting a context lets its bitmap go.
+  const HDC dc = CreateCompatibleDC(0);
+  const HBITMAP b = CreateColorBitmap(1, 1);
+  SelectObject(dc, b);
+  EXPECT_EQ(DeleteObject(b), 0);
+  DeleteDC(dc);
+  EXPECT_EQ(DeleteObject(b), 1);
+}
+
+}  // namespace

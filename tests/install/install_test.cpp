@@ -31,6 +31,10 @@ Result Shell(const std::string& cmd) {
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 
+// Runs a consumer. In a sanitizer build the library brings the sanitizer
+// runtime, which the consumer itself was not built with.
+std::string Consumer(const fs::path& exe) { return "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " + Q(exe); }
+
 const char* kExpected =
     "OmbrixPicture 2.8.0 silent=1\n"
     "Error no.: 53\r\nError description: File not found\r\nProject: OmbrixPicture\r\n"
@@ -78,7 +82,7 @@ TEST_F(InstallTest, ConsumerThroughFindPackage) {
   ASSERT_EQ(conf.code, 0) << conf.out;
   const auto make = Shell(std::string("'") + OMBRIX_CMAKE + "' --build " + Q(build));
   ASSERT_EQ(make.code, 0) << make.out;
-  const auto run = Shell(Q(build / "consumer"));
+  const auto run = Shell(Consumer(build / "consumer"));
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out, kExpected);
 }
@@ -101,7 +105,7 @@ TEST_F(InstallTest, ConsumerThroughPkgConfig) {
                               OMBRIX_PKG_CONFIG + "' --cflags --libs OmbrixPicture) -Wl,-rpath,'" + lib + "'";
   const auto cc = Shell(compile);
   ASSERT_EQ(cc.code, 0) << compile << "\n" << cc.out;
-  const auto run = Shell(Q(exe));
+  const auto run = Shell(Consumer(exe));
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out, kExpected);
 }

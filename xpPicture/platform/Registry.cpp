@@ -1,9 +1,12 @@
 #include "xpPicture/platform/Registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -248,6 +251,31 @@ struct Store {
 };
 
 std::mutex g_mutex;
+
+// Writers of other processes wait for each other, so that no change is lost
+// between one's read and another's rewrite. Without a lock file (a folder
+// that cannot be written) the rewrite fails anyway.
+class FileLock {
+ public:
+  FileLock() {
+    const std::string path = RegistryFilePath() + ".lock";
+    std::error_code ec;
+    fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 std::map<HKEY, std::string> g_open;  // handle -> full key path
 HKEY g_next = 1;
 
@@ -291,6 +319,7 @@ long RegOpenKeyExA(HKEY root, const std::string& subkey, uint32_t, uint32_t, HKE
 
 long RegCreateKeyExA(HKEY root, const std::string& subkey, HKEY* result) {
   std::lock_guard lock(g_mutex);
+  FileLock fileLock;
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = 0;
   const std::string path = FullPath(root, subkey);
@@ -329,6 +358,7 @@ long RegQueryValueExA(HKEY key, const std::string& valueName, uint32_t* type, ui
 
 long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const uint8_t* data, uint32_t cbData) {
   std::lock_guard lock(g_mutex);
+  FileLock fileLock;
   auto it = g_open.find(key);
   if (it == g_open.end()) return ERROR_INVALID_HANDLE;
   if (!data && cbData) return ERROR_INVALID_PARAMETER;
@@ -370,6 +400,7 @@ long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const
 
 long RegDeleteValueA(HKEY key, const std::string& valueName) {
   std::lock_guard lock(g_mutex);
+  FileLock fileLock;
   auto it = g_open.find(key);
   if (it == g_open.end()) return ERROR_INVALID_HANDLE;
   Store s;
@@ -388,6 +419,7 @@ long RegDeleteValueA(HKEY key, const std::string& valueName) {
 
 long RegDeleteTreeA(HKEY root, const std::string& subkey) {
   std::lock_guard lock(g_mutex);
+  FileLock fileLock;
   const std::string path = FullPath(root, subkey);
   if (path.empty()) return ERROR_INVALID_HANDLE;
   Store s;

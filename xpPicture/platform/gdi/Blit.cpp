@@ -31,11 +31,13 @@ struct Converter {
       one = PixelFromColorRef(dst.bk & 0x00FFFFFF);
     }
   }
-  void Row(const uint32_t* s, uint32_t* out, int32_t n) const {
+  void Row(const uint32_t* __restrict s, uint32_t* __restrict out, int32_t n) const {
     if (conv == Conv::kToMono) {
-      for (int32_t i = 0; i < n; ++i) out[i] = s[i] == key ? kWhite : 0;
+      const uint32_t k = key;
+      for (int32_t i = 0; i < n; ++i) out[i] = kWhite & (0u - static_cast<uint32_t>(s[i] == k));
     } else {
-      for (int32_t i = 0; i < n; ++i) out[i] = s[i] ? one : zero;
+      const uint32_t z = zero, o = one;
+      for (int32_t i = 0; i < n; ++i) out[i] = s[i] ? o : z;
     }
   }
 };
@@ -148,6 +150,11 @@ BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int3
   if (conv.conv != Conv::kNone) tmp.resize(static_cast<size_t>(W));
   for (int32_t row = 0; row < H; ++row) {
     const uint32_t* s = source->Row(sy0 + row) + sx0;
+    if (conv.conv != Conv::kNone && r == 0xCC) {
+      // A converting copy writes straight into the destination.
+      conv.Row(s, d.Row(static_cast<int32_t>(dy) + row) + dx, W);
+      continue;
+    }
     if (conv.conv != Conv::kNone) {
       conv.Row(s, tmp.data(), W);
       s = tmp.data();
@@ -194,6 +201,11 @@ BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, 
       continue;
     }
     const uint32_t* srow = source->Row(sr);
+    lastSource = sr;
+    if (r == 0xCC && conv.conv == Conv::kNone) {
+      for (int32_t j = 0; j < W; ++j) drow[j] = srow[cols[j]];
+      continue;
+    }
     for (int32_t j = 0; j < W; ++j) gathered[j] = srow[cols[j]];
     const uint32_t* s = gathered.data();
     if (conv.conv != Conv::kNone) {
@@ -201,7 +213,6 @@ BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, 
       s = converted.data();
     }
     ApplyRop(drow, s, W, r, pattern);
-    lastSource = sr;
   }
   return 1;
 }

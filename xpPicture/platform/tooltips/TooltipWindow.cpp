@@ -12,10 +12,7 @@ constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 
-// The XP blue scheme's info colours (COLOR_INFOBK, COLOR_INFOTEXT).
-constexpr uint32_t kInfoBk = 0x00E1FFFF;
-constexpr uint32_t kInfoText = 0x00000000;
-constexpr uint32_t kFrame = 0x00000000;
+constexpr int32_t COLOR_WINDOWFRAME = 6;
 
 // The text of a record as the caller gave it; none reads as empty.
 std::string RecordText(const TOOLINFOA& ti) {
@@ -37,7 +34,7 @@ void CopyText(const std::string& text, TOOLINFOA& ti) {
 }  // namespace
 
 TooltipWindow::TooltipWindow(Host& host, uint32_t style)
-    : host_(host), style_(style), bkColor_(kInfoBk), textColor_(kInfoText), font_(Font::Default()) {}
+    : host_(host), style_(style), bkColor_(GetSysColor(COLOR_INFOBK)), textColor_(GetSysColor(COLOR_INFOTEXT)), font_(Font::Default()) {}
 
 int TooltipWindow::FindTool(const TOOLINFOA& ti) const {
   // Window tools are known by their window alone, area tools by owner and id.
@@ -319,7 +316,7 @@ void TooltipWindow::Destroy() {
 void TooltipWindow::Paint(Surface& target) const {
   if (target.width <= 0 || target.height <= 0) return;
   const uint32_t bk = PixelFromColorRef(bkColor_ & 0x00FFFFFF);
-  const uint32_t frame = PixelFromColorRef(kFrame);
+  const uint32_t frame = PixelFromColorRef(GetSysColor(COLOR_WINDOWFRAME));
   std::fill(target.pixels.begin(), target.pixels.end(), bk);
   for (int32_t x = 0; x < target.width; ++x) {
     target.Row(0)[x] = frame;
