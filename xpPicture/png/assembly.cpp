@@ -35,7 +35,7 @@ void clsPNG::MakePicture() noexcept {
   XP_STEP(p, if (Compression == 0) Decompress(data, expected));
   // 5.
   XP_STEP(p, {
-    if (Interlacing == 0) data = DeFilter(data);
+    if (Interlacing == 0) data = DeFilter(std::move(data));
     else if (Interlacing == 1) data = DeFilterInterlaced(data);
   });
   // 6.
