@@ -24,7 +24,22 @@ void clsPNG::Conv16To8(rt::ByteArray& data) noexcept {
 void clsPNG::ReverseRGB(rt::ByteArray& data) noexcept {
   uint8_t* d = data.data();
   const size_t groups = data.size() / 3;
-  for (size_t g = 0; g < groups; ++g) std::swap(d[3 * g], d[3 * g + 2]);
+  size_t g = 0;
+  // four groups (12 bytes) per step through three 32-bit words
+  for (; g + 4 <= groups; g += 4) {
+    uint8_t* p = d + 3 * g;
+    uint32_t a, b, c;
+    std::memcpy(&a, p, 4);      // r0 g0 b0 r1
+    std::memcpy(&b, p + 4, 4);  // g1 b1 r2 g2
+    std::memcpy(&c, p + 8, 4);  // b2 r3 g3 b3
+    const uint32_t na = ((a >> 16) & 0xFFu) | (a & 0xFF00u) | ((a & 0xFFu) << 16) | ((b >> 8 & 0xFFu) << 24);
+    const uint32_t nb = (b & 0xFFu) | ((a >> 24) << 8) | ((c & 0xFFu) << 16) | (b & 0xFF000000u);
+    const uint32_t nc = ((b >> 16) & 0xFFu) | ((c >> 24) << 8) | (c & 0xFF0000u) | (((c >> 8) & 0xFFu) << 24);
+    std::memcpy(p, &na, 4);
+    std::memcpy(p + 4, &nb, 4);
+    std::memcpy(p + 8, &nc, 4);
+  }
+  for (; g < groups; ++g) std::swap(d[3 * g], d[3 * g + 2]);
 }
 
 void clsPNG::ReverseRGBA(rt::ByteArray& data) noexcept {

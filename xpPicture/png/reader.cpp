@@ -170,8 +170,16 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
     // 2. the whole file; a missing file reads as zero bytes
     std::vector<uint8_t> file;
     {
-      std::ifstream in(Filename, std::ios::binary);
-      if (in) file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::ifstream in(Filename, std::ios::binary | std::ios::ate);
+      if (in) {
+        const std::streamoff size = in.tellg();
+        if (size > 0) {
+          file.resize(static_cast<size_t>(size));
+          in.seekg(0);
+          in.read(reinterpret_cast<char*>(file.data()), size);
+          file.resize(static_cast<size_t>(in.gcount()));
+        }
+      }
     }
     if (file.size() > static_cast<size_t>(INT32_MAX)) rt::Raise(rt::errOverflow);
     const int64_t fileLength = static_cast<int64_t>(file.size());
