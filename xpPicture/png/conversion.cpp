@@ -1,6 +1,7 @@
 // clsPNG: pixel format conversion from PNG rows to bitmap rows.
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace xp {
@@ -128,11 +129,11 @@ void clsPNG::Align32(int16_t bits, rt::ByteArray& data) noexcept {
     uint8_t* d = v.data();
     if (D > S) {
       for (int32_t y = H - 1; y >= 0; --y) {
-        std::memmove(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
-        std::memset(d + static_cast<size_t>(y) * D + copy, 0, pad);
+        png_buffers::Move(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
+        png_buffers::Fill(d + static_cast<size_t>(y) * D + copy, 0, pad);
       }
     } else {
-      for (int32_t y = 0; y < H; ++y) std::memmove(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
+      for (int32_t y = 0; y < H; ++y) png_buffers::Move(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
     }
     v.resize(static_cast<size_t>(total));
   });
@@ -153,7 +154,7 @@ void clsPNG::MirrorData(rt::ByteArray& data, int32_t R) noexcept {
       std::memcpy(d + r * R, d + q * R, static_cast<size_t>(R));
       std::memcpy(d + q * R, tmp.data(), static_cast<size_t>(R));
     }
-    std::memset(d + rows * R, 0, static_cast<size_t>(n - rows * R));
+    png_buffers::Fill(d + rows * R, 0, static_cast<size_t>(n - rows * R));
   });
 }
 
@@ -174,7 +175,7 @@ void clsPNG::PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& dat
       // 16-bit pixels keep their high byte, so the key does too
       const int64_t t = TransparencyData[Bitdepht == 16 ? 0 : 1];
       rt::ByteArray alpha(static_cast<size_t>(N));
-      std::memset(alpha.data(), 255, alpha.size());
+      png_buffers::Fill(alpha.data(), 255, alpha.size());
       alpha[t] = 0;
       TransparencyData = std::move(alpha);
     }
