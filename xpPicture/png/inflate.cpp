@@ -1,6 +1,7 @@
 // clsPNG: the DEFLATE decompressor (RFC 1951) for the image data and the
 // zTXt texts. Table-driven: one refill and one table probe per symbol.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "xpPicture/errors/Procedure.h"
@@ -45,13 +46,20 @@ uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
   return ie::kInvalidEntry;
 }
 
-uint32_t BitReverse(uint32_t v, int n) {
-  uint32_t r = 0;
-  for (int i = 0; i < n; ++i) {
-    r = (r << 1) | (v & 1u);
-    v >>= 1;
+constexpr std::array<uint8_t, 256> kReverse8 = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    int r = 0;
+    for (int b = 0; b < 8; ++b) r |= ((i >> b) & 1) << (7 - b);
+    t[i] = static_cast<uint8_t>(r);
   }
-  return r;
+  return t;
+}();
+
+// The lowest n bits of v (n up to 16) in reverse order.
+inline uint32_t BitReverse(uint32_t v, int n) {
+  const uint32_t r = (uint32_t{kReverse8[v & 0xFF]} << 8) | kReverse8[(v >> 8) & 0xFF];
+  return r >> (16 - n);
 }
 
 // Create_Codes: counts the lengths, keeps the object's length bounds, and
@@ -83,28 +91,35 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   // Main table, then one subtable per main slot that long codes share.
   const uint32_t mainSize = 1u << tableBits;
   uint32_t reversed[320];
-  uint8_t subBits[1u << kLitTableBits] = {};
+  uint8_t subBits[1u << kLitTableBits];
+  uint16_t slots[320];
+  int slotCount = 0;
   for (int32_t i = 0; i <= last; ++i) {
     const int l = lengths[i];
     if (l == 0) continue;
     reversed[i] = BitReverse(static_cast<uint32_t>(next[l]++), l);
     if (l > tableBits) {
-      uint8_t& b = subBits[reversed[i] & (mainSize - 1)];
-      b = static_cast<uint8_t>(std::max<int>(b, l - tableBits));
+      const uint32_t slot = reversed[i] & (mainSize - 1);
+      bool seen = false;
+      for (int k = 0; k < slotCount && !seen; ++k) seen = slots[k] == slot;
+      if (!seen) {
+        slots[slotCount++] = static_cast<uint16_t>(slot);
+        subBits[slot] = 0;
+      }
+      subBits[slot] = static_cast<uint8_t>(std::max<int>(subBits[slot], l - tableBits));
     }
   }
   uint32_t total = mainSize;
-  for (uint32_t s = 0; s < mainSize; ++s)
-    if (subBits[s]) total += 1u << subBits[s];
+  for (int k = 0; k < slotCount; ++k) total += 1u << subBits[slots[k]];
   t.mainBits = tableBits;
   t.entries.assign(total, ie::kInvalidEntry);
   uint32_t* e = t.entries.data();
   uint32_t offset = mainSize;
-  for (uint32_t s = 0; s < mainSize; ++s)
-    if (subBits[s]) {
-      e[s] = ie::Make(static_cast<uint32_t>(tableBits), ie::kSubtable, subBits[s], offset);
-      offset += 1u << subBits[s];
-    }
+  for (int k = 0; k < slotCount; ++k) {
+    const uint32_t slot = slots[k];
+    e[slot] = ie::Make(static_cast<uint32_t>(tableBits), ie::kSubtable, subBits[slot], offset);
+    offset += 1u << subBits[slot];
+  }
   for (int32_t i = 0; i <= last; ++i) {
     const int l = lengths[i];
     if (l == 0) continue;
