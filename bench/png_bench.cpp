@@ -314,26 +314,23 @@ long StatusKilobytes(const char* key) {
   return -1;
 }
 
-// The peak resident memory that one decode adds, measured in a child
-// process whose high-water mark starts afresh (clear_refs 5).
+// The peak resident memory that one decode adds, measured in a fresh
+// process (this program again, with --peak FILE).
 long PeakKilobytes(const std::string& path) {
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = StatusKilobytes("VmRSS:");
-    DecodeOmbrix(path);
-    const long peak = StatusKilobytes("VmHWM:") - before;
-    if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
-    _exit(0);
-  }
-  long peak = -1;
-  close(fds[1]);
-  if (read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return peak;
+  const std::string cmd = "/proc/" + std::to_string(getpid()) + "/exe --peak '" + path + "'";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  long kb = -1;
+  if (std::fscanf(p, "%ld", &kb) != 1) kb = -1;
+  pclose(p);
+  return kb;
+}
+
+int PeakMain(const std::string& path) {
+  const long before = StatusKilobytes("VmRSS:");
+  DecodeOmbrix(path);
+  std::printf("%ld\n", StatusKilobytes("VmHWM:") - before);
+  return 0;
 }
 
 // Keeps every time, and prints the ratios at the end.
@@ -355,6 +352,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   xp::platform::SetMessageBoxHandler([](const xp::platform::MessageBoxRecord&) { return 1; });
+  if (argc == 3 && std::string(argv[1]) == "--peak") return PeakMain(argv[2]);
   MakeInputs();
   const std::pair<const char*, DecodeFn> decoders[] = {{"ombrix", DecodeOmbrix}, {"libpng", DecodeLibpng},
                                                         {"spng", DecodeSpng},     {"stb", DecodeStb},
@@ -382,7 +380,7 @@ int main(int argc, char** argv) {
     if (base <= 0) continue;
     std::printf("%-24s", in.name.c_str());
     for (const auto& d : decoders) std::printf(" %9.2f", reporter.times["decode/" + in.name + "/" + d.first] / base);
-    if (in.paths.size() == 1) std::printf("   %5.2f", PeakKilobytes(in.paths[0]) * 1024.0 / double(in.decodedBytes));
+    if (in.paths.size() == 1) std::printf("   %5.2f", double(PeakKilobytes(in.paths[0])) * 1024.0 / double(in.decodedBytes));
     std::printf("\n");
   }
   std::printf("\nInflate, time as a ratio to zlib:\n%-24s %9s %9s %9s\n", "input", "ombrix", "zlib", "libdeflate");

@@ -26,13 +26,21 @@ void clsPNG::MakePicture() noexcept {
     else if (Interlacing == 1) expected = InterlacedSize();
     else expected = 0;
   });
-  // 3. the zlib header is dropped unread
+  // 3. the zlib header is dropped unread (the stream is read where it lies)
+  bool haveStream = false;
   XP_STEP(p, {
     IdatData.CheckRange(2, 1);
-    data = rt::ByteArray(IdatData.data() + 2, static_cast<size_t>(IdatLength - 2));
+    haveStream = true;
   });
   // 4.
-  XP_STEP(p, if (Compression == 0) Decompress(data, expected));
+  XP_STEP(p, {
+    const uint8_t* stream = haveStream ? IdatData.data() + 2 : nullptr;
+    const size_t length = haveStream ? static_cast<size_t>(IdatLength - 2) : 0;
+    bool delivered = false;
+    if (Compression == 0 && haveStream) DecompressInto(stream, length, data, delivered, expected);
+    else if (Compression == 0) Decompress(data, expected);
+    if (haveStream && !delivered) data = rt::ByteArray(stream, length);
+  });
   // 5.
   XP_STEP(p, {
     if (Interlacing == 0) data = DeFilter(std::move(data));

@@ -66,6 +66,10 @@ class clsPNG {
 
   // inflate
   int32_t Decompress(rt::ByteArray& data, int32_t& expected) noexcept;
+  // The same reading the stream where it lies: `delivered` tells whether
+  // `output` got the inflated bytes (otherwise the input stays the result).
+  int32_t DecompressInto(const uint8_t* in, size_t n, rt::ByteArray& output, bool& delivered,
+                         int32_t& expected) noexcept;
 
   // assembly
   void MakePicture() noexcept;

@@ -419,20 +419,20 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
 }  // namespace
 
 int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
+  rt::ByteArray out;
+  bool delivered = false;
+  const int32_t result = DecompressInto(data.data(), data.size(), out, delivered, expected);
+  if (delivered) data = std::move(out);
+  return result;
+}
+
+int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArray& output, bool& delivered,
+                               int32_t& expected) noexcept {
   int32_t result = 0;
+  delivered = false;
   Procedure p("Decompress", kKindClass, kModule);
   if (!inflate_) inflate_ = std::make_unique<InflateTables>();
   InflateTables& tabs = *inflate_;
-
-  // The compressed input goes back into `data` on every way out that does not deliver output.
-  struct Keep {
-    rt::ByteArray& data;
-    rt::ByteArray in;
-    bool delivered = false;
-    ~Keep() {
-      if (!delivered) data = std::move(in);
-    }
-  } keep{data, {}};
 
   int32_t C = 0;
   int64_t alloc = 0;
@@ -445,16 +445,14 @@ int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
   XP_STEP_R(p, result, {
     C = rt::Add<int32_t>(expected, 100);
     if (C < 0) rt::Raise(rt::errSubscript);
-    keep.in = std::move(data);
-    alloc = std::min<int64_t>(int64_t{C} + 1, MaxInflatedSize(keep.in.size()));
+    alloc = std::min<int64_t>(int64_t{C} + 1, MaxInflatedSize(inSize));
     png_buffers::ReDimLarge(out, static_cast<size_t>(alloc) + 32);
   });
 
   // 2. the blocks
   XP_STEP_R(p, result, {
-    const uint8_t* inData = keep.in.data();
-    const int64_t inLen = static_cast<int64_t>(keep.in.size());
-    BitReader br(inData, keep.in.size());
+    const int64_t inLen = static_cast<int64_t>(inSize);
+    BitReader br(inData, inSize);
     uint8_t* o = out.data();
     int64_t demand = 0;  // bits the byte-wise reader would have taken in so far
     for (;;) {
@@ -594,9 +592,8 @@ int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
   XP_STEP_R(p, result, {
     if (!decoded) return;
     out.vec().resize(static_cast<size_t>(outPos));
-    keep.delivered = true;
-    keep.in.Erase();
-    data = std::move(out);
+    delivered = true;
+    output = std::move(out);
   });
   return result;
 }

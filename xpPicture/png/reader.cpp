@@ -192,9 +192,8 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       ErrorNumber = 1;
       return False;
     }
-    // 4. the chunks
-    std::vector<rt::ByteArray> idat;
-    int64_t idatTotal = 0;
+    // 4. the chunks (the joined image data can be no longer than the file)
+    IdatData.vec().reserve(file.size());
     for (;;) {
       uint8_t head[8];
       GetBytes(file, pos, head, 8);
@@ -203,6 +202,16 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       if (rt::Add<int32_t>(rt::ToInt32(pos + 1), length) > fileLength) {
         ErrorNumber = 3;
         return False;
+      }
+      if (type == "IDAT") {
+        // straight from the file into the joined data
+        IdatLength = rt::Add<int32_t>(IdatLength, std::max(length, 0));
+        if (length > 0) {
+          IdatData.vec().insert(IdatData.vec().end(), file.begin() + pos, file.begin() + pos + length);
+          pos += length;
+        }
+        pos += 4;
+        continue;
       }
       rt::ByteArray chunk;
       if (length > 0) {
@@ -214,10 +223,6 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
         ReadIHDR(chunk);
       } else if (type == "PLTE") {
         Palette = chunk;
-      } else if (type == "IDAT") {
-        IdatLength = rt::Add<int32_t>(IdatLength, rt::ToInt32(static_cast<int64_t>(chunk.size())));
-        idatTotal += static_cast<int64_t>(chunk.size());
-        if (!chunk.empty()) idat.push_back(std::move(chunk));
       } else if (type == "IEND") {
         break;
       } else if (type == "bKGD") {
@@ -248,9 +253,6 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       ErrorNumber = 4;
       return False;
     }
-    IdatData.vec().reserve(static_cast<size_t>(idatTotal));
-    for (auto& part : idat) IdatData.vec().insert(IdatData.vec().end(), part.vec().begin(), part.vec().end());
-    idat.clear();
     file.clear();
     file.shrink_to_fit();
     MakePicture();
