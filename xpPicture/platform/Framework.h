@@ -196,6 +196,9 @@ class Container {
   // with ReadProperties instead).
   std::shared_ptr<UserControl> AddUserControl(std::shared_ptr<class UserControlCode> code, const std::string& name,
                                               bool initProperties = true);
+  // The same for a made but unplaced user control (what CreateControl gives).
+  std::shared_ptr<UserControl> PlaceUserControl(std::shared_ptr<UserControl> control, const std::string& name,
+                                                bool initProperties = true);
   // Takes the control out (Terminate for a user control) and destroys its window.
   void Remove(const ControlRef& control);
 
@@ -237,6 +240,7 @@ class UserControlCode : public rt::Object {
 
  private:
   friend class UserControl;
+  friend class Container;
   UserControl* me_ = nullptr;
 };
 using UserControlCodeRef = std::shared_ptr<UserControlCode>;
@@ -328,6 +332,7 @@ class UserControl : public Control, public Container {
   void CreateWindowFor(Container& container) override;
 
  private:
+  friend class Container;
   void ResizeLayer();
   void UpdateRegion();
 
