@@ -31,6 +31,7 @@ struct FormFileControl {
   int32_t left = 0, top = 0, width = 0, height = 0;  // pixels in the form
   bool visible = true;
   PropertyBag bag;
+  int line = 0;  // where the control begins in the file
 };
 struct FormFileData {
   std::string name;

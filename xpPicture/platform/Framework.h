@@ -210,6 +210,10 @@ class Container {
   // The object that is `Parent` / `Container` of what this holds.
   virtual rt::ObjectRef ContainerObject() = 0;
 
+  // Places a made control (a built-in one, or any but a user control) under
+  // the name; raises 727 for a name in use.
+  void Place(const ControlRef& control, const std::string& name);
+
   // The top-most drawn, visible and enabled windowless part at a point of the
   // scale area (pixels); null when there is none.
   ControlRef WindowlessAt(int32_t x, int32_t y) const;
@@ -217,7 +221,6 @@ class Container {
   void PaintWindowlessParts(Surface& target) const;
 
  protected:
-  void Place(const ControlRef& control, const std::string& name);
   void RemoveAll();
   // A change of what the container's window shows.
   void InvalidateContainer();

@@ -245,9 +245,9 @@ void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t ori
 // ---- the driver's side ------------------------------------------------------
 
 void ResetDesktop(int32_t width, int32_t height) {
+  // A reset drops everything without messages: the objects that owned the
+  // windows may be gone already.
   State& s = S();
-  const std::vector<HWND> tops = s.topLevel;
-  for (HWND h : tops) DestroyTree(h);
   s.windows.clear();
   s.topLevel.clear();
   s.queue.clear();

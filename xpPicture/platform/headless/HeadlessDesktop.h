@@ -19,7 +19,7 @@ inline constexpr int32_t kLeft = VK_LBUTTON;
 inline constexpr int32_t kRight = VK_RBUTTON;
 inline constexpr int32_t kMiddle = VK_MBUTTON;
 
-// Destroys every window and timer, empties the message loop, sets the clock
+// Drops every window and timer without sending a message, empties the message loop, sets the clock
 // to 0, the pointer to (0, 0) with no button or key down, and the screen to
 // the given size (1024 x 768 at first).
 void ResetDesktop(int32_t width = 1024, int32_t height = 768);
