@@ -276,8 +276,7 @@ void ReplaceColor(const rt::ObjectRef& oBox, int32_t FindColor, int32_t ReplaceC
   ContextGuard mask, colour;
   HBRUSH brush = 0;
   Boolean made = False;
-  const RECT area{0, 0, 0, 0};
-  RECT rect = area;
+  RECT rect{};
   Procedure p("ReplaceColor", kKindModule, kModule);
   XP_STEP(p, w = rt::IntDiv<int32_t>(rt::RoundTo<int32_t>(Number(oBox, "ScaleWidth")),
                                      rt::RoundTo<int32_t>(TwipsPerPixelX())));

@@ -83,7 +83,10 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, uint32_t init, c
   if (!header || usage != DIB_RGB_COLORS) return 0;
   bool mono = false;
   if (!gdi::DcIsMono(hdc, mono)) return 0;
-  if (gdi::DibImageBytes(*header) == 0) return 0;
+  const size_t need = gdi::DibImageBytes(*header);
+  if (need == 0) return 0;
+  // A short buffer is refused before anything is allocated for it.
+  if ((init & CBM_INIT) && (bits == nullptr || cbBits < need)) return 0;
   auto pixels = std::make_shared<Surface>(header->biWidth, header->biHeight < 0 ? -header->biHeight : header->biHeight, 0);
   if (init & CBM_INIT) {
     if (!info || (header->biBitCount <= 8 && info->bmiHeader.biBitCount != header->biBitCount)) return 0;
