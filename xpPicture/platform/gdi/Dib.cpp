@@ -7,10 +7,6 @@
 
 namespace xp::platform {
 namespace gdi {
-HBITMAP NewBitmap(SurfaceRef pixels, bool mono);
-bool BitmapPixels(HBITMAP h, SurfaceRef& pixels, bool& mono);
-bool DcIsMono(HDC hdc, bool& mono);
-
 namespace {
 
 bool DepthOk(uint16_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
