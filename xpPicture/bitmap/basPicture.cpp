@@ -84,7 +84,7 @@ HDC DcOf(const rt::ObjectRef& o, const char* name) {
 }
 
 // Releases a context made by CreateDC, whatever is left of it.
-void ReleaseDC3(HDC& dc, HBITMAP& bitmap, HBITMAP& previous) {
+void ReleaseContext(HDC& dc, HBITMAP& bitmap, HBITMAP& previous) {
   if (dc != 0 && previous != 0) SelectObject(dc, previous);
   if (bitmap != 0) DeleteObject(bitmap);
   if (dc != 0) DeleteDC(dc);
@@ -96,7 +96,7 @@ void ReleaseDC3(HDC& dc, HBITMAP& bitmap, HBITMAP& previous) {
 struct ContextGuard {
   HDC dc = 0;
   HBITMAP bitmap = 0, previous = 0;
-  ~ContextGuard() { ReleaseDC3(dc, bitmap, previous); }
+  ~ContextGuard() { ReleaseContext(dc, bitmap, previous); }
 };
 
 }  // namespace
