@@ -1,5 +1,8 @@
 include(CMakePackageConfigHelpers)
 
+# The headers need C++20, in every program that includes them.
+target_compile_features(OmbrixPicture INTERFACE cxx_std_20)
+
 install(TARGETS OmbrixPicture EXPORT OmbrixPictureTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -18,5 +21,8 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixPictureConfigVersion.
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixPictureConfig.cmake
   ${CMAKE_BINARY_DIR}/OmbrixPictureConfigVersion.cmake
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
+# Relative to the .pc file, so that the package works wherever the prefix is put.
+file(RELATIVE_PATH OMBRIX_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" OMBRIX_PC_TO_PREFIX "${OMBRIX_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPicture.pc.in ${CMAKE_BINARY_DIR}/OmbrixPicture.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixPicture.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p out
 export OMBRIX_REGISTRY=${OMBRIX_REGISTRY:-$PWD/out/registry.txt}
-build/bin/ombrix regsvr
-build/bin/ombrix reg set 'HKCU\Software\Ombrix' ErrorLog "$PWD/out"
-build/bin/ombrix reg get 'HKCU\Software\Ombrix' ErrorLog
+ombrix=build/bin/ombrix
+$ombrix regsvr
+echo "server of OmbrixPicture.Error: $($ombrix reg get 'HKCU\Software\Classes\OmbrixPicture.Error\InprocServer32' '')"
+$ombrix reg set 'HKCU\Software\Ombrix' ErrorLog "$PWD/out"
+echo "error log folder: $($ombrix reg get 'HKCU\Software\Ombrix' ErrorLog)"
+echo "settings store: $OMBRIX_REGISTRY"

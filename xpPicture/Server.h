@@ -25,6 +25,10 @@ std::vector<std::string> ServerProgIds();
 
 }  // namespace xp
 
+// The in-process server's entry points. DllGetClassObject fills `out` with a
+// factory for the ProgID (0) or gives CLASS_E_CLASSNOTAVAILABLE; DllCanUnloadNow
+// is 0 (S_OK) once no object of the library's classes and no factory handed
+// out is held any more, else 1 (S_FALSE).
 extern "C" {
 int32_t DllRegisterServer();
 int32_t DllUnregisterServer();

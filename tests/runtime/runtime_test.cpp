@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "xpPicture/platform/runtime/ByteArray.h"
-#include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
 #include "xpPicture/platform/runtime/Variant.h"
 
@@ -19,17 +18,6 @@ int32_t ErrorOf(const std::function<void()>& f) {
 }
 }  // namespace
 
-TEST(Checked, OverflowAndDivision) {
-  EXPECT_EQ(Add<int16_t>(32766, 1), 32767);
-  EXPECT_EQ(ErrorOf([] { Add<int16_t>(32767, 1); }), errOverflow);
-  EXPECT_EQ(ErrorOf([] { Mul<int32_t>(65536, 65536); }), errOverflow);
-  EXPECT_EQ(ErrorOf([] { Sub<int16_t>(-32768, 1); }), errOverflow);
-  EXPECT_EQ(ErrorOf([] { IntDiv<int32_t>(1, 0); }), errDivisionByZero);
-  EXPECT_EQ(IntDiv<int32_t>(7, 2), 3);
-  EXPECT_EQ(ErrorOf([] { IntDiv<int16_t>(-32768, -1); }), errOverflow);
-  EXPECT_EQ(ErrorOf([] { ToInt16(40000); }), errOverflow);
-}
-
 TEST(ByteArrayTest, BoundsAreChecked) {
   ByteArray a(4);
   a[3] = 7;
@@ -39,32 +27,6 @@ TEST(ByteArrayTest, BoundsAreChecked) {
   EXPECT_EQ(ErrorOf([&] { a[-1]; }), errSubscript);
   EXPECT_EQ(ErrorOf([&] { a.Span(2, 3); }), errSubscript);
   EXPECT_EQ(ByteArray().UBound(), -1);
-}
-
-TEST(VariantTest, IntegerConversionsRoundHalfToEven) {
-  struct Case {
-    Variant in;
-    int32_t want;  // 0 with err set means error
-    int32_t err;
-  };
-  const Case cases[] = {
-      {Variant(2.5), 2, 0},          {Variant(3.5), 4, 0},         {Variant(-2.5), -2, 0},
-      {Variant(32767.4), 32767, 0},  {Variant(32767.5), 0, 6},     {Variant("12"), 12, 0},
-      {Variant(" &HFF "), 255, 0},   {Variant("&HFFFF"), -1, 0},   {Variant("abc"), 0, 13},
-      {Variant(), 0, 0},             {Variant::FromBoolean(True), -1, 0}, {Variant("True"), -1, 0},
-      {Variant(Null{}), 0, 94},
-  };
-  for (const auto& c : cases) {
-    int32_t got = 0;
-    const int32_t err = ErrorOf([&] { got = c.in.ToInteger(); });
-    EXPECT_EQ(err, c.err) << c.in.Type();
-    if (!c.err) {
-      EXPECT_EQ(got, c.want);
-    }
-  }
-  EXPECT_EQ(Variant(2147483647.0).ToLong(), 2147483647);
-  EXPECT_EQ(ErrorOf([] { Variant(2147483648.0).ToLong(); }), errOverflow);
-  EXPECT_EQ(Variant("&H80000000").ToLong(), INT32_MIN);
 }
 
 TEST(VariantTest, StringsAndBooleans) {

@@ -1,11 +1,14 @@
 // ombrix reg get|set|delete: edits the settings store.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Command.h"
-#include "xpPicture/errors/basError.h"
 #include "xpPicture/platform/Registry.h"
 
 namespace {
@@ -15,6 +18,38 @@ using namespace xp::platform;
 int Fail(const std::string& what) {
   std::fprintf(stderr, "ombrix reg: %s\n", what.c_str());
   return 1;
+}
+
+// A value as the library reads it: texts up to their first zero byte, a
+// DWORD as a signed decimal number, anything else as hex bytes.
+std::string FormatValue(uint32_t type, const std::vector<uint8_t>& data) {
+  if (type == REG_SZ || type == REG_EXPAND_SZ) {
+    auto end = std::find(data.begin(), data.end(), uint8_t{0});
+    return std::string(data.begin(), end);
+  }
+  if (type == REG_DWORD && data.size() == 4) {
+    const uint32_t v = data[0] | data[1] << 8 | data[2] << 16 | static_cast<uint32_t>(data[3]) << 24;
+    return std::to_string(static_cast<int32_t>(v));
+  }
+  std::string hex;
+  for (uint8_t b : data) {
+    char buf[4];
+    std::snprintf(buf, sizeof buf, "%02X", b);
+    hex += buf;
+  }
+  return hex;
+}
+
+// A 32-bit number in decimal (signed or not) or with 0x in hex.
+bool ParseDword(const std::string& text, uint32_t& out) {
+  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return false;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(text.c_str(), &end, hex ? 16 : 10);
+  if (errno || *end || v < INT32_MIN || v > static_cast<long long>(UINT32_MAX)) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
 }
 
 int RunReg(const std::vector<std::string>& a) {
@@ -28,10 +63,16 @@ int RunReg(const std::vector<std::string>& a) {
     HKEY k = 0;
     if (RegOpenKeyExA(root, sub, 0, 0x20019, &k) != ERROR_SUCCESS) return Fail("no such key");
     uint32_t type = 0, size = 0;
-    const bool exists = RegQueryValueExA(k, name, &type, nullptr, &size) == ERROR_SUCCESS;
+    std::vector<uint8_t> data;
+    long rc = RegQueryValueExA(k, name, &type, nullptr, &size);
+    if (rc == ERROR_SUCCESS) {
+      data.resize(size);
+      rc = RegQueryValueExA(k, name, &type, data.data(), &size);
+      data.resize(size);
+    }
     RegCloseKey(k);
-    if (!exists) return Fail("no such value");
-    std::printf("%s\n", xp::basError::ReadRegistryValue(root, sub, name).c_str());
+    if (rc != ERROR_SUCCESS) return Fail("no such value");
+    std::printf("%s\n", FormatValue(type, data).c_str());
     return 0;
   }
   if (verb == "set" && (a.size() == 4 || a.size() == 6)) {
@@ -44,10 +85,9 @@ int RunReg(const std::vector<std::string>& a) {
     if (type == "sz" || type == "expand_sz") {
       rc = WriteRegistryString(root, sub, name, a[3], type == "sz" ? REG_SZ : REG_EXPAND_SZ);
     } else if (type == "dword") {
-      char* end = nullptr;
-      const long long v = std::strtoll(a[3].c_str(), &end, 0);
-      if (a[3].empty() || *end || v < INT32_MIN || v > UINT32_MAX) return Fail("not a 32-bit number: " + a[3]), ombrix::kExitUsage;
-      rc = WriteRegistryDword(root, sub, name, static_cast<uint32_t>(v));
+      uint32_t v = 0;
+      if (!ParseDword(a[3], v)) return Fail("not a 32-bit number: " + a[3]), ombrix::kExitUsage;
+      rc = WriteRegistryDword(root, sub, name, v);
     } else {
       return Fail("unknown type '" + type + "'"), ombrix::kExitUsage;
     }

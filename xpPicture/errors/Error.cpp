@@ -9,6 +9,7 @@ Boolean g_initialised = False;
 }  // namespace
 
 Boolean& SilentSwitch() noexcept { return g_silent; }
+Boolean& SilentSwitchInitialised() noexcept { return g_initialised; }
 
 Error::Error() {
   if (!IsTrue(g_initialised)) {

@@ -7,6 +7,8 @@ namespace xp {
 
 // The switch itself, shared by every object of the library.
 Boolean& SilentSwitch() noexcept;
+// True once an Error object has initialised the switch.
+Boolean& SilentSwitchInitialised() noexcept;
 
 class Error : public rt::Object {
  public:

@@ -7,7 +7,11 @@ namespace xp {
 
 bool Procedure::OnFailure(const rt::RuntimeError& e) noexcept {
   if (IsTrue(SilentSwitch())) return true;
-  basError::ErrorHandler(e.Number(), e.Text(), name_, 0, kind_, module_);
+  try {
+    basError::ErrorHandler(e.Number(), e.Text(), name_, 0, kind_, module_);
+  } catch (...) {
+    // not even the texts of the report could be made
+  }
   return false;
 }
 

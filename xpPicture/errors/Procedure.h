@@ -41,11 +41,28 @@ class Procedure {
   const char* module_;
 };
 
+// For the few procedures that ignore their own failures: runs one
+// statement and drops whatever run-time error it raises. False when it failed.
+template <class F>
+bool ResumeNext(F&& statement) noexcept {
+  try {
+    std::forward<F>(statement)();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace xp
 
 // One step of a procedure: `XP_STEP(p, statement);` in a procedure without
 // a result, `XP_STEP_R(p, result, statement);` in one that returns `result`.
-#define XP_STEP(proc, ...) \
-  if (!(proc).Step([&]() { __VA_ARGS__; })) return
-#define XP_STEP_R(proc, result, ...) \
-  if (!(proc).Step([&]() { __VA_ARGS__; })) return (result)
+// A step's names live only inside the step; declare shared variables before.
+#define XP_STEP(proc, ...)                                \
+  do {                                                    \
+    if (!(proc).Step([&]() { __VA_ARGS__; })) return;     \
+  } while (0)
+#define XP_STEP_R(proc, result, ...)                      \
+  do {                                                    \
+    if (!(proc).Step([&]() { __VA_ARGS__; })) return (result); \
+  } while (0)

@@ -1,6 +1,9 @@
 #include "xpPicture/errors/basError.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -22,14 +25,21 @@ std::string TrimSpaces(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-// Appends one eight-line entry; every failure is swallowed.
+// Appends one eight-line entry; every failure is swallowed. One write in
+// append mode, so that entries of two processes never interleave.
 void AppendLogEntry(const std::string& sFile, const std::string& sMessage) noexcept {
   try {
-    std::FILE* f = std::fopen(sFile.c_str(), "ab");
-    if (!f) return;
     const std::string entry = platform::ShortDateTimeNow() + kCrLf + sMessage + kCrLf + std::string(30, '-') + kCrLf;
-    std::fwrite(entry.data(), 1, entry.size(), f);
-    std::fclose(f);
+    const int fd = ::open(sFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < entry.size()) {
+      const ssize_t n = ::write(fd, entry.data() + done, entry.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
   } catch (...) {
   }
 }
@@ -66,8 +76,11 @@ void ErrorHandler(int32_t lngErrNumber, const std::string& sErrDescription, cons
     // 4. the log entry
     if (!TrimSpaces(sLogPath).empty()) {
       std::string sFolder = sLogPath == "*app*" ? rt::LibraryFolder() : sLogPath;
-      if (sFolder.empty() || sFolder.back() != '/') sFolder += '/';
-      AppendLogEntry(sFolder + kErrorLogFile, sMessage);
+      // An unknown library folder means no log, not a file in the root folder.
+      if (!sFolder.empty()) {
+        if (sFolder.back() != '/') sFolder += '/';
+        AppendLogEntry(sFolder + kErrorLogFile, sMessage);
+      }
     }
     // 5. the outside component's RaiseError; success means no message box
     bool handled = false;

@@ -12,7 +12,7 @@ namespace xp::platform {
 // The screen in pixels.
 int32_t ScreenWidth();
 int32_t ScreenHeight();
-// Twips per pixel (15 each way at 96 dots per inch).
+// Twips per pixel (15 each way at 96 dots per inch; the GDI answers them).
 int32_t TwipsPerPixelX();
 int32_t TwipsPerPixelY();
 

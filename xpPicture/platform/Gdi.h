@@ -4,6 +4,7 @@
 // library relies on them. Handles are 32-bit numbers; 0 is none.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "xpPicture/platform/Surface.h"
 
@@ -16,6 +17,7 @@ using HBRUSH = uint32_t;
 using COLORREF = uint32_t;
 using OLE_COLOR = uint32_t;
 using BOOL = int32_t;
+using HWND = uint32_t;
 
 struct RECT {
   int32_t left, top, right, bottom;
@@ -26,6 +28,12 @@ inline constexpr uint32_t SRCCOPY = 0x00CC0020;
 inline constexpr uint32_t SRCPAINT = 0x00EE0086;
 inline constexpr uint32_t SRCAND = 0x008800C6;
 inline constexpr uint32_t SRCINVERT = 0x00660046;
+// Any other ternary raster operation works too (pattern: the selected brush).
+inline constexpr uint32_t NOTSRCCOPY = 0x00330008;
+inline constexpr uint32_t DSTINVERT = 0x00550009;
+inline constexpr uint32_t PATCOPY = 0x00F00021;
+inline constexpr uint32_t BLACKNESS = 0x00000042;
+inline constexpr uint32_t WHITENESS = 0x00FF0062;
 
 // CreateDIBitmap / GetDIBits.
 inline constexpr uint32_t CBM_INIT = 4;
@@ -57,11 +65,21 @@ struct BITMAPINFO {
 #pragma pack(pop)
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
-// Device contexts. The screen context is 0 passed where a context is asked for.
-HDC CreateCompatibleDC(HDC hdc);
+// Device contexts. The screen context is 0 passed where a context is asked
+// for; it draws into the screen surface (1024 x 768 until a desktop sets one).
+void SetScreenSurface(SurfaceRef surface);
+SurfaceRef ScreenSurface();
+HDC CreateCompatibleDC(HDC hdc);  // selects a 1 x 1 monochrome bitmap, as on Windows
 BOOL DeleteDC(HDC hdc);
-// A context that draws straight into the given pixels (a window's surface).
+// A context that draws straight into the given pixels (a window's surface);
+// released with DeleteDC or ReleaseDC.
 HDC CreateSurfaceDC(SurfaceRef surface);
+// GetDC(0) is a context on the screen surface; for a window the desktop
+// resolves the handle to its surface (no resolver or no window: 0).
+using WindowSurfaceResolver = std::function<SurfaceRef(HWND)>;
+void SetWindowSurfaceResolver(WindowSurfaceResolver resolver);
+HDC GetDC(HWND hwnd);
+int32_t ReleaseDC(HWND hwnd, HDC hdc);
 // The pixels a context draws into (its selected bitmap or its surface), or null.
 SurfaceRef DCSurface(HDC hdc);
 
@@ -72,16 +90,27 @@ COLORREF GetBkColor(HDC hdc);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF GetTextColor(HDC hdc);
 
-// Bitmaps: colour ones are 32-bit, monochrome ones 1-bit.
+// Bitmaps: colour ones are 32-bit, monochrome ones 1-bit (stored as black
+// and white pixels). A bitmap compatible with a memory context has the format
+// of the bitmap selected into it, so that of a fresh one is monochrome.
+// A size of 0 gives the shared 1 x 1 monochrome bitmap, as on Windows.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int32_t width, int32_t height);
 HBITMAP CreateColorBitmap(int32_t width, int32_t height);
+HBITMAP CreateMonochromeBitmap(int32_t width, int32_t height);
 // The pixels of a colour bitmap (monochrome ones read as black and white).
 SurfaceRef BitmapSurface(HBITMAP bitmap);
 bool BitmapSize(HBITMAP bitmap, int32_t& width, int32_t& height);
 bool IsMonochrome(HBITMAP bitmap);
 
 HBRUSH CreateSolidBrush(COLORREF color);
+// `brush` may also be a system colour index + 1, as on Windows.
 int32_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
+
+// Blits clip to both bitmaps. Colour to monochrome: source pixels equal to
+// the source context's background colour become 1 (white), others 0.
+// Monochrome to colour: 0 becomes the destination's text colour, 1 its
+// background colour. StretchBlt samples the nearest pixel; negative or zero
+// sizes draw nothing and fail.
 
 BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, uint32_t rop);
 BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, int32_t cx1,
@@ -93,19 +122,35 @@ COLORREF SetPixel(HDC hdc, int32_t x, int32_t y, COLORREF color);
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 // `cbBits` is the size of the pixel buffer: one shorter than the header
-// requires is refused (0 is returned, nothing is read).
+// requires is refused (0 is returned, nothing is read). 1, 4, 8, 24 and 32
+// bits per pixel, BI_RGB, DIB_RGB_COLORS; colour indices past the table are
+// black. GetDIBits writes 24- or 32-bit rows (bottom-up unless biHeight < 0);
+// with `bits` null it fills in the header and returns the bitmap's height.
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, uint32_t init, const void* bits, size_t cbBits,
                        const BITMAPINFO* info, uint32_t usage);
 int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, size_t cbBits,
                   BITMAPINFO* info, uint32_t usage);
 
-// System colours (XP blue scheme) and OLE colour translation.
-COLORREF GetSysColor(int32_t index);
+// System colours (XP blue scheme) and OLE colour translation: the high bit
+// set selects a system colour by the low byte.
+inline constexpr int32_t COLOR_BTNFACE = 15;
+inline constexpr int32_t COLOR_INFOTEXT = 23;
+inline constexpr int32_t COLOR_INFOBK = 24;
+COLORREF GetSysColor(int32_t index);  // 0 for an unknown index
 COLORREF TranslateOleColor(OLE_COLOR color);
+
+inline constexpr int32_t LOGPIXELSX = 88;
+inline constexpr int32_t LOGPIXELSY = 90;
+inline constexpr int32_t BITSPIXEL = 12;
+int32_t GetDeviceCaps(HDC hdc, int32_t index);
+// The screen's twips per pixel (15 at 96 dots per inch).
+int32_t TwipsPerPixelX();
+int32_t TwipsPerPixelY();
 
 // Live objects per kind, so that tests can show that nothing leaks.
 struct GdiObjectCounts {
   int32_t contexts, bitmaps, brushes, pictures;
+  bool operator==(const GdiObjectCounts&) const = default;
 };
 GdiObjectCounts LiveGdiObjects();
 

@@ -1,9 +1,12 @@
 #include "xpPicture/platform/Registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,8 +125,10 @@ bool ParseValueLine(const std::string& line, Value& v) {
   // hex(N):aabbcc
   if (kind.size() > 5 && kind.rfind("hex(", 0) == 0 && kind.back() == ')') {
     char* end = nullptr;
-    unsigned long t = std::strtoul(kind.c_str() + 4, &end, 10);
-    if (end != kind.c_str() + kind.size() - 1) return false;
+    unsigned long long t = std::strtoull(kind.c_str() + 4, &end, 10);
+    if (end != kind.c_str() + kind.size() - 1 || !std::isdigit(static_cast<unsigned char>(kind[4])) ||
+        t > 0xFFFFFFFFull)
+      return false;
     if (body.size() % 2) return false;
     for (size_t k = 0; k < body.size(); k += 2) {
       if (!std::isxdigit(static_cast<unsigned char>(body[k])) || !std::isxdigit(static_cast<unsigned char>(body[k + 1])))
@@ -162,10 +167,17 @@ std::string FormatValueLine(const Value& v) {
 struct Store {
   std::vector<Line> lines;
 
-  void Load() {
+  // False when the file exists but cannot be read: the store then reads as
+  // empty, and writers refuse, so that a rewrite cannot lose what it holds.
+  bool Load() {
     lines.clear();
-    std::ifstream in(RegistryFilePath(), std::ios::binary);
-    if (!in) return;
+    const std::string path = RegistryFilePath();
+    std::error_code ec;
+    const auto st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found) return true;
+    if (ec || st.type() != fs::file_type::regular) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
     std::string line, section;
     while (std::getline(in, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -179,6 +191,11 @@ struct Store {
       }
       lines.push_back(std::move(l));
     }
+    if (in.bad()) {
+      lines.clear();
+      return false;
+    }
+    return true;
   }
 
   long Save() const {
@@ -202,6 +219,9 @@ struct Store {
         return ERROR_WRITE_FAULT;
       }
     }
+    // The new file keeps the permissions the user gave the old one.
+    const auto st = fs::status(path, ec);
+    if (!ec && st.type() == fs::file_type::regular) fs::permissions(tmp, st.permissions(), ec);
     fs::rename(tmp, path, ec);
     if (ec) {
       fs::remove(tmp, ec);
@@ -231,6 +251,31 @@ struct Store {
 };
 
 std::mutex g_mutex;
+
+// Writers of other processes wait for each other, so that no change is lost
+// between one's read and another's rewrite. Without a lock file (a folder
+// that cannot be written) the rewrite fails anyway.
+class FileLock {
+ public:
+  FileLock() {
+    const std::string path = RegistryFilePath() + ".lock";
+    std::error_code ec;
+    fs::path p(path);
+    if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 std::map<HKEY, std::string> g_open;  // handle -> full key path
 HKEY g_next = 1;
 
@@ -274,13 +319,15 @@ long RegOpenKeyExA(HKEY root, const std::string& subkey, uint32_t, uint32_t, HKE
 
 long RegCreateKeyExA(HKEY root, const std::string& subkey, HKEY* result) {
   std::lock_guard lock(g_mutex);
+  FileLock fileLock;
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = 0;
   const std::string path = FullPath(root, subkey);
   if (path.empty()) return ERROR_INVALID_HANDLE;
   Store s;
-  s.Load();
+  const bool loaded = s.Load();
   if (!s.KeyExists(path)) {
+    if (!loaded) return ERROR_ACCESS_DENIED;
     s.lines.push_back(Line{Line::kSection, path, {}, ""});
     if (long rc = s.Save(); rc != ERROR_SUCCESS) return rc;
   }
@@ -311,11 +358,13 @@ long RegQueryValueExA(HKEY key, const std::string& valueName, uint32_t* type, ui
 
 long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const uint8_t* data, uint32_t cbData) {
   std::lock_guard lock(g_mutex);
+  FileLock fileLock;
   auto it = g_open.find(key);
   if (it == g_open.end()) return ERROR_INVALID_HANDLE;
+  if (!data && cbData) return ERROR_INVALID_PARAMETER;
   Store s;
-  s.Load();
-  Value v{valueName, type, std::vector<uint8_t>(data, data + cbData)};
+  if (!s.Load()) return ERROR_ACCESS_DENIED;
+  Value v{valueName, type, data ? std::vector<uint8_t>(data, data + cbData) : std::vector<uint8_t>()};
   const std::string k = Lower(it->second), n = Lower(valueName);
   // Replace every readable line of that value; append under the key's header otherwise.
   bool replaced = false;
@@ -351,10 +400,11 @@ long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const
 
 long RegDeleteValueA(HKEY key, const std::string& valueName) {
   std::lock_guard lock(g_mutex);
+  FileLock fileLock;
   auto it = g_open.find(key);
   if (it == g_open.end()) return ERROR_INVALID_HANDLE;
   Store s;
-  s.Load();
+  if (!s.Load()) return ERROR_ACCESS_DENIED;
   const std::string k = Lower(it->second), n = Lower(valueName);
   bool found = false;
   for (auto l = s.lines.begin(); l != s.lines.end();) {
@@ -369,10 +419,11 @@ long RegDeleteValueA(HKEY key, const std::string& valueName) {
 
 long RegDeleteTreeA(HKEY root, const std::string& subkey) {
   std::lock_guard lock(g_mutex);
+  FileLock fileLock;
   const std::string path = FullPath(root, subkey);
   if (path.empty()) return ERROR_INVALID_HANDLE;
   Store s;
-  s.Load();
+  if (!s.Load()) return ERROR_ACCESS_DENIED;
   if (!s.KeyExists(path)) return ERROR_FILE_NOT_FOUND;
   const std::string k = Lower(path);
   auto inTree = [&](const std::string& section) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/Input.h"
 #include "xpPicture/platform/Surface.h"
 
 namespace xp::platform {
@@ -57,14 +58,10 @@ inline constexpr WPARAM MK_SHIFT = 0x04;
 inline constexpr WPARAM MK_CONTROL = 0x08;
 inline constexpr WPARAM MK_MBUTTON = 0x10;
 
-// Virtual keys.
-inline constexpr int32_t VK_LBUTTON = 0x01;
-inline constexpr int32_t VK_RBUTTON = 0x02;
-inline constexpr int32_t VK_MBUTTON = 0x04;
+// Virtual keys (the buttons and F1 are in Input.h, with GetAsyncKeyState).
 inline constexpr int32_t VK_SHIFT = 0x10;
 inline constexpr int32_t VK_CONTROL = 0x11;
 inline constexpr int32_t VK_MENU = 0x12;
-inline constexpr int32_t VK_F1 = 0x70;
 
 // Window styles.
 inline constexpr uint32_t WS_POPUP = 0x80000000u;
@@ -98,18 +95,20 @@ using WNDPROC = std::function<LRESULT(HWND, uint32_t, WPARAM, LPARAM)>;
 // Window classes by name; a window gets its class's procedure, which
 // SetWindowProc may replace per window. "OmbrixWindow" is registered from the
 // start with DefWindowProcA.
-bool RegisterWindowClass(const std::string& className, WNDPROC proc);
-bool IsWindowClass(const std::string& className);
+bool RegisterWindowClass(const char* className, WNDPROC proc);
+bool IsWindowClass(const char* className);
 
 // `parent` is the parent of a WS_CHILD window (x, y in its client area) and
-// the owner of any other (x, y on the screen). WM_CREATE is sent with lParam
-// pointing to `param`. 0 for an unknown class or a missing parent.
-HWND CreateWindowExA(uint32_t exStyle, const std::string& className, const std::string& windowName, uint32_t style,
-                     int32_t x, int32_t y, int32_t width, int32_t height, HWND parent, uint32_t menu,
-                     uint32_t instance, void* param);
-// Destroys the window and its children (children first get WM_DESTROY after it).
-bool DestroyWindow(HWND hwnd);
-bool IsWindow(HWND hwnd);
+// the owner of any other (x, y on the screen; an owner that is no window is
+// ignored). WM_CREATE is sent with the style in wParam and `param` in lParam;
+// a result of -1 refuses the window. 0 for an unknown class or a missing parent.
+HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
+                     int32_t y, int32_t width, int32_t height, HWND parent, uint32_t menu, uint32_t instance,
+                     void* param);
+// Destroys the window, its children and the windows it owns (each gets
+// WM_DESTROY, parents before children).
+BOOL DestroyWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
 WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc);
 LRESULT DefWindowProcA(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam);
@@ -185,17 +184,11 @@ HWND GetCapture();
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 
-// Bit 15: the key is down now; bit 0: pressed since the last query.
-int16_t GetAsyncKeyState(int32_t vkey);
-
 // Painting: a window's pixels are its own (window-sized, kept between paints).
 // InvalidateRect marks it for WM_PAINT, which UpdateWindow or the next
-// screenshot sends.
+// screenshot sends. GetDC(hwnd) (Gdi.h) draws into these pixels.
 SurfaceRef GetWindowSurface(HWND hwnd);
 bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase);
 bool UpdateWindow(HWND hwnd);
-// A device context over the window's pixels; release it with ReleaseDC.
-HDC GetDC(HWND hwnd);
-int32_t ReleaseDC(HWND hwnd, HDC hdc);
 
 }  // namespace xp::platform

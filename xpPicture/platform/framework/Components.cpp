@@ -92,7 +92,17 @@ enum : int32_t {
 }
 
 PictureBox::PictureBox() : Control("PictureBox") {}
-PictureBox::~PictureBox() = default;
+PictureBox::~PictureBox() {
+  if (hdc_) DeleteDC(hdc_);
+}
+
+HDC PictureBox::hDC() {
+  if (!pixels_) fw::ResizeKeeping(pixels_, 0, 0, 0);
+  if (!hdc_) hdc_ = CreateSurfaceDC(pixels_);
+  // Whoever asks for the context is about to draw.
+  Invalidate();
+  return hdc_;
+}
 
 void PictureBox::CreateWindowFor(Container& container) {
   const POINT o = container.ScaleOrigin();
@@ -106,7 +116,11 @@ void PictureBox::CreateWindowFor(Container& container) {
   OnBoundsChanged(false, true);
 }
 
-void PictureBox::Unsite() { Control::Unsite(); }
+void PictureBox::Unsite() {
+  if (hdc_) DeleteDC(hdc_);
+  hdc_ = 0;
+  Control::Unsite();
+}
 
 void PictureBox::OnBoundsChanged(bool, bool resized) {
   if (resized) {

@@ -46,7 +46,7 @@ void NotifyShown(Container& c, std::string_view what) {
 
 Form::Form(std::string name) : name_(std::move(name)), caption_(name_) {
   if (!IsWindowClass(kFormClass)) RegisterWindowClass(kFormClass, DefWindowProcA);
-  hwnd_ = CreateWindowExA(0, kFormClass, caption_, WS_POPUP, 0, 0, 320, 240, 0, 0, AppInstance(), nullptr);
+  hwnd_ = CreateWindowExA(0, kFormClass, caption_.c_str(), WS_POPUP, 0, 0, 320, 240, 0, 0, AppInstance(), nullptr);
   SetWindowProc(hwnd_, fw::MakeWindowProc({nullptr, this, this}));
 }
 
@@ -228,6 +228,9 @@ rt::Variant Form::Invoke(int32_t dispid, uint16_t kind, rt::Args args) {
   rt::Raise(rt::errNotSupported);
 }
 
-bool IsForm(const rt::ObjectRef& obj) { return dynamic_cast<const Form*>(obj.get()) != nullptr; }
+// By class, as a late-bound host tells its forms.
+bool IsForm(const rt::ObjectRef& obj) {
+  return obj && (obj->ClassName() == "Form" || obj->ClassName() == "MDIForm");
+}
 
 }  // namespace xp::platform

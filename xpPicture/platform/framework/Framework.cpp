@@ -12,15 +12,10 @@ namespace xp::platform {
 namespace fw {
 
 COLORREF ResolveColor(OLE_COLOR color) {
-  // The XP blue scheme.
-  static constexpr COLORREF kSys[31] = {
-      0xC8D0D4, 0x984E00, 0xE35400, 0xDF967A, 0xFFFFFF, 0xFFFFFF, 0x000000, 0x000000, 0x000000, 0xFFFFFF, 0xC8D0D4,
-      0xC8D0D4, 0x808080, 0xC56A31, 0xFFFFFF, 0xD8E9EC, 0x99A8AC, 0x99A8AC, 0x000000, 0xF8E4D8, 0xFFFFFF, 0x646F71,
-      0xE2EFF1, 0x000000, 0xE1FFFF, 0x000000, 0x800000, 0xFF953D, 0xEBB99D, 0xC56A31, 0xD8E9EC};
   if (color & 0x80000000u) {
-    const uint32_t index = color & 0x7FFFFFFFu;
-    if (index > 30) rt::Raise(rt::errInvalidPropertyValue);
-    return kSys[index];
+    // System colours 0 to 30 exist; any other index names no colour.
+    if ((color & 0x7FFFFFFFu) > 30) rt::Raise(rt::errInvalidPropertyValue);
+    return GetSysColor(static_cast<int32_t>(color & 0xFF));
   }
   if ((color >> 24) > 2) rt::Raise(rt::errInvalidPropertyValue);
   return color & 0x00FFFFFFu;
@@ -35,19 +30,12 @@ void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel
 }
 
 void DrawPicture(Surface& target, const Picture& picture, int32_t x, int32_t y, int32_t w, int32_t h) {
-  const Surface& src = picture.Pixels();
-  if (w <= 0 || h <= 0 || src.width <= 0 || src.height <= 0) return;
-  const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
-  const int32_t x1 = std::min(target.width, x + w), y1 = std::min(target.height, y + h);
-  if (x0 >= x1 || y0 >= y1) return;
-  std::vector<int32_t> column(static_cast<size_t>(x1 - x0));
-  for (int32_t xx = x0; xx < x1; ++xx)
-    column[xx - x0] = static_cast<int32_t>(int64_t{xx - x} * src.width / w);
-  for (int32_t yy = y0; yy < y1; ++yy) {
-    const uint32_t* in = src.Row(static_cast<int32_t>(int64_t{yy - y} * src.height / h));
-    uint32_t* out = target.Row(yy);
-    for (int32_t xx = x0; xx < x1; ++xx) out[xx] = in[column[xx - x0]];
-  }
+  if (w <= 0 || h <= 0) return;
+  // A context over pixels we do not own: it lives only inside this call.
+  const HDC dc = CreateSurfaceDC(SurfaceRef(SurfaceRef(), &target));
+  if (!dc) return;
+  RenderPicture(dc, x, y, w, h, picture);
+  DeleteDC(dc);
 }
 
 void DrawBorder(Surface& t) {
@@ -69,13 +57,16 @@ void DrawBorder(Surface& t) {
 void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t fill) {
   width = std::max(0, width);
   height = std::max(0, height);
-  if (pixels && pixels->width == width && pixels->height == height) return;
-  auto next = std::make_shared<Surface>(width, height, fill);
-  if (pixels) {
-    const int32_t w = std::min(width, pixels->width), h = std::min(height, pixels->height);
-    for (int32_t y = 0; y < h; ++y) std::copy(pixels->Row(y), pixels->Row(y) + w, next->Row(y));
+  if (!pixels) {
+    pixels = std::make_shared<Surface>(width, height, fill);
+    return;
   }
-  pixels = std::move(next);
+  if (pixels->width == width && pixels->height == height) return;
+  // In place, so that a context over these pixels stays valid.
+  Surface next(width, height, fill);
+  const int32_t w = std::min(width, pixels->width), h = std::min(height, pixels->height);
+  for (int32_t y = 0; y < h; ++y) std::copy(pixels->Row(y), pixels->Row(y) + w, next.Row(y));
+  *pixels = std::move(next);
 }
 
 namespace {

@@ -31,7 +31,16 @@ UserControl::UserControl(std::string className, UserControlCodeRef code)
 }
 
 UserControl::~UserControl() {
+  if (hdc_) DeleteDC(hdc_);
   if (code_ && code_->me_ == this) code_->me_ = nullptr;
+}
+
+HDC UserControl::hDC() {
+  ResizeLayer();
+  if (!hdc_) hdc_ = CreateSurfaceDC(layer_);
+  // Whoever asks for the context is about to draw.
+  Invalidate();
+  return hdc_;
 }
 
 void UserControl::CreateWindowFor(Container& container) {
@@ -50,6 +59,8 @@ void UserControl::Unsite() {
     Notify("Terminate", {});
   }
   RemoveAll();
+  if (hdc_) DeleteDC(hdc_);
+  hdc_ = 0;
   if (code_ && code_->me_ == this) code_->me_ = nullptr;
   Control::Unsite();
 }

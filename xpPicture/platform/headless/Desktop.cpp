@@ -59,8 +59,7 @@ struct State {
   HWND capture = 0;
   HWND focus = 0;
   POINT pointer{0, 0};
-  bool keyDown[256] = {};
-  bool keyPressed[256] = {};
+  bool keyDown[256] = {};  // for the key bits of messages; Input.h keeps the asynchronous state
   std::deque<Msg> queue;
   std::vector<TimerEntry> timers;
   uint64_t timerSeq = 0;
@@ -77,6 +76,12 @@ State& S() {
   }();
   return s;
 }
+
+// GetDC of a window draws into the window's own pixels.
+[[maybe_unused]] const bool g_resolverSet = [] {
+  SetWindowSurfaceResolver([](HWND h) { return GetWindowSurface(h); });
+  return true;
+}();
 
 Win* Find(HWND h) {
   if (h == 0) return nullptr;
@@ -256,9 +261,10 @@ void ResetDesktop(int32_t width, int32_t height) {
   s.pointer = {0, 0};
   s.capture = s.focus = 0;
   std::memset(s.keyDown, 0, sizeof s.keyDown);
-  std::memset(s.keyPressed, 0, sizeof s.keyPressed);
+  ResetKeyState();
   s.screenWidth = width;
   s.screenHeight = height;
+  SetScreenSurface(std::make_shared<Surface>(width, height));
 }
 
 uint32_t Now() { return static_cast<uint32_t>(S().now); }
@@ -307,13 +313,14 @@ void PressButton(int32_t button) {
   if (!IsButton(button)) return;
   State& s = S();
   s.keyDown[button] = true;
-  s.keyPressed[button] = true;
+  NotifyKeyState(button, true);
   SendPointer(DownMessage(button));
 }
 
 void ReleaseButton(int32_t button) {
   if (!IsButton(button)) return;
   S().keyDown[button] = false;
+  NotifyKeyState(button, false);
   SendPointer(UpMessage(button));
 }
 
@@ -326,7 +333,7 @@ void KeyDown(int32_t vkey) {
   State& s = S();
   const int k = vkey & 0xFF;
   s.keyDown[k] = true;
-  s.keyPressed[k] = true;
+  NotifyKeyState(k, true);
   if (s.focus) {
     Post(s.focus, WM_KEYDOWN, static_cast<WPARAM>(k), 1);
     Pump();
@@ -337,6 +344,7 @@ void KeyUp(int32_t vkey) {
   State& s = S();
   const int k = vkey & 0xFF;
   s.keyDown[k] = false;
+  NotifyKeyState(k, false);
   if (s.focus) {
     Post(s.focus, WM_KEYUP, static_cast<WPARAM>(k), 1);
     Pump();
@@ -443,28 +451,27 @@ using namespace headless;
 
 // ---- Window.h --------------------------------------------------------------
 
-bool RegisterWindowClass(const std::string& className, WNDPROC proc) {
-  if (className.empty()) return false;
+bool RegisterWindowClass(const char* className, WNDPROC proc) {
+  if (!className || !*className) return false;
   S().classes[className] = proc ? std::move(proc) : WNDPROC(DefWindowProcA);
   return true;
 }
 
-bool IsWindowClass(const std::string& className) { return S().classes.count(className) != 0; }
+bool IsWindowClass(const char* className) { return className && S().classes.count(className) != 0; }
 
-HWND CreateWindowExA(uint32_t exStyle, const std::string& className, const std::string& windowName, uint32_t style,
-                     int32_t x, int32_t y, int32_t width, int32_t height, HWND parent, uint32_t, uint32_t,
-                     void* param) {
+HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
+                     int32_t y, int32_t width, int32_t height, HWND parent, uint32_t, uint32_t, void* param) {
   State& s = S();
-  auto cls = s.classes.find(className);
+  auto cls = s.classes.find(className ? className : "");
   if (cls == s.classes.end()) return 0;
   const bool child = (style & WS_CHILD) != 0;
   if (child && !Find(parent)) return 0;
-  if (!child && parent && !Find(parent)) return 0;
+  if (!child && !Find(parent)) parent = 0;
   const HWND h = s.nextHandle++;
   Win& w = s.windows[h];
   w.handle = h;
   w.className = className;
-  w.text = windowName;
+  w.text = windowName ? windowName : "";
   w.style = style & ~(WS_VISIBLE | WS_DISABLED);
   w.exStyle = exStyle;
   w.parent = parent;
@@ -474,7 +481,7 @@ HWND CreateWindowExA(uint32_t exStyle, const std::string& className, const std::
   w.proc = cls->second;
   EnsureSurface(w);
   InsertTop(child ? Find(parent)->children : s.topLevel, h, (exStyle & WS_EX_TOPMOST) != 0);
-  if (Dispatch(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(param)) == -1) {
+  if (Dispatch(h, WM_CREATE, style, reinterpret_cast<LPARAM>(param)) == -1) {
     DestroyWindow(h);
     return 0;
   }
@@ -482,13 +489,13 @@ HWND CreateWindowExA(uint32_t exStyle, const std::string& className, const std::
   return h;
 }
 
-bool DestroyWindow(HWND hwnd) {
-  if (!Find(hwnd)) return false;
+BOOL DestroyWindow(HWND hwnd) {
+  if (!Find(hwnd)) return 0;
   DestroyTree(hwnd);
-  return true;
+  return 1;
 }
 
-bool IsWindow(HWND hwnd) { return Find(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? 1 : 0; }
 
 WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc) {
   Win* w = Find(hwnd);
@@ -737,15 +744,6 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return S().focus; }
 
-int16_t GetAsyncKeyState(int32_t vkey) {
-  if (vkey < 0 || vkey > 255) return 0;
-  State& s = S();
-  int16_t state = s.keyDown[vkey] ? static_cast<int16_t>(0x8000) : 0;
-  if (s.keyPressed[vkey]) state |= 1;
-  s.keyPressed[vkey] = false;
-  return state;
-}
-
 SurfaceRef GetWindowSurface(HWND hwnd) {
   Win* w = Find(hwnd);
   if (!w) return nullptr;
@@ -809,8 +807,6 @@ uint32_t GetTickCount() { return static_cast<uint32_t>(S().now); }
 
 int32_t ScreenWidth() { return S().screenWidth; }
 int32_t ScreenHeight() { return S().screenHeight; }
-int32_t TwipsPerPixelX() { return 15; }
-int32_t TwipsPerPixelY() { return 15; }
 uint32_t AppInstance() { return 0x00400000u; }
 
 void DoEvents() { Pump(); }

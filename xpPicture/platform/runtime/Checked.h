@@ -19,23 +19,35 @@ constexpr int16_t ToInt16(int64_t v) { return Narrow<int16_t>(v); }
 constexpr int32_t ToInt32(int64_t v) { return Narrow<int32_t>(v); }
 constexpr uint8_t ToByte(int64_t v) { return Narrow<uint8_t>(v); }
 
+// Sums, differences and products of 16- and 32-bit values, exact in 64 bits.
 template <class T>
-constexpr T Add(T a, T b) { return Narrow<T>(int64_t{a} + int64_t{b}); }
+constexpr T Add(T a, T b) {
+  static_assert(sizeof(T) <= 4);
+  return Narrow<T>(int64_t{a} + int64_t{b});
+}
 template <class T>
-constexpr T Sub(T a, T b) { return Narrow<T>(int64_t{a} - int64_t{b}); }
+constexpr T Sub(T a, T b) {
+  static_assert(sizeof(T) <= 4);
+  return Narrow<T>(int64_t{a} - int64_t{b});
+}
 template <class T>
-constexpr T Mul(T a, T b) { return Narrow<T>(int64_t{a} * int64_t{b}); }
+constexpr T Mul(T a, T b) {
+  static_assert(sizeof(T) <= 4);
+  return Narrow<T>(int64_t{a} * int64_t{b});
+}
 
 // Whole-number division `\`: truncates toward zero (rounds down for
 // non-negative operands).
 template <class T>
 constexpr T IntDiv(T a, T b) {
   if (b == 0) Raise(errDivisionByZero);
+  if (b == -1 && a == std::numeric_limits<T>::min()) Raise(errOverflow);
   return Narrow<T>(int64_t{a} / int64_t{b});
 }
 template <class T>
 constexpr T Mod(T a, T b) {
   if (b == 0) Raise(errDivisionByZero);
+  if (b == -1) return T{0};
   return Narrow<T>(int64_t{a} % int64_t{b});
 }
 

@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <map>
-#include <mutex>
 
 #include "xpPicture/platform/Registry.h"
 
@@ -49,17 +48,23 @@ ClassFactoryRef MakeFactory(std::function<ObjectRef()> create) {
 void RegisterClass(std::string progid, ClassFactoryRef factory) { Classes()[Lower(progid)] = std::move(factory); }
 void UnregisterClass(std::string_view progid) { Classes().erase(Lower(progid)); }
 
+ClassFactoryRef FindClass(std::string_view progid) {
+  auto it = Classes().find(Lower(progid));
+  return it != Classes().end() ? it->second : nullptr;
+}
+
 std::string ServerKey(std::string_view progid) {
   return "Software\\Classes\\" + std::string(progid) + "\\InprocServer32";
 }
 
 ObjectRef CreateObject(std::string_view progid) {
   if (progid.empty()) Raise(errCantCreateObject);
-  auto it = Classes().find(Lower(progid));
-  ClassFactoryRef factory = it != Classes().end() ? it->second : nullptr;
+  ClassFactoryRef factory = FindClass(progid);
   if (!factory) {
     auto path = platform::ReadRegistryString(platform::HKEY_CURRENT_USER, ServerKey(progid), "");
-    if (!path || path->empty()) Raise(errCantCreateObject);
+    // Only an absolute path: a bare name would send the loader searching
+    // LD_LIBRARY_PATH and the system folders for whatever carries that name.
+    if (!path || path->empty() || path->front() != '/') Raise(errCantCreateObject);
     void* h = LoadServer(*path);
     if (!h) Raise(errCantCreateObject);
     auto get = reinterpret_cast<GetClassObjectFn>(dlsym(h, kGetClassObjectSymbol));

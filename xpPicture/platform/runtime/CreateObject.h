@@ -23,6 +23,8 @@ ClassFactoryRef MakeFactory(std::function<ObjectRef()> create);
 // In-process registration (a class of this process, found before the store).
 void RegisterClass(std::string progid, ClassFactoryRef factory);
 void UnregisterClass(std::string_view progid);
+// The in-process factory of a ProgID, or none.
+ClassFactoryRef FindClass(std::string_view progid);
 
 // The key under HKEY_CURRENT_USER where a ProgID's server is recorded; its
 // default value is the path of the shared library.
@@ -36,7 +38,8 @@ inline constexpr int32_t S_OK_ = 0;
 inline constexpr int32_t CLASS_E_CLASSNOTAVAILABLE_ = static_cast<int32_t>(0x80040111u);
 
 // Creates an instance: in-process classes first, then a server library named
-// in the settings store. Raises 429 when no class can be found or made.
+// in the settings store by its absolute path. Raises 429 when no class can be
+// found or made.
 ObjectRef CreateObject(std::string_view progid);
 
 }  // namespace xp::rt

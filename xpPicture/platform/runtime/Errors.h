@@ -15,6 +15,9 @@ enum ErrorNumber : int32_t {
   errDivisionByZero = 11,
   errTypeMismatch = 13,
   errOutOfStringSpace = 14,
+  errOutOfStack = 28,
+  errSubNotDefined = 35,
+  errDllLoad = 48,
   errInternal = 51,
   errBadFileName = 52,
   errFileNotFound = 53,
@@ -24,20 +27,30 @@ enum ErrorNumber : int32_t {
   errFileExists = 58,
   errDiskFull = 61,
   errInputPastEnd = 62,
+  errTooManyFiles = 67,
   errPermissionDenied = 70,
+  errFileRename = 74,
   errPathFileAccess = 75,
   errPathNotFound = 76,
   errObjectNotSet = 91,
   errInvalidUseOfNull = 94,
   errInvalidPropertyValue = 380,
   errInvalidPropertyIndex = 381,
+  errReadOnlyProperty = 383,
+  errWriteOnlyProperty = 394,
+  errPropertyNotFound = 422,
   errObjectRequired = 424,
   errCantCreateObject = 429,
   errNoAutomation = 430,
   errNotSupported = 438,
+  errAutomation = 440,
+  errActionNotSupported = 445,
   errNamedArgument = 446,
+  errArgumentNotOptional = 449,
   errWrongArgCount = 450,
   errNotCollection = 451,
+  errDllEntryNotFound = 453,
+  errInvalidPicture = 481,
 };
 
 // The standard description of an error number ("Application-defined or
@@ -62,7 +75,8 @@ class RuntimeError : public std::exception {
 [[noreturn]] void Raise(int32_t number, std::string description);
 
 // Turns whatever a statement threw into a run-time error: the runtime's own
-// errors as they are, memory exhaustion as 7, anything else as 51.
+// errors as they are, memory exhaustion as 7, a failed file system call as
+// 75, anything else as 51.
 RuntimeError CurrentError() noexcept;
 
 }  // namespace xp::rt

@@ -28,47 +28,59 @@ std::string_view Trim(std::string_view s) {
 // The value behind an object's default member (dispatch id 0).
 Variant DefaultValue(const ObjectRef& o) {
   if (!o) Raise(errObjectNotSet);
-  if (!o->HasMember(kDispIdValue)) Raise(errTypeMismatch);
+  if (!o->HasMember(kDispIdValue)) Raise(errNotSupported);
   return o->Invoke(kDispIdValue, DISPATCH_PROPERTYGET, {});
 }
 
 }  // namespace
 
-bool ParseNumber(std::string_view text, double& out) {
+namespace {
+
+enum class Parsed { kNumber, kNoNumber, kOverflow };
+
+Parsed ParseNumberText(std::string_view text, double& out) {
   std::string_view s = Trim(text);
-  if (s.empty()) return false;
+  if (s.empty()) return Parsed::kNoNumber;
   if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
     const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;
     std::string_view digits = s.substr(2);
-    if (!digits.empty() && digits.back() == '&') digits.remove_suffix(1);  // &H...& is a Long literal
-    if (digits.empty() || digits.size() > (base == 16 ? 8u : 11u)) return false;
+    bool isLong = false;
+    if (!digits.empty() && digits.back() == '&') {  // &H...& is a Long literal
+      digits.remove_suffix(1);
+      isLong = true;
+    }
+    if (digits.empty()) return Parsed::kNoNumber;
     uint64_t v = 0;
     for (char c : digits) {
       int d;
       if (c >= '0' && c <= '9') d = c - '0';
       else if (base == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
       else if (base == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
-      else return false;
-      if (d >= base) return false;
+      else return Parsed::kNoNumber;
+      if (d >= base) return Parsed::kNoNumber;
       v = v * base + static_cast<uint64_t>(d);
+      if (v > 0xFFFFFFFFu) return Parsed::kOverflow;
     }
-    if (v > 0xFFFFFFFFu) return false;
-    // Four hex digits or fewer make a 16-bit literal, so &HFFFF is -1, as in the language.
-    if (base == 16 && digits.size() <= 4) out = static_cast<int16_t>(static_cast<uint16_t>(v));
+    // A value of 16 bits is a 16-bit literal, so &HFFFF is -1, as in the language.
+    if (!isLong && v <= 0xFFFFu) out = static_cast<int16_t>(static_cast<uint16_t>(v));
     else out = static_cast<int32_t>(static_cast<uint32_t>(v));
-    return true;
+    return Parsed::kNumber;
   }
   std::string buf(s);
   for (char c : buf)
     if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
-      return false;
+      return Parsed::kNoNumber;
   char* end = nullptr;
   const double v = std::strtod(buf.c_str(), &end);
-  if (end != buf.c_str() + buf.size()) return false;
-  if (!std::isfinite(v)) return false;
+  if (end != buf.c_str() + buf.size()) return Parsed::kNoNumber;
+  if (!std::isfinite(v)) return Parsed::kOverflow;
   out = v;
-  return true;
+  return Parsed::kNumber;
 }
+
+}  // namespace
+
+bool ParseNumber(std::string_view text, double& out) { return ParseNumberText(text, out) == Parsed::kNumber; }
 
 std::string FormatDouble(double v) {
   if (v == 0) return "0";
@@ -141,7 +153,11 @@ double Variant::ToDouble() const {
     case vbString: {
       const auto& s = std::get<std::string>(v_);
       double d;
-      if (ParseNumber(s, d)) return d;
+      switch (ParseNumberText(s, d)) {
+        case Parsed::kNumber: return d;
+        case Parsed::kOverflow: Raise(errOverflow);
+        case Parsed::kNoNumber: break;
+      }
       if (IEquals(Trim(s), "True")) return -1;
       if (IEquals(Trim(s), "False")) return 0;
       Raise(errTypeMismatch);
@@ -168,14 +184,7 @@ uint8_t Variant::ToByte() const { return RoundTo<uint8_t>(ToDouble()); }
 
 Boolean Variant::ToBoolean() const {
   if (auto b = Get<Bool>()) return b->value;
-  if (auto s = Get<std::string>()) {
-    auto t = Trim(*s);
-    if (IEquals(t, "True")) return True;
-    if (IEquals(t, "False")) return False;
-    double d;
-    if (!ParseNumber(t, d)) Raise(errTypeMismatch);
-    return xp::ToBoolean(d != 0);
-  }
+  // Texts: "True"/"False" in any case, else a number (ToDouble knows both).
   return xp::ToBoolean(ToDouble() != 0);
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "xpPicture/platform/runtime/Boolean.h"
@@ -53,6 +54,8 @@ class Variant {
   Variant(Empty) {}
   Variant(Null n) : v_(n) {}
   Variant(Bool b) : v_(b) {}
+  // A C++ bool is the automation Boolean (True = -1), not the number 1.
+  Variant(bool b) : v_(Bool{b ? True : False}) {}
   Variant(ErrorCode e) : v_(e) {}
   Variant(int16_t i) : v_(i) {}
   Variant(int32_t l) : v_(l) {}
@@ -66,6 +69,10 @@ class Variant {
   Variant(ByteArray a) : v_(std::move(a)) {}
   template <class T>
   Variant(std::shared_ptr<T> o) : v_(ObjectRef(std::move(o))) {}
+  // No raw pointers: they would quietly turn into a Boolean.
+  template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, char>)
+  Variant(T*) = delete;
 
   static Variant FromBoolean(Boolean b) { return Variant(Bool{b}); }
   static Variant Missing() { return Variant(ErrorCode{static_cast<int32_t>(0x80020004u)}); }
@@ -104,8 +111,10 @@ class Variant {
 };
 
 // Number parsing of the automation conversions: decimal with optional sign,
-// fraction and exponent, &H hexadecimal and &O octal; surrounding blanks
-// allowed. Returns false where the text is no number.
+// fraction and exponent, &H hexadecimal and &O octal (16-bit when the value
+// fits in 16 bits, as the language's literals are, unless it ends in "&");
+// surrounding blanks allowed. Returns false where the text is no number or
+// lies outside the range of a double.
 bool ParseNumber(std::string_view text, double& out);
 // Text of a double as CStr writes it (up to 15 significant digits).
 std::string FormatDouble(double v);

@@ -1,0 +1,80 @@
+#pragma once
+// A private settings store and folder per test, and helpers to run the tool.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "xpPicture/errors/Error.h"
+#include "xpPicture/platform/Registry.h"
+
+namespace fs = std::filesystem;
+
+// Works in another folder for as long as it lives.
+class InFolder {
+ public:
+  explicit InFolder(const fs::path& p) : old_(fs::current_path()) { fs::current_path(p); }
+  ~InFolder() {
+    std::error_code ec;
+    fs::current_path(old_, ec);
+  }
+
+ private:
+  fs::path old_;
+};
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("ombrix-err-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "logs");
+    store_ = dir_ / "registry.txt";
+    setenv("OMBRIX_REGISTRY", store_.c_str(), 1);
+    xp::SilentSwitch() = xp::False;
+  }
+  void TearDown() override {
+    xp::SilentSwitch() = xp::False;
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+  void SetLog(const std::string& v) {
+    ASSERT_EQ(xp::platform::WriteRegistryString(xp::platform::HKEY_CURRENT_USER, "Software\\Ombrix", "ErrorLog", v),
+              0);
+  }
+  static std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void Spit(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+  }
+  // Runs the real `ombrix` with the test's store; standard output and the exit code.
+  struct ToolResult {
+    int code;
+    std::string out;
+  };
+  ToolResult Ombrix(const std::string& args) const {
+    const std::string cmd = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix " + args + " 2>/dev/null";
+    ToolResult r{-1, ""};
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+  fs::path dir_;
+  fs::path store_;
+};

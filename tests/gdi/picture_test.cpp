@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "GdiFixture.h"
+#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/Picture.h"
+
+using namespace gditest;
+namespace fs = std::filesystem;
+namespace rt = xp::rt;
+
+namespace {
+
+class PictureTest : public GdiTest {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("ombrix-pic-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    GdiTest::TearDown();
+  }
+  std::string P(const char* name) const { return (dir_ / name).string(); }
+  static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  static int Run(const std::string& cmd) { return std::system(cmd.c_str()); }
+  fs::path dir_;
+};
+
+Surface Sample(int32_t w, int32_t h) {
+  Surface s(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) s.Row(y)[x] = uint32_t((x * 37) & 0xFF) << 16 | uint32_t((y * 11) & 0xFF) << 8 | 0x40;
+  return s;
+}
+
+TEST_F(PictureTest, PictureIsAnImmutableCopyWithItsSize) {
+  MemBitmap m(100, 50, false, 0x112233);
+  PictureRef pic = PictureFromDC(m.dc);
+  ASSERT_TRUE(pic);
+  m.At(0, 0) = 0xFFFFFF;  // later drawing leaves the picture alone
+  EXPECT_EQ(pic->Pixels().Row(0)[0], 0x112233u);
+  EXPECT_EQ(pic->PixelWidth(), 100);
+  EXPECT_EQ(pic->PixelHeight(), 50);
+  EXPECT_EQ(LiveGdiObjects().pictures, 1);
+  rt::ObjectRef obj = pic;
+  EXPECT_EQ(rt::GetProperty(obj, "Width").ToLong(), 2646);
+  EXPECT_EQ(rt::GetProperty(obj, "height").ToLong(), 1323);
+  EXPECT_EQ(rt::GetProperty(obj, "Type").ToInteger(), 1);
+  EXPECT_EQ(rt::GetProperty(obj, "Handle").ToLong(), static_cast<int32_t>(pic->Handle()));
+  EXPECT_THROW(rt::PutProperty(obj, "Width", rt::Variant(int32_t{5})), rt::RuntimeError);
+  PictureRef other = PictureFromBitmap(m.bmp);
+  EXPECT_NE(other->Handle(), pic->Handle());
+  EXPECT_EQ(other->Pixels().Row(0)[0], 0xFFFFFFu);
+  EXPECT_EQ(AsPicture(rt::Variant(obj)), pic);
+  EXPECT_EQ(AsPicture(rt::Variant(int32_t{3})), nullptr);
+  EXPECT_EQ(PictureFromBitmap(0xBAD), nullptr);
+  // A region, with the parts outside the context black.
+  PictureRef part = PictureFromDC(m.dc, 98, 0, 4, 1);
+  EXPECT_EQ(std::vector<uint32_t>(part->Pixels().pixels), (std::vector<uint32_t>{0x112233, 0x112233, 0, 0}));
+  pic.reset();
+  obj.reset();
+  other.reset();
+  part.reset();
+  EXPECT_EQ(LiveGdiObjects().pictures, 0);
+}
+
+TEST_F(PictureTest, RenderAndBitmapOfAPicture) {
+  Surface s(2, 1);
+  s.pixels = {1, 2};
+  PictureRef pic = PictureFromSurface(s);
+  MemBitmap m(4, 2, false, 9);
+  EXPECT_EQ(RenderPicture(m.dc, 0, 0, 4, 2, *pic), 1);
+  EXPECT_EQ(m.Row(1), (std::vector<uint32_t>{1, 1, 2, 2}));
+  const HBITMAP b = CreateBitmapFromPicture(*pic);
+  EXPECT_EQ(BitmapSurface(b)->pixels, s.pixels);
+  DeleteObject(b);
+  EXPECT_EQ(PictureFromSurface(Surface()), nullptr);
+}
+
+TEST_F(PictureTest, SaveAndLoadRoundTripAs24BitBmp) {
+  PictureRef pic = PictureFromSurface(Sample(5, 3));
+  SavePicture(pic, P("a.bmp"));
+  PictureRef back = LoadPicture(P("a.bmp"));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Pixels().pixels, pic->Pixels().pixels);
+  // ImageMagick agrees on the file: a 24-bit image of those pixels.
+  ASSERT_EQ(Run("convert " + P("a.bmp") + " -depth 8 rgb:" + P("a.rgb")), 0);
+  std::ifstream f(P("a.rgb"), std::ios::binary);
+  const std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(rgb.size(), 45u);
+  for (size_t i = 0; i < 15; ++i) {
+    const uint32_t p = pic->Pixels().pixels[i];
+    EXPECT_EQ(rgb[3 * i], uint8_t(p >> 16));
+    EXPECT_EQ(rgb[3 * i + 1], uint8_t(p >> 8));
+    EXPECT_EQ(rgb[3 * i + 2], uint8_t(p));
+  }
+}
+
+TEST_F(PictureTest, LoadsBmpFilesOfOtherDepthsAsImageMagickWritesThem) {
+  // A palette image and a true-colour one, compared with ImageMagick's pixels.
+  struct Case {
+    const char* name;
+    const char* options;
+  } cases[] = {{"p8.bmp", "-size 30x20 gradient:red-blue -colors 200 -type Palette -compress None -define bmp:format=bmp3 BMP3:"},
+               {"p4.bmp", "-size 30x20 gradient:red-blue -colors 8 -type Palette -define bmp:format=bmp3 BMP3:"},
+               {"bw.bmp", "-size 30x20 gradient:red-blue -type Bilevel -define bmp:format=bmp3 BMP3:"},
+               {"tc.bmp", "-size 30x20 gradient:red-blue -type TrueColor -define bmp:format=bmp3 BMP3:"},
+               {"v5.bmp", "-size 30x20 gradient:red-blue -type TrueColor BMP:"},
+               {"a32.bmp", "-size 30x20 gradient:red-blue -alpha on -type TrueColorAlpha BMP:"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Run("convert " + std::string(c.options) + P(c.name) + " 2>/dev/null"), 0);
+    ASSERT_EQ(Run("convert " + P(c.name) + " -depth 8 rgb:" + P("ref.rgb")), 0);
+    std::ifstream f(P("ref.rgb"), std::ios::binary);
+    const std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    PictureRef pic = LoadPicture(P(c.name));
+    ASSERT_TRUE(pic);
+    ASSERT_EQ(rgb.size(), 30u * 20 * 3);
+    for (size_t i = 0; i < 600; ++i) {
+      const uint32_t p = pic->Pixels().pixels[i];
+      ASSERT_EQ(p, (uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2]) << i;
+    }
+  }
+}
+
+TEST_F(PictureTest, LoadPictureFailures) {
+  EXPECT_EQ(LoadPicture(""), nullptr);
+  auto number = [](auto&& f) {
+    try {
+      f();
+    } catch (const rt::RuntimeError& e) {
+      return e.Number();
+    }
+    return 0;
+  };
+  EXPECT_EQ(number([&] { LoadPicture(P("missing.bmp")); }), 53);
+  EXPECT_EQ(number([&] { LoadPicture(dir_.string()); }), 75);
+  Write(P("junk.xyz"), {1, 2, 3, 4, 5});
+  EXPECT_EQ(number([&] { LoadPicture(P("junk.xyz")); }), 481);
+  // A BMP cut short in its pixels.
+  auto bmp = EncodeBmp24(Sample(9, 9));
+  bmp.resize(bmp.size() - 1);
+  Write(P("short.bmp"), bmp);
+  EXPECT_EQ(number([&] { LoadPicture(P("short.bmp")); }), 481);
+  // A pixel offset past the end of the file.
+  bmp = EncodeBmp24(Sample(2, 2));
+  bmp[10] = 0xFF;
+  bmp[11] = 0xFF;
+  Write(P("offset.bmp"), bmp);
+  EXPECT_EQ(number([&] { LoadPicture(P("offset.bmp")); }), 481);
+  EXPECT_EQ(number([&] { SavePicture(nullptr, P("none.bmp")); }), 481);
+  EXPECT_EQ(number([&] { SavePicture(PictureFromSurface(Sample(1, 1)), P("no/such/dir/x.bmp")); }), 75);
+  EXPECT_FALSE(fs::exists(P("none.bmp")));
+}
+
+TEST_F(PictureTest, RegisteredLoaderTakesItsOwnFormat) {
+  RegisterPictureLoader("test", [](const std::string&, std::span<const uint8_t> bytes) -> PictureRef {
+    if (bytes.size() < 3 || bytes[0] != 'X') return nullptr;
+    Surface s(bytes[1], bytes[2], 0x00ABCDEF);
+    return PictureFromSurface(s);
+  });
+  Write(P("a.x"), {'X', 3, 2});
+  PictureRef pic = LoadPicture(P("a.x"));
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->PixelWidth(), 3);
+  EXPECT_EQ(pic->Pixels().Row(1)[2], 0x00ABCDEFu);
+  pic.reset();
+  RegisterPictureLoader("test", nullptr);
+  EXPECT_THROW(LoadPicture(P("a.x")), rt::RuntimeError);
+}
+
+TEST_F(PictureTest, WritePngGivesWhatLibpngReadsBack) {
+  const Surface s = Sample(6, 4);
+  ASSERT_TRUE(WritePng(s, P("shot.png")));
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&img, P("shot.png").c_str()));
+  img.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
+  ASSERT_TRUE(png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr));
+  ASSERT_EQ(img.width, 6u);
+  ASSERT_EQ(img.height, 4u);
+  for (size_t i = 0; i < 24; ++i)
+    EXPECT_EQ((uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2], s.pixels[i]);
+  EXPECT_FALSE(WritePng(s, P("no/dir/shot.png")));
+  EXPECT_FALSE(WritePng(Surface(), P("empty.png")));
+  EXPECT_FALSE(fs::exists(P("empty.png")));
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged headers and cut files: each is refused or read within its bytes
+// (the sanitizer build checks the reads).
+TEST(BmpReader, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
+  Surface s(7, 5);
+  for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = uint32_t(i * 0x010203);
+  const std::vector<uint8_t> good = EncodeBmp24(s);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bytes = good;
+    const int flips = 1 + int(next() % 4);
+    for (int f = 0; f < flips; ++f) bytes[next() % 54] = uint8_t(next() >> 16);
+    if (round % 3 == 0) bytes.resize(next() % bytes.size());
+    Surface out;
+    if (ReadBmp(bytes, out)) {
+      ++accepted;
+      EXPECT_EQ(out.pixels.size(), size_t(out.width) * size_t(out.height));
+      EXPECT_GT(out.width, 0);
+    }
+  }
+  EXPECT_GT(accepted, 0);  // flips in unused fields leave readable files
+}
+
+}  // namespace

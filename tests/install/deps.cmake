@@ -1,0 +1,6 @@
+# The install test drives cmake, the compiler and pkg-config itself.
+target_compile_definitions(${TEST_TARGET} PRIVATE
+  OMBRIX_CMAKE="${CMAKE_COMMAND}"
+  OMBRIX_CXX="${CMAKE_CXX_COMPILER}"
+  OMBRIX_PKG_CONFIG="${PKG_CONFIG_EXECUTABLE}")
+add_dependencies(${TEST_TARGET} OmbrixPicture ombrix)

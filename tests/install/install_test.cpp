@@ -1,0 +1,111 @@
+// Installs the build into a fresh prefix and builds programs against it,
+// once through the CMake package and once through pkg-config.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int code;
+  std::string out;
+};
+
+Result Shell(const std::string& cmd) {
+  Result r{-1, ""};
+  std::FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+  const int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+// Runs a consumer. In a sanitizer build the library brings the sanitizer
+// runtime, which the consumer itself was not built with.
+std::string Consumer(const fs::path& exe) { return "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " + Q(exe); }
+
+const char* kExpected =
+    "OmbrixPicture 2.8.0 silent=1\n"
+    "Error no.: 53\r\nError description: File not found\r\nProject: OmbrixPicture\r\n"
+    "Module: Benutzersteuerelement xpPicture\r\nLine/Procedure: 0/LoadPNG\r\nVersion: 2.8.0\n";
+
+class InstallTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("ombrix-install-" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    prefix_ = root_ / "prefix";
+    install_ = Shell(std::string("'") + OMBRIX_CMAKE + "' --install '" + OMBRIX_BINARY_DIR + "' --prefix " + Q(prefix_));
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
+  static fs::path Find(const std::string& name) {
+    for (const auto& e : fs::recursive_directory_iterator(prefix_))
+      if (e.path().filename() == name) return e.path();
+    return {};
+  }
+  static inline fs::path root_, prefix_;
+  static inline Result install_;
+};
+
+}  // namespace
+
+TEST_F(InstallTest, InstallsHeadersLibraryPackageAndTool) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  EXPECT_TRUE(fs::exists(prefix_ / "include/OmbrixPicture/xpPicture/errors/Error.h"));
+  EXPECT_TRUE(fs::exists(prefix_ / "include/OmbrixPicture/xpPicture/platform/runtime/Variant.h"));
+  EXPECT_FALSE(Find("libOmbrixPicture.so").empty());
+  EXPECT_FALSE(Find("OmbrixPictureConfig.cmake").empty());
+  EXPECT_FALSE(Find("OmbrixPictureConfigVersion.cmake").empty());
+  EXPECT_FALSE(Find("OmbrixPicture.pc").empty());
+  // the installed tool finds the installed library
+  const auto r = Shell(Q(prefix_ / "bin/ombrix") + " reg get 'HKCU\\Software\\OmbrixInstallTest' Nothing");
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("no such key"), std::string::npos) << r.out;
+}
+
+TEST_F(InstallTest, ConsumerThroughFindPackage) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  const fs::path build = root_ / "cmake-consumer";
+  const auto conf = Shell(std::string("'") + OMBRIX_CMAKE + "' -S '" + OMBRIX_SOURCE_DIR + "/tests/install/consumer' -B " +
+                        Q(build) + " -DCMAKE_PREFIX_PATH=" + Q(prefix_) + " -DCMAKE_CXX_COMPILER='" + OMBRIX_CXX + "'");
+  ASSERT_EQ(conf.code, 0) << conf.out;
+  const auto make = Shell(std::string("'") + OMBRIX_CMAKE + "' --build " + Q(build));
+  ASSERT_EQ(make.code, 0) << make.out;
+  const auto run = Shell(Consumer(build / "consumer"));
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, kExpected);
+}
+
+TEST_F(InstallTest, ConsumerThroughPkgConfig) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  const fs::path pc = Find("OmbrixPicture.pc");
+  ASSERT_FALSE(pc.empty());
+  const std::string env = "PKG_CONFIG_PATH=" + Q(pc.parent_path()) + " ";
+  const auto flags = Shell(env + "'" + OMBRIX_PKG_CONFIG + "' --cflags --libs OmbrixPicture");
+  ASSERT_EQ(flags.code, 0) << flags.out;
+  // the flags point into the prefix the files were installed to
+  EXPECT_NE(flags.out.find(prefix_.string()), std::string::npos) << flags.out;
+  const auto libdir = Shell(env + "'" + OMBRIX_PKG_CONFIG + "' --variable=libdir OmbrixPicture");
+  ASSERT_EQ(libdir.code, 0);
+  std::string lib = libdir.out.substr(0, libdir.out.find('\n'));
+  const fs::path exe = root_ / "pc-consumer";
+  const std::string compile = std::string("'") + OMBRIX_CXX + "' '" + OMBRIX_SOURCE_DIR +
+                              "/tests/install/consumer/main.cpp' -o " + Q(exe) + " $(" + env + "'" +
+                              OMBRIX_PKG_CONFIG + "' --cflags --libs OmbrixPicture) -Wl,-rpath,'" + lib + "'";
+  const auto cc = Shell(compile);
+  ASSERT_EQ(cc.code, 0) << compile << "\n" << cc.out;
+  const auto run = Shell(Consumer(exe));
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, kExpected);
+}

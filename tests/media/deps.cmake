@@ -1,0 +1,2 @@
+find_library(MEDIA_TEST_GIF_LIBRARY gif REQUIRED)
+target_link_libraries(${TEST_TARGET} PRIVATE ${MEDIA_TEST_GIF_LIBRARY})

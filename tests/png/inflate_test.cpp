@@ -1,0 +1,337 @@
+// The decompressor against zlib, and its edge cases.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+#include "xpPicture/errors/Error.h"
+#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/png/clsPNG.h"
+
+namespace {
+
+using xp::rt::ByteArray;
+
+std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& in, int level, int strategy, int windowBits, int memLevel) {
+  z_stream z{};
+  EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, windowBits, memLevel, strategy), Z_OK);
+  std::vector<uint8_t> out(deflateBound(&z, in.size()) + 64);
+  z.next_in = const_cast<uint8_t*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  return out;
+}
+
+// The stream as the decoder's callers hand it over: header dropped, trailer kept.
+ByteArray Raw(const std::vector<uint8_t>& zlib) { return ByteArray(zlib.data() + 2, zlib.size() - 2); }
+
+std::vector<uint8_t> Sample(int kind, size_t n, std::mt19937& rng) {
+  std::vector<uint8_t> v(n);
+  switch (kind) {
+    case 0:  // noise
+      for (auto& b : v) b = static_cast<uint8_t>(rng());
+      break;
+    case 1:  // small alphabet, text-like
+      for (auto& b : v) b = static_cast<uint8_t>("etaoin shrdlu\n"[rng() % 14]);
+      break;
+    case 2:  // runs and repeats at every distance
+      for (size_t i = 0; i < n; ++i) {
+        const size_t d = 1 + rng() % 300;
+        v[i] = (i >= d && rng() % 8) ? v[i - d] : static_cast<uint8_t>(rng() % 4);
+      }
+      break;
+    default:  // image-like rows with long-distance repeats
+      for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i >= 4096 && rng() % 3 ? v[i - 4096] + (rng() % 3) : rng() % 64);
+  }
+  return v;
+}
+
+TEST(InflateAgainstZlib, EveryLevelStrategyAndWindow) {
+  std::mt19937 rng(12345);
+  const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+  xp::clsPNG png;  // one object: the fixed tables and length bounds carry over, as in real use
+  int cases = 0;
+  for (int kind = 0; kind < 4; ++kind)
+    for (int level = 0; level <= 9; ++level)
+      for (int strategy : strategies)
+        for (int windowBits : {9, 12, 15}) {
+          const size_t n = 1 + rng() % 70000;
+          const auto original = Sample(kind, n, rng);
+          const auto z = ZlibCompress(original, level, strategy, windowBits, 1 + (level % 9));
+          ByteArray data = Raw(z);
+          int32_t expected = static_cast<int32_t>(n);
+          png.Decompress(data, expected);
+          ASSERT_EQ(data.vec(), original) << "kind " << kind << " level " << level << " strategy " << strategy
+                                          << " window " << windowBits;
+          ++cases;
+        }
+  EXPECT_GT(cases, 0);
+}
+
+TEST(InflateAgainstZlib, FlushedStreamsWithEmptyStoredBlocks) {
+  std::mt19937 rng(7);
+  const auto original = Sample(2, 50000, rng);
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 6), Z_OK);
+  std::vector<uint8_t> out(200000);
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  for (size_t at = 0; at < original.size(); at += 5000) {
+    z.next_in = const_cast<uint8_t*>(original.data() + at);
+    z.avail_in = 5000;
+    ASSERT_EQ(deflate(&z, at % 10000 ? Z_FULL_FLUSH : Z_SYNC_FLUSH), Z_OK);
+  }
+  ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  xp::clsPNG png;
+  ByteArray data = Raw(out);
+  int32_t expected = 50000;
+  EXPECT_EQ(png.Decompress(data, expected), 0);
+  EXPECT_EQ(data.vec(), original);
+}
+
+// Bits in the order deflate packs them.
+struct BitWriter {
+  std::vector<uint8_t> out;
+  uint32_t acc = 0;
+  int n = 0;
+  void Bits(uint32_t v, int count) {
+    for (int i = 0; i < count; ++i) {
+      acc |= ((v >> i) & 1u) << n;
+      if (++n == 8) out.push_back(static_cast<uint8_t>(acc)), acc = 0, n = 0;
+    }
+  }
+  void Code(uint32_t code, int len) {  // Huffman codes go most significant bit first
+    for (int i = len - 1; i >= 0; --i) Bits((code >> i) & 1u, 1);
+  }
+  std::vector<uint8_t> Done() {
+    if (n) out.push_back(static_cast<uint8_t>(acc));
+    for (int i = 0; i < 4; ++i) out.push_back(0);  // a trailer, never read
+    return out;
+  }
+};
+
+std::vector<uint32_t> Canonical(const std::vector<int>& lens) {
+  int count[16] = {};
+  for (int l : lens) ++count[l];
+  count[0] = 0;
+  uint32_t next[16] = {}, code = 0;
+  for (int b = 1; b < 16; ++b) next[b] = code = (code + count[b - 1]) << 1;
+  std::vector<uint32_t> codes(lens.size());
+  for (size_t i = 0; i < lens.size(); ++i)
+    if (lens[i]) codes[i] = next[lens[i]]++;
+  return codes;
+}
+
+// A dynamic block header whose code-length code gives lengths 0 to 15 four bits each.
+void DynamicHeader(BitWriter& w, bool final, const std::vector<int>& lit, const std::vector<int>& dist) {
+  w.Bits(final, 1);
+  w.Bits(2, 2);
+  w.Bits(static_cast<uint32_t>(lit.size() - 257), 5);
+  w.Bits(static_cast<uint32_t>(dist.size() - 1), 5);
+  w.Bits(15, 4);
+  const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  for (int s : order) w.Bits(s < 16 ? 4 : 0, 3);
+  for (int l : lit) w.Code(static_cast<uint32_t>(l), 4);
+  for (int l : dist) w.Code(static_cast<uint32_t>(l), 4);
+}
+
+struct Result {
+  std::vector<uint8_t> data;
+  int32_t rc;
+  std::vector<std::string> boxes;
+};
+
+Result Inflate(const std::vector<uint8_t>& raw, int32_t expected, xp::clsPNG* png = nullptr) {
+  xp::platform::MessageBoxCapture capture;
+  xp::clsPNG local;
+  if (!png) png = &local;
+  ByteArray data(raw.data(), raw.size());
+  Result r;
+  r.rc = png->Decompress(data, expected);
+  r.data = data.vec();
+  for (const auto& b : capture.Boxes()) r.boxes.push_back(b.text);
+  return r;
+}
+
+std::vector<uint8_t> Bytes(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
+
+TEST(Inflate, StoredBlock) {
+  const Result r = Inflate({0x01, 0x03, 0x00, 0xFC, 0xFF, 0x61, 0x62, 0x63, 1, 2, 3, 4}, 3);
+  EXPECT_EQ(r.data, Bytes("abc"));
+  EXPECT_EQ(r.rc, 0);
+}
+
+TEST(Inflate, StoredBlockWithWrongComplementIsCopiedAnyway) {
+  const Result r = Inflate({0x01, 0x03, 0x00, 0x00, 0x00, 0x61, 0x62, 0x63, 1, 2, 3, 4}, 3);
+  EXPECT_EQ(r.data, Bytes("abc"));
+  EXPECT_EQ(r.rc, -2);
+}
+
+TEST(Inflate, StoredBlockTooCloseToTheEndOfTheInput) {
+  const Result r = Inflate({0x01, 0x00, 0x00, 0xFF}, 3);
+  EXPECT_TRUE(r.data.empty());
+  EXPECT_EQ(r.rc, -1);
+}
+
+TEST(Inflate, FixedBlockWithOnlyEndOfBlock) {
+  const Result r = Inflate({0x03, 0x00, 0, 0, 0, 0}, 10);
+  EXPECT_TRUE(r.data.empty());
+  EXPECT_TRUE(r.boxes.empty());
+}
+
+TEST(Inflate, FixedTablesAreBuiltOnceAndReused) {
+  xp::clsPNG png;
+  EXPECT_EQ(png.StaticTablesBuilt, xp::False);
+  const auto z = ZlibCompress(Bytes("hello hello hello"), 9, Z_FIXED, 15, 8);
+  EXPECT_EQ(Inflate(Raw(z).vec(), 17, &png).data, Bytes("hello hello hello"));
+  EXPECT_EQ(png.StaticTablesBuilt, xp::True);
+  EXPECT_EQ(Inflate(Raw(z).vec(), 17, &png).data, Bytes("hello hello hello"));
+}
+
+TEST(Inflate, DistanceOneLength258RepeatsThePreviousByte) {
+  // fixed block: literal 'x', length 258 (code 285), distance 1 (code 0), end of block
+  BitWriter w;
+  w.Bits(1, 1);
+  w.Bits(1, 2);
+  w.Code(0x30 + 'x', 8);
+  w.Code(0xC5, 8);  // 285: codes 280-287 are 11000000 + (sym - 280)
+  w.Code(0, 5);
+  w.Code(0, 7);
+  const Result r = Inflate(w.Done(), 259);
+  EXPECT_EQ(r.data, std::vector<uint8_t>(259, 'x'));
+}
+
+TEST(Inflate, ExpectedSizeZeroGivesRoomForAHundredBytes) {
+  // a match that runs past the capacity ends decoding with exactly 100 bytes
+  BitWriter w;
+  w.Bits(1, 1);
+  w.Bits(1, 2);
+  w.Code(0x30 + 'x', 8);
+  w.Code(0xC5, 8);
+  w.Code(0, 5);
+  w.Code(0, 7);
+  Result r = Inflate(w.Done(), 0);
+  EXPECT_EQ(r.data, std::vector<uint8_t>(100, 'x'));
+  // literals past the capacity are error 9: reported, and the input stays
+  std::mt19937 rng(1);
+  const auto noise = Sample(1, 300, rng);
+  const auto z = ZlibCompress(noise, 6, Z_HUFFMAN_ONLY, 15, 8);
+  r = Inflate(Raw(z).vec(), 0);
+  EXPECT_EQ(r.data, Raw(z).vec());
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_NE(r.boxes[0].find("Decompress"), std::string::npos);
+}
+
+TEST(Inflate, BlockTypeThreeEndsDecoding) {
+  // a stored block "ab", then a block of type 3
+  const Result r = Inflate({0x00, 0x02, 0x00, 0xFD, 0xFF, 'a', 'b', 0x07, 0, 0, 0, 0}, 2);
+  EXPECT_EQ(r.data, Bytes("ab"));
+  EXPECT_EQ(r.rc, -1);
+}
+
+TEST(Inflate, TruncatedStreamIsError9AndKeepsTheInput) {
+  std::mt19937 rng(3);
+  const auto z = ZlibCompress(Sample(1, 5000, rng), 9, Z_DEFAULT_STRATEGY, 15, 8);
+  std::vector<uint8_t> cut(z.begin() + 2, z.begin() + 2 + (z.size() - 2) / 2);
+  const Result r = Inflate(cut, 5000);
+  EXPECT_EQ(r.data, cut);
+  EXPECT_EQ(r.boxes.size(), 1u);
+}
+
+// litlen code of four 2-bit codes: 'a', 'b', end of block, length 3
+std::vector<int> FourSymbols() {
+  std::vector<int> lit(258, 0);
+  lit['a'] = lit['b'] = lit[256] = lit[257] = 2;
+  return lit;
+}
+
+struct TreeCase {
+  const char* what;
+  std::vector<int> lit, dist;
+  bool useMatch;
+  uint32_t distCode;
+  const char* output;  // nullptr: the tree box, "input": error 9 and the input kept
+};
+
+TEST(Inflate, DistanceCodesAsZlibAcceptsThem) {
+  std::vector<int> over(3, 1);
+  std::vector<int> litIncomplete(257, 0);
+  litIncomplete['a'] = 1;
+  litIncomplete[256] = 2;
+  const TreeCase cases[] = {
+      {"one distance code of length 1", FourSymbols(), {1}, true, 0, "abbbb"},
+      {"no distance code, no match", FourSymbols(), {0}, false, 0, "ab"},
+      {"no distance code, but a match", FourSymbols(), {0}, true, 0, "input"},
+      {"the unused code of a single distance code", FourSymbols(), {1}, true, 1, "input"},
+      {"one distance code of length 2", FourSymbols(), {2}, false, 0, nullptr},
+      {"over-subscribed distance code", FourSymbols(), over, false, 0, nullptr},
+      {"incomplete literal/length code", litIncomplete, {1, 1}, false, 0, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BitWriter w;
+    DynamicHeader(w, true, c.lit, c.dist);
+    const auto lc = Canonical(c.lit);
+    auto sym = [&](int s) { w.Code(lc[s], c.lit[s]); };
+    sym('a');
+    if (c.lit['b']) sym('b');
+    if (c.useMatch) {
+      sym(257);
+      w.Code(c.distCode, 1);
+    }
+    sym(256);
+    const auto raw = w.Done();
+    const Result r = Inflate(raw, 5);
+    if (!c.output) {
+      EXPECT_EQ(r.data, raw);
+      ASSERT_EQ(r.boxes.size(), 1u);
+      EXPECT_EQ(r.boxes[0], "Error in tree creation (Static)");
+    } else if (std::string(c.output) == "input") {
+      EXPECT_EQ(r.data, raw);
+      EXPECT_EQ(r.boxes.size(), 1u);
+    } else {
+      EXPECT_EQ(r.data, Bytes(c.output));
+      EXPECT_TRUE(r.boxes.empty());
+    }
+  }
+}
+
+TEST(Inflate, TreeBoxIsShownEvenWhenSilent) {
+  auto error = xp::Error::App();
+  error->SetSilentError(xp::True);
+  std::vector<int> over(3, 1);
+  BitWriter w;
+  DynamicHeader(w, true, FourSymbols(), over);
+  const Result r = Inflate(w.Done(), 5);
+  error->SetSilentError(xp::False);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0], "Error in tree creation (Static)");
+}
+
+TEST(Inflate, RepeatOfThePreviousLengthFirstIsATreeError) {
+  BitWriter w;
+  w.Bits(1, 1);
+  w.Bits(2, 2);
+  w.Bits(1, 5);
+  w.Bits(0, 5);
+  w.Bits(15, 4);
+  // code-length code: 16 and 0-14 of length 4 (complete: 16 symbols)
+  const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  for (int s : order) w.Bits((s == 16 || s < 15) ? 4 : 0, 3);
+  // symbol 16 is the first of the code (canonical order: 0..14 get 0000.., 16 gets 1111)
+  w.Code(15, 4);
+  w.Bits(0, 2);
+  const auto raw = w.Done();
+  const Result r = Inflate(raw, 5);
+  EXPECT_EQ(r.data, raw);
+  ASSERT_EQ(r.boxes.size(), 1u);
+  EXPECT_EQ(r.boxes[0], "Error in tree creation (Static)");
+}
+
+}  // namespace

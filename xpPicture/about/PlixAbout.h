@@ -1,0 +1,40 @@
+#pragma once
+// `PlixAbout`: the library's information window, with its name and version,
+// the author line, two links to the maker and a help button that starts the
+// product family's help program.
+#include <cstdint>
+#include <string>
+
+#include "xpPicture/platform/MessageBox.h"
+
+namespace xp {
+
+inline constexpr const char* kAboutCaption = "Ombrix About";
+inline constexpr const char* kHelpProgram = "OmbrixHelp.exe";
+inline constexpr const char* kHelpSubfolder = "OmbrixHelp";
+inline constexpr const char* kApplicationsPathValue = "HKCU\\SOFTWARE\\Ombrix\\ApplicationsPath";
+
+namespace about {
+
+// "OmbrixPicture v2.8.0": the library's file name and version.
+std::string ComponentText();
+// The author line; its year range ends with `year`.
+std::string AuthorText(int32_t year);
+// The texts and targets of the two links.
+std::string LinkText(int16_t Index);
+std::string LinkTarget(int16_t Index);
+
+// A value of the settings store by its full path ("HKCU\Key\Value"); "" on
+// every failure, as RegRead of "WScript.Shell" gives it.
+std::string RegRead(const std::string& sPath) noexcept;
+// The folder of the help program: the stored folder with one "/" after it,
+// then "OmbrixHelp/". "" when no folder is stored.
+std::string HelpFolder() noexcept;
+// Starts "OmbrixHelp.exe" of the help folder, with "/OmbrixPicture" and the
+// help folder as its working directory. Nothing happens when it cannot start.
+void StartHelp(platform::HWND hwndOwner) noexcept;
+// Opens a link's target with the desktop's handler, from the library's folder.
+void OpenLink(platform::HWND hwndOwner, const std::string& sTarget) noexcept;
+
+}  // namespace about
+}  // namespace xp

@@ -1,0 +1,252 @@
+// BitBlt, StretchBlt and GdiTransparentBlt: whole rows at a time, with the
+// monochrome conversions done on a row buffer before the raster operation.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "xpPicture/platform/gdi/GdiInternal.h"
+
+namespace xp::platform {
+namespace {
+
+using gdi::DcView;
+using gdi::kWhite;
+
+enum class Conv { kNone, kToMono, kToColor };
+
+// How source pixels turn into destination pixels.
+struct Converter {
+  Conv conv = Conv::kNone;
+  uint32_t key = 0;   // kToMono: the source background pixel (none matches when invalid)
+  uint32_t zero = 0;  // kToColor: what a 0 bit becomes (destination text colour)
+  uint32_t one = 0;   // kToColor: what a 1 bit becomes (destination background colour)
+
+  Converter(const DcView& src, const DcView& dst) {
+    if (!src.mono && dst.mono) {
+      conv = Conv::kToMono;
+      key = (src.bk & 0xFF000000u) ? 0xFFFFFFFFu : PixelFromColorRef(src.bk);
+    } else if (src.mono && !dst.mono) {
+      conv = Conv::kToColor;
+      zero = PixelFromColorRef(dst.text & 0x00FFFFFF);
+      one = PixelFromColorRef(dst.bk & 0x00FFFFFF);
+    }
+  }
+  void Row(const uint32_t* __restrict s, uint32_t* __restrict out, int32_t n) const {
+    if (conv == Conv::kToMono) {
+      const uint32_t k = key;
+      for (int32_t i = 0; i < n; ++i) out[i] = kWhite & (0u - static_cast<uint32_t>(s[i] == k));
+    } else {
+      const uint32_t z = zero, o = one;
+      for (int32_t i = 0; i < n; ++i) out[i] = s[i] ? o : z;
+    }
+  }
+};
+
+// Ternary raster operation index (bits 16..23 of the code).
+constexpr uint8_t RopIndex(uint32_t rop) { return static_cast<uint8_t>(rop >> 16); }
+constexpr bool RopUsesSource(uint8_t r) { return ((r >> 2) & 0x33) != (r & 0x33); }
+
+template <class Op>
+inline void Combine(uint32_t* __restrict d, const uint32_t* __restrict s, int32_t n, Op op) {
+  for (int32_t i = 0; i < n; ++i) d[i] = op(d[i], s[i]);
+}
+
+// Destination row op= source row, pattern `p`.
+void ApplyRop(uint32_t* d, const uint32_t* s, int32_t n, uint8_t rop, uint32_t p) {
+  switch (rop) {
+    case 0xCC: std::memmove(d, s, static_cast<size_t>(n) * 4); return;
+    case 0x88: Combine(d, s, n, [](uint32_t a, uint32_t b) { return a & b; }); return;
+    case 0x66: Combine(d, s, n, [](uint32_t a, uint32_t b) { return a ^ b; }); return;
+    case 0xEE: Combine(d, s, n, [](uint32_t a, uint32_t b) { return a | b; }); return;
+    case 0x33: Combine(d, s, n, [](uint32_t, uint32_t b) { return ~b & kWhite; }); return;
+    case 0x55: Combine(d, s, n, [](uint32_t a, uint32_t) { return ~a & kWhite; }); return;
+    case 0xF0: std::fill(d, d + n, p); return;
+    case 0x00: std::fill(d, d + n, 0u); return;
+    case 0xFF: std::fill(d, d + n, kWhite); return;
+    default: break;
+  }
+  // Any other operation from its truth table: bit (P S D) of the index.
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t S = s[i], D = d[i];
+    uint32_t r = 0;
+    for (int m = 0; m < 8; ++m)
+      if (rop & (1u << m)) r |= ((m & 4) ? p : ~p) & ((m & 2) ? S : ~S) & ((m & 1) ? D : ~D);
+    d[i] = r & kWhite;
+  }
+}
+
+uint32_t PatternPixel(const DcView& dst) {
+  const uint32_t p = PixelFromColorRef(dst.brush & 0x00FFFFFF);
+  return dst.mono ? gdi::MonoOfPixel(p) : p;
+}
+
+// One axis of a stretch: for each drawn destination position the source
+// position it samples (nearest, top-left). Clipped to both limits.
+struct Axis {
+  int32_t first = 0;            // first destination position drawn
+  std::vector<int32_t> source;  // source position per drawn destination position
+};
+
+bool MapAxis(int32_t dPos, int32_t dLen, int32_t dLimit, int32_t sPos, int32_t sLen, int32_t sLimit, Axis& out) {
+  const int64_t j0 = std::max<int64_t>(0, -int64_t{dPos});
+  const int64_t j1 = std::min<int64_t>(dLen, int64_t{dLimit} - dPos);
+  out.source.clear();
+  for (int64_t j = j0; j < j1; ++j) {
+    const int64_t s = sPos + j * sLen / dLen;
+    if (s < 0) continue;
+    if (s >= sLimit) break;
+    if (out.source.empty()) out.first = static_cast<int32_t>(dPos + j);
+    out.source.push_back(static_cast<int32_t>(s));
+  }
+  return !out.source.empty();
+}
+
+// A private copy of a source region, when source and destination share pixels.
+SurfaceRef CopyRegion(const Surface& s, int32_t x, int32_t y, int32_t w, int32_t h) {
+  auto copy = std::make_shared<Surface>(w, h, 0);
+  for (int32_t r = 0; r < h; ++r) std::memcpy(copy->Row(r), s.Row(y + r) + x, static_cast<size_t>(w) * 4);
+  return copy;
+}
+
+}  // namespace
+
+BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, uint32_t rop) {
+  DcView dv, sv;
+  if (!gdi::ViewOf(dst, dv)) return 0;
+  const uint8_t r = RopIndex(rop);
+  const bool usesSource = RopUsesSource(r);
+  if (usesSource && !gdi::ViewOf(src, sv)) return 0;
+  if (cx < 0 || cy < 0) return 0;
+  Surface& d = *dv.pixels;
+  // Clip to the destination, then to the source.
+  int64_t dx = x, dy = y, sx = x1, sy = y1, w = cx, h = cy;
+  auto clip = [&](int64_t& a, int64_t& b, int64_t& len, int64_t limit) {
+    if (a < 0) { b -= a; len += a; a = 0; }
+    if (a + len > limit) len = limit - a;
+  };
+  clip(dx, sx, w, d.width);
+  clip(dy, sy, h, d.height);
+  if (usesSource) {
+    const Surface& s = *sv.pixels;
+    clip(sx, dx, w, s.width);
+    clip(sy, dy, h, s.height);
+  }
+  if (w <= 0 || h <= 0) return 1;
+  const int32_t W = static_cast<int32_t>(w), H = static_cast<int32_t>(h);
+  const uint32_t pattern = PatternPixel(dv);
+  if (!usesSource) {
+    std::vector<uint32_t> none(static_cast<size_t>(W), 0);
+    for (int32_t row = 0; row < H; ++row) ApplyRop(d.Row(static_cast<int32_t>(dy) + row) + dx, none.data(), W, r, pattern);
+    return 1;
+  }
+  SurfaceRef source = sv.pixels;
+  int32_t sx0 = static_cast<int32_t>(sx), sy0 = static_cast<int32_t>(sy);
+  if (source == dv.pixels) {
+    source = CopyRegion(*source, sx0, sy0, W, H);
+    sx0 = sy0 = 0;
+  }
+  const Converter conv(sv, dv);
+  std::vector<uint32_t> tmp;
+  if (conv.conv != Conv::kNone) tmp.resize(static_cast<size_t>(W));
+  for (int32_t row = 0; row < H; ++row) {
+    const uint32_t* s = source->Row(sy0 + row) + sx0;
+    if (conv.conv != Conv::kNone && r == 0xCC) {
+      // A converting copy writes straight into the destination.
+      conv.Row(s, d.Row(static_cast<int32_t>(dy) + row) + dx, W);
+      continue;
+    }
+    if (conv.conv != Conv::kNone) {
+      conv.Row(s, tmp.data(), W);
+      s = tmp.data();
+    }
+    ApplyRop(d.Row(static_cast<int32_t>(dy) + row) + dx, s, W, r, pattern);
+  }
+  return 1;
+}
+
+BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, int32_t cx1,
+                int32_t cy1, uint32_t rop) {
+  if (cx == cx1 && cy == cy1) return BitBlt(dst, x, y, cx, cy, src, x1, y1, rop);
+  if (cx <= 0 || cy <= 0 || cx1 <= 0 || cy1 <= 0) return 0;
+  DcView dv, sv;
+  if (!gdi::ViewOf(dst, dv) || !gdi::ViewOf(src, sv)) return 0;
+  Surface& d = *dv.pixels;
+  Axis ax, ay;
+  if (!MapAxis(x, cx, d.width, x1, cx1, sv.pixels->width, ax) ||
+      !MapAxis(y, cy, d.height, y1, cy1, sv.pixels->height, ay))
+    return 1;
+  SurfaceRef source = sv.pixels;
+  if (source == dv.pixels) {
+    // Sample from a copy of the source rows and columns the stretch reads.
+    const int32_t c0 = ax.source.front(), c1 = ax.source.back() + 1;
+    const int32_t r0 = ay.source.front(), r1 = ay.source.back() + 1;
+    source = CopyRegion(*source, c0, r0, c1 - c0, r1 - r0);
+    for (auto& v : ax.source) v -= c0;
+    for (auto& v : ay.source) v -= r0;
+  }
+  const uint8_t r = RopIndex(rop);
+  const uint32_t pattern = PatternPixel(dv);
+  const Converter conv(sv, dv);
+  const int32_t W = static_cast<int32_t>(ax.source.size());
+  const int32_t* cols = ax.source.data();
+  std::vector<uint32_t> gathered(static_cast<size_t>(W)), converted;
+  if (conv.conv != Conv::kNone) converted.resize(static_cast<size_t>(W));
+  int32_t lastSource = -1;
+  for (size_t i = 0; i < ay.source.size(); ++i) {
+    const int32_t sr = ay.source[i];
+    uint32_t* drow = d.Row(ay.first + static_cast<int32_t>(i)) + ax.first;
+    // Repeated source rows of an enlargement are the previous row again.
+    if (r == 0xCC && sr == lastSource) {
+      std::memcpy(drow, d.Row(ay.first + static_cast<int32_t>(i) - 1) + ax.first, static_cast<size_t>(W) * 4);
+      continue;
+    }
+    const uint32_t* srow = source->Row(sr);
+    lastSource = sr;
+    if (r == 0xCC && conv.conv == Conv::kNone) {
+      for (int32_t j = 0; j < W; ++j) drow[j] = srow[cols[j]];
+      continue;
+    }
+    for (int32_t j = 0; j < W; ++j) gathered[j] = srow[cols[j]];
+    const uint32_t* s = gathered.data();
+    if (conv.conv != Conv::kNone) {
+      conv.Row(s, converted.data(), W);
+      s = converted.data();
+    }
+    ApplyRop(drow, s, W, r, pattern);
+  }
+  return 1;
+}
+
+BOOL GdiTransparentBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1,
+                       int32_t cx1, int32_t cy1, uint32_t transparent) {
+  if (cx <= 0 || cy <= 0 || cx1 <= 0 || cy1 <= 0) return 0;
+  DcView dv, sv;
+  if (!gdi::ViewOf(dst, dv) || !gdi::ViewOf(src, sv)) return 0;
+  Surface& d = *dv.pixels;
+  Axis ax, ay;
+  if (!MapAxis(x, cx, d.width, x1, cx1, sv.pixels->width, ax) ||
+      !MapAxis(y, cy, d.height, y1, cy1, sv.pixels->height, ay))
+    return 1;
+  SurfaceRef source = sv.pixels;
+  if (source == dv.pixels) source = std::make_shared<Surface>(*source);
+  const uint32_t key = PixelFromColorRef(transparent & 0x00FFFFFF);
+  const Converter conv(sv, dv);
+  const int32_t W = static_cast<int32_t>(ax.source.size());
+  const int32_t* cols = ax.source.data();
+  std::vector<uint32_t> gathered(static_cast<size_t>(W)), converted(static_cast<size_t>(W));
+  for (size_t i = 0; i < ay.source.size(); ++i) {
+    const uint32_t* srow = source->Row(ay.source[i]);
+    for (int32_t j = 0; j < W; ++j) gathered[j] = srow[cols[j]];
+    const uint32_t* s = gathered.data();
+    if (conv.conv != Conv::kNone) {
+      conv.Row(s, converted.data(), W);
+      s = converted.data();
+    }
+    uint32_t* drow = d.Row(ay.first + static_cast<int32_t>(i)) + ax.first;
+    for (int32_t j = 0; j < W; ++j)
+      if (gathered[j] != key) drow[j] = s[j];
+  }
+  return 1;
+}
+
+}  // namespace xp::platform

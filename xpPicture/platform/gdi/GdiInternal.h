@@ -1,0 +1,52 @@
+#pragma once
+// Shared pieces of the software GDI: the resolved view of a context that the
+// blits draw through, and the DIB row decoder that bitmaps and BMP files share.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "xpPicture/platform/Gdi.h"
+
+namespace xp::platform::gdi {
+
+// What a blit needs of a context, looked up once per call.
+struct DcView {
+  SurfaceRef pixels;  // keeps the memory alive for the call
+  bool mono = false;
+  COLORREF bk = 0xFFFFFF;
+  COLORREF text = 0;
+  COLORREF brush = 0xFFFFFF;
+};
+bool ViewOf(HDC hdc, DcView& view);
+
+// Monochrome pixels are stored as black and white.
+inline constexpr uint32_t kWhite = 0x00FFFFFF;
+// A colour realised on a monochrome bitmap: the nearer of black and white.
+constexpr uint32_t MonoOfPixel(uint32_t p) noexcept {
+  const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+  return (r * 299 + g * 587 + b * 114) >= 128000 ? kWhite : 0;
+}
+
+// Bytes that a DIB of this header needs (rows padded to 4 bytes), or 0 for a
+// header that is not supported (depth, compression, sizes).
+size_t DibImageBytes(const BITMAPINFOHEADER& h) noexcept;
+// Decodes the rows of a DIB into `out` (sized by the caller to the header's
+// width and |height|). `colors` is the colour table as far as it exists.
+// False, with `out` untouched, when the buffer is short or the header unsupported.
+bool DecodeDib(const BITMAPINFOHEADER& h, std::span<const RGBQUAD> colors, const uint8_t* bits, size_t cbBits,
+               Surface& out);
+// The number of colour-table entries a header uses (biClrUsed, 0 meaning all).
+uint32_t DibColorCount(const BITMAPINFOHEADER& h) noexcept;
+
+// Largest bitmap the GDI makes, in pixels.
+inline constexpr int64_t kMaxPixels = int64_t{1} << 28;
+
+// The handle table's side of the DIB and picture units.
+HBITMAP NewBitmap(SurfaceRef pixels, bool mono);
+bool BitmapPixels(HBITMAP h, SurfaceRef& pixels, bool& mono);
+bool DcIsMono(HDC hdc, bool& mono);
+
+// Pictures count themselves here so that LiveGdiObjects can report them.
+void CountPicture(int delta) noexcept;
+
+}  // namespace xp::platform::gdi

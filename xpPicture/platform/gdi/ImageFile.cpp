@@ -1,0 +1,163 @@
+#include "xpPicture/platform/ImageFile.h"
+
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "xpPicture/platform/gdi/GdiInternal.h"
+
+namespace xp::platform {
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+void Put32(std::vector<uint8_t>& v, uint32_t x) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
+}
+void Put16(std::vector<uint8_t>& v, uint16_t x) {
+  v.push_back(static_cast<uint8_t>(x));
+  v.push_back(static_cast<uint8_t>(x >> 8));
+}
+
+}  // namespace
+
+bool ReadBmp(std::span<const uint8_t> bytes, Surface& out) {
+  constexpr size_t kFileHeader = 14;
+  if (bytes.size() < kFileHeader + 40 || bytes[0] != 'B' || bytes[1] != 'M') return false;
+  const uint8_t* p = bytes.data();
+  const uint32_t offBits = Le32(p + 10);
+  const uint32_t infoSize = Le32(p + 14);
+  if (infoSize < 40 || infoSize > bytes.size() - kFileHeader || offBits > bytes.size()) return false;
+  BITMAPINFOHEADER h{};
+  h.biSize = 40;
+  h.biWidth = static_cast<int32_t>(Le32(p + 18));
+  h.biHeight = static_cast<int32_t>(Le32(p + 22));
+  h.biPlanes = Le16(p + 26);
+  h.biBitCount = Le16(p + 28);
+  h.biCompression = Le32(p + 30);
+  h.biClrUsed = Le32(p + 46);
+  // 32-bit fields in the usual places are plain rows (the fourth byte is unused).
+  constexpr uint32_t kBitfields = 3;
+  if (h.biCompression == kBitfields && h.biBitCount == 32 && bytes.size() >= 66 && Le32(p + 54) == 0x00FF0000 &&
+      Le32(p + 58) == 0x0000FF00 && Le32(p + 62) == 0x000000FF)
+    h.biCompression = BI_RGB;
+  // Refuse a short file before allocating what its header claims.
+  const size_t need = gdi::DibImageBytes(h);
+  if (need == 0 || bytes.size() - offBits < need) return false;
+  // The colour table lies between the header and the pixels, as far as the file has it.
+  const size_t tableStart = kFileHeader + infoSize;
+  const size_t tableEnd = std::max<size_t>(tableStart, offBits);
+  std::vector<RGBQUAD> colors(std::min<size_t>(gdi::DibColorCount(h), (tableEnd - tableStart) / 4));
+  if (!colors.empty()) std::memcpy(colors.data(), p + tableStart, colors.size() * 4);
+  Surface pixels(h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight);
+  if (!gdi::DecodeDib(h, colors, p + offBits, bytes.size() - offBits, pixels)) return false;
+  out = std::move(pixels);
+  return true;
+}
+
+std::vector<uint8_t> EncodeBmp24(const Surface& s) {
+  const size_t stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
+  const size_t image = stride * static_cast<size_t>(s.height);
+  std::vector<uint8_t> v;
+  v.reserve(54 + image);
+  v.push_back('B');
+  v.push_back('M');
+  Put32(v, static_cast<uint32_t>(54 + image));
+  Put32(v, 0);
+  Put32(v, 54);
+  Put32(v, 40);
+  Put32(v, static_cast<uint32_t>(s.width));
+  Put32(v, static_cast<uint32_t>(s.height));
+  Put16(v, 1);
+  Put16(v, 24);
+  Put32(v, BI_RGB);
+  Put32(v, static_cast<uint32_t>(image));
+  Put32(v, 3780);  // 96 dots per inch
+  Put32(v, 3780);
+  Put32(v, 0);
+  Put32(v, 0);
+  v.resize(54 + image, 0);
+  for (int32_t r = 0; r < s.height; ++r) {
+    uint8_t* d = v.data() + 54 + stride * static_cast<size_t>(s.height - 1 - r);
+    const uint32_t* px = s.Row(r);
+    for (int32_t x = 0; x < s.width; ++x, d += 3) {
+      d[0] = static_cast<uint8_t>(px[x]);
+      d[1] = static_cast<uint8_t>(px[x] >> 8);
+      d[2] = static_cast<uint8_t>(px[x] >> 16);
+    }
+  }
+  return v;
+}
+
+bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
+  if (s.width <= 0 || s.height <= 0) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> row(static_cast<size_t>(s.width) * 3);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(
+      png, &bytes,
+      [](png_structp p, png_bytep data, png_size_t n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+        v->insert(v->end(), data, data + n);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int32_t r = 0; r < s.height; ++r) {
+    const uint32_t* px = s.Row(r);
+    for (int32_t x = 0; x < s.width; ++x) {
+      row[3 * x] = static_cast<uint8_t>(px[x] >> 16);
+      row[3 * x + 1] = static_cast<uint8_t>(px[x] >> 8);
+      row[3 * x + 2] = static_cast<uint8_t>(px[x]);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  out = std::move(bytes);
+  return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  namespace fs = std::filesystem;
+  if (path.empty()) return false;
+  const fs::path target(path);
+  fs::path temp = target;
+  temp += ".tmp-" + std::to_string(::getpid());
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+bool WritePng(const Surface& pixels, const std::string& path) {
+  std::vector<uint8_t> bytes;
+  return EncodePng(pixels, bytes) && WriteFileAtomically(path, bytes);
+}
+
+}  // namespace xp::platform

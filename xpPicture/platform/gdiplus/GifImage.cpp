@@ -1,0 +1,250 @@
+#include "xpPicture/platform/gdiplus/GifImage.h"
+
+#include <gif_lib.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace xp::platform::gif {
+namespace {
+
+constexpr int32_t kOk = 0, kOutOfMemory = 3, kFileNotFound = 10, kAccessDenied = 12, kUnknownFormat = 13;
+
+// Limits that keep a hostile header from asking for absurd memory.
+constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
+constexpr int64_t kMaxIndexBytes = int64_t{1} << 30;
+constexpr int64_t kMaxFileBytes = int64_t{1} << 30;
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+int ReadMemory(GifFileType* g, GifByteType* buf, int len) {
+  auto* r = static_cast<Reader*>(g->UserData);
+  if (len <= 0) return 0;
+  size_t n = std::min(static_cast<size_t>(len), r->size - r->pos);
+  std::memcpy(buf, r->data + r->pos, n);
+  r->pos += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* g) const noexcept {
+    int err = 0;
+    DGifCloseFile(g, &err);
+  }
+};
+
+struct PendingControl {
+  int32_t disposal = 0, transparent = -1, delay = 0;
+};
+
+// Reads one frame's pixel rows; false when the data ends or is damaged.
+bool ReadRows(GifFileType* g, Frame& f, bool interlaced) {
+  uint8_t* base = f.indices.data();
+  const int w = f.width, h = f.height;
+  if (interlaced) {
+    static constexpr int kStart[4] = {0, 4, 2, 1};
+    static constexpr int kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kStart[pass]; y < h; y += kStep[pass])
+        if (DGifGetLine(g, base + static_cast<size_t>(y) * static_cast<size_t>(w), w) == GIF_ERROR) return false;
+  } else {
+    for (int y = 0; y < h; ++y)
+      if (DGifGetLine(g, base + static_cast<size_t>(y) * static_cast<size_t>(w), w) == GIF_ERROR) return false;
+  }
+  return true;
+}
+
+void ReadExtension(GifFileType* g, int code, GifByteType* ext, PendingControl& gce, std::optional<uint16_t>& loop,
+                   bool& damaged) {
+  if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4) {
+    gce.disposal = (ext[1] >> 2) & 7;
+    gce.delay = ext[2] | (ext[3] << 8);
+    gce.transparent = (ext[1] & 1) ? ext[4] : -1;
+  }
+  bool looping = code == APPLICATION_EXT_FUNC_CODE && ext != nullptr && ext[0] == 11 &&
+                 (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0);
+  while (ext != nullptr) {
+    if (DGifGetExtensionNext(g, &ext) == GIF_ERROR) {
+      damaged = true;
+      return;
+    }
+    if (looping && ext != nullptr && ext[0] >= 3 && ext[1] == 1) {
+      loop = static_cast<uint16_t>(ext[2] | (ext[3] << 8));
+      looping = false;
+    }
+  }
+}
+
+}  // namespace
+
+int32_t Image::LoadFile(const std::string& path, std::unique_ptr<Image>& out) {
+  out.reset();
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return errno == EACCES ? kAccessDenied : kFileNotFound;
+  if (!S_ISREG(st.st_mode)) return kFileNotFound;
+  if (st.st_size > kMaxFileBytes) return kOutOfMemory;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return errno == EACCES ? kAccessDenied : kFileNotFound;
+  std::vector<uint8_t> bytes;
+  try {
+    bytes.resize(static_cast<size_t>(st.st_size));
+  } catch (const std::bad_alloc&) {
+    std::fclose(f);
+    return kOutOfMemory;
+  }
+  size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  bytes.resize(got);
+  return LoadMemory(bytes.data(), bytes.size(), out);
+}
+
+int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Image>& out) {
+  out.reset();
+  try {
+    Reader reader{data, size, 0};
+    int err = 0;
+    std::unique_ptr<GifFileType, GifCloser> g(DGifOpen(&reader, ReadMemory, &err));
+    if (!g) return err == D_GIF_ERR_NOT_ENOUGH_MEM ? kOutOfMemory : kUnknownFormat;
+
+    auto img = std::make_unique<Image>();
+    int64_t canvasW = g->SWidth, canvasH = g->SHeight;
+    int64_t indexBytes = 0;
+    PendingControl gce;
+    bool damaged = false, done = false;
+    while (!done && !damaged) {
+      GifRecordType type = UNDEFINED_RECORD_TYPE;
+      if (DGifGetRecordType(g.get(), &type) == GIF_ERROR) break;
+      switch (type) {
+        case IMAGE_DESC_RECORD_TYPE: {
+          if (DGifGetImageDesc(g.get()) == GIF_ERROR) {
+            damaged = true;
+            break;
+          }
+          const GifImageDesc& d = g->Image;
+          const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : g->SColorMap;
+          int64_t pixels = int64_t{d.Width} * d.Height;
+          if (d.Width <= 0 || d.Height <= 0 || map == nullptr || map->Colors == nullptr) {
+            damaged = true;
+            break;
+          }
+          if (pixels > kMaxCanvasPixels || indexBytes + pixels > kMaxIndexBytes) return kOutOfMemory;
+          Frame f;
+          f.left = d.Left;
+          f.top = d.Top;
+          f.width = d.Width;
+          f.height = d.Height;
+          f.disposal = gce.disposal;
+          f.transparent = gce.transparent;
+          f.delay = gce.delay;
+          gce = PendingControl{};
+          f.palette.assign(256, 0xFF000000u);
+          for (int i = 0; i < map->ColorCount && i < 256; ++i) {
+            const GifColorType& c = map->Colors[i];
+            f.palette[static_cast<size_t>(i)] =
+                0xFF000000u | (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | uint32_t{c.Blue};
+          }
+          f.indices.assign(static_cast<size_t>(pixels), 0);
+          if (!ReadRows(g.get(), f, d.Interlace)) {
+            damaged = true;
+            break;
+          }
+          indexBytes += pixels;
+          img->frames_.push_back(std::move(f));
+          break;
+        }
+        case EXTENSION_RECORD_TYPE: {
+          int code = 0;
+          GifByteType* ext = nullptr;
+          if (DGifGetExtension(g.get(), &code, &ext) == GIF_ERROR) {
+            damaged = true;
+            break;
+          }
+          ReadExtension(g.get(), code, ext, gce, img->loopCount_, damaged);
+          break;
+        }
+        case TERMINATE_RECORD_TYPE:
+          done = true;
+          break;
+        default:
+          damaged = true;
+          break;
+      }
+    }
+    // A damaged tail keeps the whole frames before it, as viewers show them.
+    if (img->frames_.empty()) return kUnknownFormat;
+    if (canvasW <= 0 || canvasH <= 0) {
+      canvasW = int64_t{img->frames_[0].left} + img->frames_[0].width;
+      canvasH = int64_t{img->frames_[0].top} + img->frames_[0].height;
+    }
+    if (canvasW * canvasH > kMaxCanvasPixels) return kOutOfMemory;
+    img->width_ = static_cast<int32_t>(canvasW);
+    img->height_ = static_cast<int32_t>(canvasH);
+    img->Select(0);
+    out = std::move(img);
+    return kOk;
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
+}
+
+void Image::Reset() {
+  canvas_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_), 0);
+  saved_.clear();
+  composed_ = -1;
+}
+
+void Image::Select(uint32_t index) {
+  if (index >= frames_.size()) return;
+  if (composed_ < 0 || static_cast<int64_t>(index) < composed_) Reset();
+  while (composed_ < static_cast<int64_t>(index)) Apply(static_cast<uint32_t>(++composed_));
+  active_ = index;
+}
+
+void Image::Apply(uint32_t index) {
+  const size_t W = static_cast<size_t>(width_);
+  auto clip = [&](const Frame& f, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) {
+    x0 = std::max(f.left, 0);
+    y0 = std::max(f.top, 0);
+    x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{f.left} + f.width, width_));
+    y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{f.top} + f.height, height_));
+  };
+  int32_t x0, y0, x1, y1;
+  if (index > 0) {
+    const Frame& prev = frames_[index - 1];
+    if (prev.disposal == 2) {
+      clip(prev, x0, y0, x1, y1);
+      for (int32_t y = y0; y < y1; ++y)
+        std::fill(canvas_.begin() + static_cast<ptrdiff_t>(y * W + x0),
+                  canvas_.begin() + static_cast<ptrdiff_t>(y * W + x1), 0u);
+    } else if (prev.disposal == 3 && saved_.size() == canvas_.size()) {
+      canvas_.swap(saved_);
+    }
+  }
+  const Frame& f = frames_[index];
+  if (f.disposal == 3) saved_ = canvas_;
+  clip(f, x0, y0, x1, y1);
+  const uint32_t* pal = f.palette.data();
+  const int32_t key = f.transparent;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint8_t* src = f.indices.data() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) +
+                         static_cast<size_t>(x0 - f.left);
+    uint32_t* dst = canvas_.data() + y * W + static_cast<size_t>(x0);
+    const int32_t n = x1 - x0;
+    if (key < 0) {
+      for (int32_t x = 0; x < n; ++x) dst[x] = pal[src[x]];
+    } else {
+      for (int32_t x = 0; x < n; ++x)
+        if (src[x] != key) dst[x] = pal[src[x]];
+    }
+  }
+}
+
+}  // namespace xp::platform::gif

@@ -1,0 +1,53 @@
+#pragma once
+// A GIF decoded with giflib into its frames, and the composition of a frame
+// as a viewer shows it (disposal methods, transparency, local palettes).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace xp::platform::gif {
+
+struct Frame {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  int32_t disposal = 0;     // 0/1 keep, 2 clear to transparent, 3 restore previous
+  int32_t transparent = -1; // palette index, -1 for none
+  int32_t delay = 0;        // hundredths of a second
+  std::vector<uint32_t> palette;  // 256 entries, 0xFFRRGGBB
+  std::vector<uint8_t> indices;   // width * height, rows top-down (interlace undone)
+};
+
+class Image {
+ public:
+  // Status values of GDI+: 0, 3 (too large), 10 (missing), 12 (access), 13 (not a GIF).
+  static int32_t LoadFile(const std::string& path, std::unique_ptr<Image>& out);
+  static int32_t LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Image>& out);
+
+  int32_t Width() const noexcept { return width_; }
+  int32_t Height() const noexcept { return height_; }
+  uint32_t FrameCount() const noexcept { return static_cast<uint32_t>(frames_.size()); }
+  const Frame& FrameAt(uint32_t i) const { return frames_[i]; }
+  const std::optional<uint16_t>& LoopCount() const noexcept { return loopCount_; }
+
+  // Composes frame `index` (< FrameCount) into the canvas; sequential
+  // selection costs one frame each.
+  void Select(uint32_t index);
+  uint32_t Active() const noexcept { return active_; }
+  // The canvas of the active frame: Width * Height pixels 0xAARRGGBB, alpha 0 or 255.
+  const uint32_t* Pixels() const noexcept { return canvas_.data(); }
+
+ private:
+  void Reset();
+  void Apply(uint32_t index);
+
+  int32_t width_ = 0, height_ = 0;
+  std::vector<Frame> frames_;
+  std::optional<uint16_t> loopCount_;
+  std::vector<uint32_t> canvas_, saved_;
+  int64_t composed_ = -1;  // frame the canvas shows, -1 for none
+  uint32_t active_ = 0;
+};
+
+}  // namespace xp::platform::gif

@@ -1,0 +1,43 @@
+#pragma once
+// The drawing end of the decoder: colour tables, bitmap creators, drawing
+// into the target, and the capture of the background under the image. The
+// library's own builder uses the bitmap procedures of basPicture and GDI;
+// the test programs put a recording one in its place.
+#include <cstdint>
+#include <memory>
+
+#include "xpPicture/platform/runtime/Boolean.h"
+#include "xpPicture/platform/runtime/ByteArray.h"
+#include "xpPicture/platform/runtime/Object.h"
+
+namespace xp {
+
+class PictureBuilder {
+ public:
+  virtual ~PictureBuilder() = default;
+
+  virtual rt::ByteArray InitColorTable_Grey(int16_t depth, Boolean flag) = 0;
+  virtual void InitColorTable_1(int16_t mode) = 0;
+  virtual void InitColorTable_1Palette(rt::ByteArray& palette) = 0;
+  virtual void InitColorTable_4(rt::ByteArray& palette) = 0;
+  virtual void InitColorTable_8(rt::ByteArray& palette) = 0;
+  virtual void CreateBitmap_1(rt::ByteArray& data, int32_t w, int32_t h, int16_t topDown, int32_t count) = 0;
+  virtual void CreateBitmap_4(rt::ByteArray& data, int32_t w, int32_t h, int16_t topDown, int32_t count) = 0;
+  virtual void CreateBitmap_8(rt::ByteArray& data, int32_t w, int32_t h, int16_t topDown, int32_t count) = 0;
+  virtual void CreateBitmap_24(rt::ByteArray& data, int32_t w, int32_t h, int16_t topDown, int16_t format) = 0;
+  virtual void DrawBitmap(int32_t w, int32_t h, const rt::ObjectRef& target, int16_t sizeFlag, int32_t x, int32_t y,
+                          Boolean setToBG) = 0;
+
+  // Screen twips per pixel across and down.
+  virtual int32_t TwipsPerPixelX() = 0;
+  virtual int32_t TwipsPerPixelY() = 0;
+  // Copies w x h pixels at (x, y) of the context `hdc` into `background` as
+  // 24-bit rows padded to 4 bytes, bottom row first. Raises on failure.
+  virtual void CaptureBackground(int32_t hdc, int32_t x, int32_t y, int32_t w, int32_t h,
+                                 rt::ByteArray& background) = 0;
+};
+
+// The library's own builder (basPicture and GDI).
+std::shared_ptr<PictureBuilder> DefaultPictureBuilder();
+
+}  // namespace xp

@@ -1,0 +1,189 @@
+// clsPNG: picture assembly, from the joined image data to the drawn bitmap.
+#include "xpPicture/errors/Procedure.h"
+#include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/clsPNG.h"
+
+namespace xp {
+namespace {
+constexpr const char* kModule = "clsPNG";
+}
+
+void clsPNG::MakePicture() noexcept {
+  Procedure p("MakePicture", kKindClass, kModule);
+  rt::ByteArray data;
+  int32_t expected = 0;
+  int16_t bpp = 0;
+  int16_t topDown = 0;
+  PictureBuilder& pb = *builder_;
+  auto pad = [&](int16_t bits) { Align32(bits, data); };
+  const bool interlaced = Interlacing == 1;
+
+  // 1.
+  XP_STEP(p, HaveAlpha = False);
+  // 2. the inflated size: interlaced images count every pass row exactly
+  XP_STEP(p, {
+    if (Interlacing == 0) expected = rt::Mul<int32_t>(DataPerRow(), Height);
+    else if (Interlacing == 1) expected = InterlacedSize();
+    else expected = 0;
+  });
+  // 3. the zlib header is dropped unread
+  XP_STEP(p, {
+    IdatData.CheckRange(2, 1);
+    data = rt::ByteArray(IdatData.data() + 2, static_cast<size_t>(IdatLength - 2));
+  });
+  // 4.
+  XP_STEP(p, if (Compression == 0) Decompress(data, expected));
+  // 5.
+  XP_STEP(p, {
+    if (Interlacing == 0) data = DeFilter(data);
+    else if (Interlacing == 1) data = DeFilterInterlaced(data);
+  });
+  // 6.
+  XP_STEP(p, bpp = rt::ToInt16(Bitdepht));
+  // 7. conversion by colour type
+  XP_STEP(p, {
+    int32_t w = Width, h = Height;
+    switch (ColorType) {
+      case 0:
+        if (Bitdepht == 1 || Bitdepht == 4 || Bitdepht == 8) {
+          if (!interlaced) {
+            pb.InitColorTable_Grey(bpp, False);
+            pad(bpp);
+          } else {
+            pb.InitColorTable_Grey(bpp, True);
+            CurrentBitsPerPixel = 8;
+            pad(8);
+            bpp = 8;
+          }
+        } else if (Bitdepht == 2) {
+          pb.InitColorTable_Grey(2, False);
+          if (!interlaced) {
+            Pal2To8(w, h, data, DataPerRow());
+            CurrentBitsPerPixel = 8;
+          } else {
+            CurrentBitsPerPixel = 8;
+            pad(8);
+          }
+          bpp = 8;
+        } else if (Bitdepht == 16) {
+          Conv16To8(data);
+          pb.InitColorTable_Grey(8, False);
+          CurrentBitsPerPixel = 8;
+          pad(8);
+          bpp = 8;
+        }
+        break;
+      case 3:
+        if (Bitdepht == 1 || Bitdepht == 4 || Bitdepht == 8) {
+          if (!interlaced) {
+            pad(bpp);
+          } else {
+            CurrentBitsPerPixel = 8;
+            pad(8);
+            bpp = 8;
+          }
+        } else if (Bitdepht == 2) {
+          if (!interlaced) {
+            Pal2To8(w, h, data, DataPerRow());
+            CurrentBitsPerPixel = 8;
+          } else {
+            CurrentBitsPerPixel = 8;
+            pad(8);
+          }
+          bpp = 8;
+        }
+        break;
+      case 2:
+        if (Bitdepht == 8 || Bitdepht == 16) {
+          if (Bitdepht == 16) Conv16To8(data);
+          bpp = 24;
+          CurrentBitsPerPixel = 24;
+          ReverseRGB(data);
+          topDown = 1;
+          // the current row is 3 x Width bytes
+          CurrentBitsPerPixel = 8;
+          pad(24);
+          CurrentBitsPerPixel = 24;
+          if (IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
+            MakeRGBTransparent(data);
+            MirrorData(data, rt::Mul<int32_t>(Width, 4));
+            topDown = 0;
+            bpp = 32;
+            CurrentBitsPerPixel = 32;
+            BlendBkgnd(BackgroundPicture, data, X, Y);
+            bpp = 24;
+            CurrentBitsPerPixel = 24;
+          }
+        }
+        break;
+      case 4:
+      case 6:
+        HaveAlpha = True;
+        if (Bitdepht == 16) Conv16To8(data);
+        if (ColorType == 4) GrayAToRGBA(data);
+        else ReverseRGBA(data);
+        bpp = 32;
+        CurrentBitsPerPixel = 32;
+        MirrorData(data, LineBytes(Width, 32));
+        topDown = 0;
+        if (IsTrue(UseAlpha)) {
+          BlendBkgnd(BackgroundPicture, data, X, Y);
+          bpp = 24;
+          CurrentBitsPerPixel = 24;
+        }
+        break;
+      default:
+        break;
+    }
+  });
+  // 8. the tRNS chunk of grey and palette images
+  XP_STEP(p, {
+    if ((ColorType == 0 || ColorType == 3) && IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
+      int32_t w = Width, h = Height;
+      PalToRGBA(w, h, bpp, data);
+      MirrorData(data, rt::Mul<int32_t>(Width, 4));
+      topDown = 0;
+      bpp = 32;
+      CurrentBitsPerPixel = 32;
+      BlendBkgnd(BackgroundPicture, data, X, Y);
+      bpp = 24;
+      CurrentBitsPerPixel = 24;
+    }
+  });
+  // 9. build and draw
+  XP_STEP(p, {
+    bool built = true;
+    switch (bpp) {
+      case 1:
+        if (ColorType == 3) {
+          // the two entries of a 1-bit table come from the palette, missing ones black
+          rt::ByteArray two(6);
+          std::memcpy(two.data(), Palette.data(), std::min<size_t>(6, Palette.size()));
+          pb.InitColorTable_1Palette(two);
+        } else {
+          pb.InitColorTable_1(1);
+        }
+        pb.CreateBitmap_1(data, Width, Height, True, PaletteEntries);
+        break;
+      case 4:
+        if (ColorType != 0) pb.InitColorTable_4(Palette);
+        pb.CreateBitmap_4(data, Width, Height, True, PaletteEntries);
+        break;
+      case 8:
+        if (ColorType != 0 && ColorType != 4) pb.InitColorTable_8(Palette);
+        pb.CreateBitmap_8(data, Width, Height, 1, PaletteEntries);
+        break;
+      case 24:
+        pb.CreateBitmap_24(data, Width, Height, topDown, 1);
+        break;
+      case 32:
+        pb.CreateBitmap_24(data, Width, Height, topDown, 0);
+        break;
+      default:
+        built = false;
+    }
+    if (built) pb.DrawBitmap(Width, Height, PicBox, True, X, Y, SetToBG);
+  });
+}
+
+}  // namespace xp

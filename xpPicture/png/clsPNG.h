@@ -1,0 +1,159 @@
+#pragma once
+// clsPNG: the library's own PNG decoder, from the file's bytes to a picture
+// drawn into a target picture box.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "xpPicture/platform/runtime/Boolean.h"
+#include "xpPicture/platform/runtime/ByteArray.h"
+#include "xpPicture/platform/runtime/Object.h"
+#include "xpPicture/png/PictureBuilder.h"
+
+namespace xp {
+
+class clsPNG {
+ public:
+  clsPNG();
+  ~clsPNG();
+  clsPNG(const clsPNG&) = delete;
+  clsPNG& operator=(const clsPNG&) = delete;
+
+  // --- public members ---
+  Boolean OpenPNG(std::string& Filename);
+
+  int32_t GetWidth() const noexcept { return Width; }
+  int32_t GetHeight() const noexcept { return Height; }
+  int32_t GetBitdepht() const noexcept { return Bitdepht; }
+  int32_t GetColorType() const noexcept { return ColorType; }
+  int32_t GetCompression() const noexcept { return Compression; }
+  int32_t GetFilter() const noexcept { return Filter; }
+  int32_t GetInterlacing() const noexcept { return Interlacing; }
+  int32_t GetErrorNumber() const noexcept { return ErrorNumber; }
+  Boolean GetHaveAlpha() const noexcept { return HaveAlpha; }
+  Boolean GetHaveTransparence() const noexcept { return HaveTransparence; }
+  Boolean GetHasBKGDChunk() const noexcept { return HasBKGDChunk; }
+  int32_t GetBkgdColor() const noexcept { return BkgdColor; }
+  const std::string& GetText() const noexcept { return Text; }
+  const std::string& GetzText() const noexcept { return zText; }
+  const std::string& GetModiTime() const noexcept { return ModiTime; }
+  double gama() const noexcept { return static_cast<double>(Gamma) / 100000.0; }
+
+  void SetTrans(Boolean value) noexcept;
+  void SetAlpha(Boolean value) noexcept;
+  void SetBackgroundPicture(rt::ObjectRef value) noexcept;
+  void SetOwnBkgndColor(Boolean& OwnBkgndOn, int32_t BackColor = 0) noexcept;
+  void SetPicBox(rt::ObjectRef NewPicBox) noexcept;
+  void SetToBkgrnd(Boolean& SetToBG, int32_t& X, int32_t& Y) noexcept;
+  void SetToBkgrnd(Boolean SetToBG) noexcept {
+    int32_t x = 0, y = 0;
+    SetToBkgrnd(SetToBG, x, y);
+  }
+
+  // The bitmap procedures the last stage draws with (the library's own by default).
+  void SetPictureBuilder(std::shared_ptr<PictureBuilder> builder) noexcept { builder_ = std::move(builder); }
+
+  // --- stages: private to the library, reachable for the test and fuzz programs ---
+  // reader
+  Boolean IsValidSignature(const uint8_t (&sig)[8]) noexcept;
+  void ReadIHDR(rt::ByteArray& chunk) noexcept;
+  static void SwapBytesLong(int32_t& v) noexcept;
+  static void Swap(int16_t& v) noexcept;
+  static int32_t UnsignedInt(int16_t& v) noexcept;
+  static int64_t FindNull(const rt::ByteArray& data, int64_t start);
+  void DecompressText(rt::ByteArray& chunk) noexcept;
+  void BackgroundColorRule(const rt::ByteArray& chunk) noexcept;
+
+  // inflate
+  int32_t Decompress(rt::ByteArray& data, int32_t& expected) noexcept;
+
+  // assembly
+  void MakePicture() noexcept;
+
+  // unfiltering
+  int32_t BitsPerPixel() noexcept;
+  int32_t Interval() noexcept;
+  int32_t DataPerRow() noexcept;
+  rt::ByteArray DeFilter(rt::ByteArray& data) noexcept;
+  void ReverseSub(rt::ByteArray& row, int32_t& bpp) noexcept;
+  void ReverseUp(rt::ByteArray& row, rt::ByteArray& prev) noexcept;
+  void ReverseAverage(rt::ByteArray& row, rt::ByteArray& prev, int32_t& bpp) noexcept;
+  void ReversePaeth(rt::ByteArray& row, rt::ByteArray& prev, int32_t& bpp) noexcept;
+  static uint8_t PaethPredictor(uint8_t& a, uint8_t& b, uint8_t& c) noexcept;
+
+  // interlace
+  rt::ByteArray DeFilterInterlaced(rt::ByteArray& data) noexcept;
+  // The inflated size of an interlaced image: every row of every pass with its filter byte.
+  int32_t InterlacedSize();
+  int32_t BerechneZeilenlänge(int32_t& w, int32_t& bits, const std::string& pattern) noexcept;
+  void FilterInter(rt::ByteArray& row, uint8_t& type, rt::ByteArray& prev) noexcept;
+  void PutBuffer(rt::ByteArray& image, rt::ByteArray& row, uint8_t& pass, int32_t& rowInBlock, int32_t& block,
+                 int32_t& pixels) noexcept;
+  void BytesToBits(rt::ByteArray& row, uint8_t& depth, int32_t& pixels) noexcept;
+  rt::ByteArray ByteToEinBit(uint8_t& b) noexcept;
+  rt::ByteArray ByteToZweiBit(uint8_t& b) noexcept;
+  rt::ByteArray ByteToVierBit(uint8_t& b) noexcept;
+
+  // conversion
+  void Conv16To8(rt::ByteArray& data) noexcept;
+  void ReverseRGB(rt::ByteArray& data) noexcept;
+  void ReverseRGBA(rt::ByteArray& data) noexcept;
+  void GrayAToRGBA(rt::ByteArray& data) noexcept;
+  void Pal2To8(int32_t& w, int32_t& h, rt::ByteArray& data, int32_t rowBytes) noexcept;
+  int32_t LineBytes(int32_t w, int16_t bits) noexcept;
+  void Align32(int16_t bits, rt::ByteArray& data) noexcept;
+  void MirrorData(rt::ByteArray& data, int32_t rowLength) noexcept;
+  void PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& data) noexcept;
+
+  // transparency
+  void MakeRGBTransparent(rt::ByteArray& data) noexcept;
+  void FillColorArray(rt::ByteArray& data, int32_t color, int32_t rowLength) noexcept;
+  void BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& x, int32_t& y) noexcept;
+
+  // Fields, in declaration order (readable by the test programs).
+  rt::ByteArray IdatData;
+  int32_t IdatLength = 0;
+  rt::ByteArray Palette;
+  int32_t CurrentBitsPerPixel = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+  int32_t Bitdepht = 0;
+  int32_t ColorType = 0;
+  int32_t Compression = 0;
+  int32_t Filter = 0;
+  int32_t Interlacing = 0;
+  int32_t ErrorNumber = 0;
+  Boolean UseAlpha = False;
+  Boolean HaveAlpha = False;
+  rt::ByteArray TransparencyData;
+  Boolean HaveTransparence = False;
+  Boolean UseTransparency = False;
+  int32_t PaletteEntries = 0;
+  rt::ByteArray BackgroundData;
+  Boolean HasBKGDChunk = False;
+  int32_t BkgdColor = 0;
+  std::string Text;
+  std::string ModiTime;
+  std::string zText;
+  int32_t Gamma = 0;
+  int32_t X = 0, Y = 0;
+  rt::ObjectRef BackgroundPicture;
+  Boolean OwnBkgndOn = False;
+  int32_t BackColor = 0;
+  rt::ObjectRef PicBox;
+  Boolean SetToBG = False;
+
+  // Inflate state that outlives one call: the fixed tables and the length bounds.
+  struct InflateTables;
+  std::unique_ptr<InflateTables> inflate_;
+  int32_t MinLitLen = 0, MaxLitLen = 0, MinDistLen = 0, MaxDistLen = 0;
+  Boolean StaticTablesBuilt = False;
+
+ private:
+  std::shared_ptr<PictureBuilder> builder_;
+};
+
+// Latin-1 text (tEXt, zTXt) as UTF-8.
+std::string Latin1ToUtf8(const uint8_t* p, size_t n);
+
+}  // namespace xp

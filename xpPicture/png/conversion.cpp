@@ -1,0 +1,174 @@
+// clsPNG: pixel format conversion from PNG rows to bitmap rows.
+#include "xpPicture/errors/Procedure.h"
+#include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/clsPNG.h"
+
+namespace xp {
+namespace {
+constexpr const char* kModule = "clsPNG";
+}
+
+void clsPNG::Conv16To8(rt::ByteArray& data) noexcept {
+  Procedure p("Conv16To8", kKindClass, kModule);
+  XP_STEP(p, {
+    const size_t n = data.size();
+    if (n % 2 != 0) rt::Raise(rt::errSubscript);
+    // in place: byte j takes byte 2j, which lies at or after it
+    uint8_t* d = data.data();
+    const size_t half = n / 2;
+    for (size_t j = 0; j < half; ++j) d[j] = d[2 * j];
+    data.vec().resize(half);
+  });
+}
+
+void clsPNG::ReverseRGB(rt::ByteArray& data) noexcept {
+  uint8_t* d = data.data();
+  const size_t groups = data.size() / 3;
+  for (size_t g = 0; g < groups; ++g) std::swap(d[3 * g], d[3 * g + 2]);
+}
+
+void clsPNG::ReverseRGBA(rt::ByteArray& data) noexcept {
+  Procedure p("ReverseRGBA", kKindClass, kModule);
+  XP_STEP(p, {
+    uint8_t* d = data.data();
+    const size_t n = data.size();
+    for (size_t i = 0; i + 2 < n; i += 4) std::swap(d[i], d[i + 2]);
+  });
+}
+
+void clsPNG::GrayAToRGBA(rt::ByteArray& data) noexcept {
+  Procedure p("GrayAToRGBA", kKindClass, kModule);
+  XP_STEP(p, {
+    const size_t n = data.size();
+    if (n % 2 != 0) rt::Raise(rt::errSubscript);
+    rt::ByteArray out(rt::Mul<int32_t>(rt::ToInt32(static_cast<int64_t>(n)), 2));
+    const uint8_t* s = data.data();
+    uint8_t* o = out.data();
+    for (size_t i = 0; i < n / 2; ++i) {
+      const uint8_t g = s[2 * i], a = s[2 * i + 1];
+      o[4 * i] = g;
+      o[4 * i + 1] = g;
+      o[4 * i + 2] = g;
+      o[4 * i + 3] = a;
+    }
+    data = std::move(out);
+  });
+}
+
+void clsPNG::Pal2To8(int32_t& w, int32_t& h, rt::ByteArray& data, int32_t rowBytes) noexcept {
+  Procedure p("Pal2To8", kKindClass, kModule);
+  XP_STEP(p, {
+    const int32_t R = LineBytes(w, 8);
+    const int32_t total = rt::Mul<int32_t>(R, h);
+    const int32_t S = rt::Sub<int32_t>(rowBytes, 1);
+    if (total < 0 || w < 0) rt::Raise(rt::errSubscript);
+    // the source must hold every pixel before the result is made
+    if (h > 0 && w > 0) data.CheckRange(0, rt::Add<int32_t>(rt::Mul<int32_t>(h - 1, S), (w - 1) / 4 + 1));
+    rt::ByteArray out(static_cast<size_t>(total));
+    const uint8_t* s = data.data();
+    uint8_t* o = out.data();
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* src = s + static_cast<size_t>(y) * static_cast<size_t>(S);
+      uint8_t* dst = o + static_cast<size_t>(y) * static_cast<size_t>(R);
+      for (int32_t x = 0; x < w; ++x) dst[x] = (src[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+    }
+    data = std::move(out);
+  });
+}
+
+int32_t clsPNG::LineBytes(int32_t w, int16_t bits) noexcept {
+  int32_t result = 0;
+  Procedure p("LineBytes", kKindClass, kModule);
+  XP_STEP_R(p, result, {
+    result = rt::Mul<int32_t>(rt::IntDiv<int32_t>(rt::Add<int32_t>(rt::Mul<int32_t>(w, bits), 31), 32), 4);
+  });
+  return result;
+}
+
+void clsPNG::Align32(int16_t bits, rt::ByteArray& data) noexcept {
+  Procedure p("Align32", kKindClass, kModule);
+  XP_STEP(p, {
+    if (bits == 32) return;
+    const int32_t D = LineBytes(Width, bits);
+    const int32_t S = DataPerRow() - 1;
+    if (D == S) return;
+    const int32_t H = Height;
+    const int32_t total = rt::Mul<int32_t>(D, H);
+    if (total < 0 || S < 0 || H < 0) rt::Raise(rt::errSubscript);
+    if (H > 0) data.CheckRange(0, rt::Mul<int32_t>(S, H));
+    // longer rows than the padded length are cut to it
+    const size_t copy = static_cast<size_t>(std::min(S, D));
+    rt::ByteArray out(static_cast<size_t>(total));
+    for (int32_t y = 0; y < H; ++y)
+      std::memcpy(out.data() + static_cast<size_t>(y) * D, data.data() + static_cast<size_t>(y) * S, copy);
+    data = std::move(out);
+  });
+}
+
+void clsPNG::MirrorData(rt::ByteArray& data, int32_t R) noexcept {
+  Procedure p("MirrorData", kKindClass, kModule);
+  XP_STEP(p, {
+    const int64_t n = static_cast<int64_t>(data.size());
+    if (R == 0) rt::Raise(rt::errDivisionByZero);
+    if (R < 0) rt::Raise(rt::errSubscript);
+    const int64_t rows = n / R;
+    rt::ByteArray out(static_cast<size_t>(n));
+    for (int64_t r = 0; r < rows; ++r)
+      std::memcpy(out.data() + (rows - 1 - r) * R, data.data() + r * R, static_cast<size_t>(R));
+    data = std::move(out);
+  });
+}
+
+void clsPNG::PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& data) noexcept {
+  Procedure p("PalToRGBA", kKindClass, kModule);
+  XP_STEP(p, {
+    if (w < 0 || h < 0) rt::Raise(rt::errSubscript);
+    const int32_t total = rt::Mul<int32_t>(rt::Mul<int32_t>(w, 4), h);
+    const int32_t R = LineBytes(w, bits);
+    if (bits != 1 && bits != 4 && bits != 8) rt::Raise(rt::errSubscript);
+    if (h > 0 && w > 0)
+      data.CheckRange(0, rt::Add<int32_t>(rt::Mul<int32_t>(h - 1, R), ((w - 1) * bits) / 8 + 1));
+    // grey images get a palette and an alpha table of their own
+    if (ColorType == 0) {
+      rt::ByteArray grey = builder_->InitColorTable_Grey(rt::ToInt16(Bitdepht), False);
+      Palette = grey;
+      const int64_t N = static_cast<int64_t>(Palette.size() / 3);
+      // 16-bit pixels keep their high byte, so the key does too
+      const int64_t t = TransparencyData[Bitdepht == 16 ? 0 : 1];
+      rt::ByteArray alpha(static_cast<size_t>(N));
+      std::memset(alpha.data(), 255, alpha.size());
+      alpha[t] = 0;
+      TransparencyData = std::move(alpha);
+    }
+    PaletteEntries = rt::ToInt32(static_cast<int64_t>(Palette.size() / 3));
+    // one BGRA quad per palette index, opaque beyond the alpha table
+    const size_t entries = Palette.size() / 3;
+    std::vector<uint32_t> quad(256, 0);
+    std::vector<bool> valid(256, false);
+    for (size_t i = 0; i < entries && i < 256; ++i) {
+      const uint8_t a = i < TransparencyData.size() ? TransparencyData.data()[i] : 255;
+      const uint8_t* e = Palette.data() + 3 * i;
+      quad[i] = static_cast<uint32_t>(e[2]) | (static_cast<uint32_t>(e[1]) << 8) | (static_cast<uint32_t>(e[0]) << 16) |
+                (static_cast<uint32_t>(a) << 24);
+      valid[i] = true;
+    }
+    rt::ByteArray out(static_cast<size_t>(total));
+    const uint8_t* s = data.data();
+    uint8_t* o = out.data();
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* src = s + static_cast<size_t>(y) * static_cast<size_t>(R);
+      for (int32_t x = 0; x < w; ++x) {
+        uint32_t i;
+        if (bits == 8) i = src[x];
+        else if (bits == 4) i = (x & 1) ? (src[x >> 1] & 15) : (src[x >> 1] >> 4);
+        else i = (src[x >> 3] >> (7 - (x & 7))) & 1;
+        if (!valid[i]) rt::Raise(rt::errSubscript);
+        std::memcpy(o, &quad[i], 4);
+        o += 4;
+      }
+    }
+    data = std::move(out);
+  });
+}
+
+}  // namespace xp

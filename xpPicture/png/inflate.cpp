@@ -1,0 +1,471 @@
+// clsPNG: the DEFLATE decompressor (RFC 1951) for the image data and the
+// zTXt texts. Table-driven: one refill and one table probe per symbol.
+#include <algorithm>
+#include <cstring>
+
+#include "xpPicture/errors/Procedure.h"
+#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/platform/runtime/Library.h"
+#include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/inflate_tables.h"
+
+namespace xp {
+namespace {
+
+namespace ie = inflate_entry;
+
+constexpr const char* kModule = "clsPNG";
+
+constexpr uint16_t kLenBase[32] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+                                   35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0,  0};
+constexpr uint8_t kLenExtra[32] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                   3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 0, 0, 0};
+constexpr uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                    49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
+constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+enum class Alphabet { LitLen, Dist, CodeLen };
+
+uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
+  switch (a) {
+    case Alphabet::LitLen:
+      if (sym < 256) return ie::Make(len, ie::kLiteral, 0, sym);
+      if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
+      return ie::Make(len, ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
+    case Alphabet::Dist:
+      return ie::Make(len, ie::kDistance, kDistExtra[sym], kDistBase[sym]);
+    case Alphabet::CodeLen:
+      return ie::Make(len, ie::kLiteral, 0, sym);
+  }
+  return ie::kInvalidEntry;
+}
+
+uint32_t BitReverse(uint32_t v, int n) {
+  uint32_t r = 0;
+  for (int i = 0; i < n; ++i) {
+    r = (r << 1) | (v & 1u);
+    v >>= 1;
+  }
+  return r;
+}
+
+// Create_Codes: counts the lengths, keeps the object's length bounds, and
+// returns `left` (0 for a complete code, positive when incomplete, negative
+// when over-subscribed). The table is built unless over-subscribed.
+int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t& max, int32_t& min, Alphabet a,
+                    int tableBits) {
+  int32_t count[17] = {};
+  min = 16;
+  for (int32_t i = 0; i <= last; ++i) {
+    const int32_t l = lengths[i];
+    if (l >= 17) rt::Raise(rt::errSubscript);
+    ++count[l];
+    if (l > max) max = l;
+    if (l > 0 && l < min) min = l;
+  }
+  int32_t left = 1;
+  for (int32_t l = 1; l <= max; ++l) {
+    left = 2 * left - count[l];
+    if (left < 0) return left;
+  }
+  int32_t next[17] = {};
+  int32_t code = 0;
+  count[0] = 0;
+  for (int32_t l = 1; l <= 16; ++l) {
+    code = (code + count[l - 1]) * 2;
+    next[l] = code;
+  }
+  // Main table, then one subtable per main slot that long codes share.
+  const uint32_t mainSize = 1u << tableBits;
+  uint32_t reversed[320];
+  uint8_t subBits[1u << kLitTableBits] = {};
+  for (int32_t i = 0; i <= last; ++i) {
+    const int l = lengths[i];
+    if (l == 0) continue;
+    reversed[i] = BitReverse(static_cast<uint32_t>(next[l]++), l);
+    if (l > tableBits) {
+      uint8_t& b = subBits[reversed[i] & (mainSize - 1)];
+      b = static_cast<uint8_t>(std::max<int>(b, l - tableBits));
+    }
+  }
+  uint32_t total = mainSize;
+  for (uint32_t s = 0; s < mainSize; ++s)
+    if (subBits[s]) total += 1u << subBits[s];
+  t.mainBits = tableBits;
+  t.entries.assign(total, ie::kInvalidEntry);
+  uint32_t* e = t.entries.data();
+  uint32_t offset = mainSize;
+  for (uint32_t s = 0; s < mainSize; ++s)
+    if (subBits[s]) {
+      e[s] = ie::Make(static_cast<uint32_t>(tableBits), ie::kSubtable, subBits[s], offset);
+      offset += 1u << subBits[s];
+    }
+  for (int32_t i = 0; i <= last; ++i) {
+    const int l = lengths[i];
+    if (l == 0) continue;
+    const uint32_t entry = EntryFor(a, static_cast<uint32_t>(i), static_cast<uint32_t>(l));
+    const uint32_t r = reversed[i];
+    if (l <= tableBits) {
+      for (uint32_t j = r; j < mainSize; j += 1u << l) e[j] = entry;
+    } else {
+      const uint32_t slot = e[r & (mainSize - 1)];
+      const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
+      for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
+    }
+  }
+  return left;
+}
+
+// The bit reader: a 64-bit buffer, refilled once per symbol. Bits past the
+// end of the input read as zeros; a fixed-width read (extra bits, header
+// fields) past the end is error 9.
+struct BitReader {
+  const uint8_t* begin;
+  const uint8_t* in;
+  const uint8_t* end;
+  uint64_t buf = 0;
+  uint32_t left = 0;
+  int64_t pad = 0;  // zero bytes taken past the end
+  int64_t totalBits;
+
+  BitReader(const uint8_t* p, size_t n) : begin(p), in(p), end(p + n), totalBits(static_cast<int64_t>(n) * 8) {}
+
+  int64_t Consumed() const { return (in - begin + pad) * 8 - left; }
+
+  inline void Refill() {
+    if (end - in >= 8) [[likely]] {
+      uint64_t w;
+      std::memcpy(&w, in, 8);
+      buf |= w << left;
+      in += (63 - left) >> 3;
+      left |= 56;
+    } else {
+      SlowRefill();
+    }
+  }
+  void SlowRefill() {
+    while (left <= 56) {
+      uint64_t b = 0;
+      if (in < end) b = *in++;
+      else ++pad;
+      buf |= b << left;
+      left += 8;
+    }
+  }
+  inline void Drop(uint32_t n) {
+    buf >>= n;
+    left -= n;
+  }
+  inline void CheckEnd() const {
+    if (pad != 0 && Consumed() > totalBits) [[unlikely]] rt::Raise(rt::errSubscript);
+  }
+  uint32_t GetBits(uint32_t n) {
+    if (left < n) Refill();
+    const uint32_t v = static_cast<uint32_t>(buf & ((uint64_t{1} << n) - 1));
+    Drop(n);
+    CheckEnd();
+    return v;
+  }
+  // Continues at a byte position (after a stored block).
+  void Restart(int64_t pos) {
+    in = begin + pos;
+    buf = 0;
+    left = 0;
+    pad = 0;
+  }
+};
+
+inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& br) {
+  uint32_t e = table[br.buf & ((1u << mainBits) - 1)];
+  if (ie::Kind(e) == ie::kSubtable)
+    e = table[ie::Value(e) + ((br.buf >> mainBits) & ((1u << ie::Extra(e)) - 1))];
+  return e;
+}
+
+// Upper bound of what a stream of n bytes can inflate to before its bits
+// run out (258 bytes per two bits, plus what the last bits can add).
+int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096; }
+
+}  // namespace
+
+int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
+  int32_t result = 0;
+  Procedure p("Decompress", kKindClass, kModule);
+  if (!inflate_) inflate_ = std::make_unique<InflateTables>();
+  InflateTables& tabs = *inflate_;
+
+  // The compressed input goes back into `data` on every way out that does not deliver output.
+  struct Keep {
+    rt::ByteArray& data;
+    rt::ByteArray in;
+    bool delivered = false;
+    ~Keep() {
+      if (!delivered) data = std::move(in);
+    }
+  } keep{data, {}};
+
+  int32_t C = 0;
+  int64_t alloc = 0;
+  rt::ByteArray out;
+  int64_t outPos = 0;
+  bool decoded = false;
+  bool treeFailed = false;
+
+  // 1. capacity and set-up
+  XP_STEP_R(p, result, {
+    C = rt::Add<int32_t>(expected, 100);
+    if (C < 0) rt::Raise(rt::errSubscript);
+    keep.in = std::move(data);
+    alloc = std::min<int64_t>(int64_t{C} + 1, MaxInflatedSize(keep.in.size()));
+    out.ReDim(static_cast<size_t>(alloc) + 16);
+  });
+
+  // 2. the blocks
+  XP_STEP_R(p, result, {
+    const uint8_t* inData = keep.in.data();
+    const int64_t inLen = static_cast<int64_t>(keep.in.size());
+    BitReader br(inData, keep.in.size());
+    uint8_t* o = out.data();
+    int64_t demand = 0;  // bits the byte-wise reader would have taken in so far
+    for (;;) {
+      const uint32_t final = br.GetBits(1);
+      const uint32_t type = br.GetBits(2);
+      demand = std::max<int64_t>(demand, br.Consumed());
+      if (type == 0) {
+        const int64_t inPos = std::min<int64_t>(inLen, (demand + 7) / 8);
+        if (inPos + 4 > inLen - 1) {
+          result = -1;
+          break;
+        }
+        int64_t pos = (br.Consumed() + 7) / 8;
+        const uint32_t len = inData[pos] | (inData[pos + 1] << 8);
+        const uint32_t nlen = inData[pos + 2] | (inData[pos + 3] << 8);
+        pos += 4;
+        if (len != (~nlen & 0xFFFFu)) result = -2;
+        if (pos + len - 1 > inLen - 1 || outPos + len - 1 > C) {
+          result = -1;
+          break;
+        }
+        if (outPos + len > alloc) rt::Raise(rt::errSubscript);
+        std::memcpy(o + outPos, inData + pos, len);
+        outPos += len;
+        pos += len;
+        br.Restart(pos);
+        demand = pos * 8;
+      } else if (type == 1 || type == 2) {
+        int32_t rc = 0;
+        if (type == 1) {
+          if (!IsTrue(StaticTablesBuilt)) {
+            uint8_t lens[288];
+            std::fill(lens, lens + 144, 8);
+            std::fill(lens + 144, lens + 256, 9);
+            std::fill(lens + 256, lens + 280, 7);
+            std::fill(lens + 280, lens + 288, 8);
+            rc = CreateCodes(tabs.staticLit, lens, 287, MaxLitLen, MinLitLen, Alphabet::LitLen, kLitTableBits);
+            if (rc == 0) {
+              uint8_t d[32];
+              std::fill(d, d + 32, 5);
+              rc = CreateCodes(tabs.staticDist, d, 31, MaxDistLen, MinDistLen, Alphabet::Dist, kDistTableBits);
+              StaticTablesBuilt = True;
+            } else {
+              rc = -1;
+            }
+          } else {
+            MinLitLen = 7;
+            MaxLitLen = 9;
+            MinDistLen = 5;
+            MaxDistLen = 5;
+          }
+        } else {
+          // Create_Dynamic_Tree
+          const uint32_t hlit = br.GetBits(5) + 257;
+          const uint32_t hdist = br.GetBits(5) + 1;
+          const uint32_t hclen = br.GetBits(4) + 4;
+          uint8_t clLens[19] = {};
+          for (uint32_t i = 0; i < hclen; ++i) clLens[kCodeLengthOrder[i]] = static_cast<uint8_t>(br.GetBits(3));
+          int32_t clMax = 0, clMin = 0;
+          rc = CreateCodes(tabs.codeLen, clLens, 18, clMax, clMin, Alphabet::CodeLen, kCodeLenTableBits);
+          if (rc != 0) rc = -1;
+          uint8_t lens[320] = {};
+          const uint32_t total = hlit + hdist;
+          uint32_t i = 0;
+          while (rc == 0 && i < total) {
+            br.Refill();
+            demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + clMax, inLen * 8));
+            const uint32_t e = ReadSymbol(tabs.codeLen.entries.data(), kCodeLenTableBits, br);
+            if (ie::Kind(e) == ie::kInvalid) rt::Raise(rt::errSubscript);
+            br.Drop(ie::Len(e));
+            const uint32_t s = ie::Value(e);
+            if (s < 16) {
+              lens[i++] = static_cast<uint8_t>(s);
+              continue;
+            }
+            uint32_t repeat;
+            uint8_t value = 0;
+            if (s == 16) {
+              if (i == 0) {
+                rc = -5;
+                break;
+              }
+              value = lens[i - 1];
+              repeat = br.GetBits(2) + 3;
+            } else if (s == 17) {
+              repeat = br.GetBits(3) + 3;
+            } else {
+              repeat = br.GetBits(7) + 11;
+            }
+            if (i + repeat > total) {
+              rc = -6;
+              break;
+            }
+            std::fill(lens + i, lens + i + repeat, value);
+            i += repeat;
+          }
+          if (rc == 0) {
+            rc = CreateCodes(tabs.lit, lens, static_cast<int32_t>(hlit) - 1, MaxLitLen, MinLitLen, Alphabet::LitLen,
+                             kLitTableBits);
+            if (rc != 0) rc = -1;
+          }
+          if (rc == 0) {
+            const uint8_t* dl = lens + hlit;
+            rc = CreateCodes(tabs.dist, dl, static_cast<int32_t>(hdist) - 1, MaxDistLen, MinDistLen, Alphabet::Dist,
+                             kDistTableBits);
+            // A distance code of one code of length 1, or of none, is accepted as zlib does.
+            if (rc > 0) {
+              int used = 0, longest = 0;
+              for (uint32_t k = 0; k < hdist; ++k)
+                if (dl[k]) ++used, longest = std::max<int>(longest, dl[k]);
+              if (used == 0 || (used == 1 && longest == 1)) rc = 0;
+            }
+          }
+        }
+        if (rc != 0) {
+          platform::MessageBoxA(0, "Error in tree creation (Static)", rt::LibraryFileName(), platform::MB_OK);
+          treeFailed = true;
+          return;
+        }
+        const CodeTable& litT = type == 1 ? tabs.staticLit : tabs.lit;
+        const CodeTable& distT = type == 1 ? tabs.staticDist : tabs.dist;
+        const uint32_t* lit = litT.entries.data();
+        const uint32_t* dist = distT.entries.data();
+        const uint32_t litMask = (1u << kLitTableBits) - 1;
+        const int64_t limit = std::min<int64_t>(C, alloc - 1);  // last index a literal may take
+        int64_t lastDistAt = -1;
+        bool stop = false;
+        for (;;) {
+          br.Refill();
+          uint32_t e = lit[br.buf & litMask];
+          if (ie::Kind(e) == ie::kSubtable) [[unlikely]]
+            e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
+          if (ie::Kind(e) == ie::kLiteral) [[likely]] {
+            br.Drop(ie::Len(e));
+            if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
+            o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+            // a second literal without a refill when the bits are there
+            uint32_t e2 = lit[br.buf & litMask];
+            if (ie::Kind(e2) == ie::kLiteral && ie::Len(e2) <= br.left) {
+              br.Drop(ie::Len(e2));
+              if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
+              o[outPos++] = static_cast<uint8_t>(ie::Value(e2));
+            }
+            continue;
+          }
+          if (ie::Kind(e) == ie::kEndOfBlock) {
+            demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
+            if (lastDistAt >= 0) demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
+            br.Drop(ie::Len(e));
+            break;
+          }
+          if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
+          br.Drop(ie::Len(e));
+          const uint32_t lx = ie::Extra(e);
+          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
+          br.Drop(lx);
+          lastDistAt = br.Consumed();
+          uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
+          if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
+            d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
+          if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
+          br.Drop(ie::Len(d));
+          const uint32_t dx = ie::Extra(d);
+          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
+          br.Drop(dx);
+          br.CheckEnd();
+          if (length == 0) continue;
+          if (outPos > C) {
+            outPos = C;
+            stop = true;
+            break;
+          }
+          if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
+          uint32_t n = length;
+          const int64_t room = int64_t{C} + 1 - outPos;
+          bool cut = false;
+          if (n > room) {
+            n = static_cast<uint32_t>(room);
+            cut = true;
+          }
+          if (outPos + n > alloc) rt::Raise(rt::errSubscript);
+          uint8_t* dst = o + outPos;
+          const uint8_t* src = dst - distance;
+          if (distance >= 8) {
+            uint8_t* const stopAt = dst + n;
+            do {
+              std::memcpy(dst, src, 8);
+              dst += 8;
+              src += 8;
+            } while (dst < stopAt);
+          } else if (distance == 1) {
+            std::memset(dst, *src, n);
+          } else {
+            // Repeat the pattern at a whole multiple of its period of at least 8 bytes.
+            const uint32_t period = distance * ((8 + distance - 1) / distance);
+            if (period <= outPos && n > 16) {
+              uint32_t k = 0;
+              for (; k < period; ++k) dst[k] = src[k];
+              const uint8_t* s2 = dst + k - period;
+              uint8_t* d2 = dst + k;
+              uint8_t* const stopAt = dst + n;
+              while (d2 < stopAt) {
+                std::memcpy(d2, s2, 8);
+                d2 += 8;
+                s2 += 8;
+              }
+            } else {
+              for (uint32_t k = 0; k < n; ++k) dst[k] = src[k];
+            }
+          }
+          outPos += n;
+          if (cut) {
+            outPos = C;
+            stop = true;
+            break;
+          }
+        }
+        if (stop) break;
+      } else {
+        result = -1;
+        break;
+      }
+      if (final) break;
+    }
+    decoded = true;
+  });
+  if (treeFailed) return result;
+
+  // 3. the output replaces the input
+  XP_STEP_R(p, result, {
+    if (!decoded) return;
+    out.vec().resize(static_cast<size_t>(outPos));
+    keep.delivered = true;
+    keep.in.Erase();
+    data = std::move(out);
+  });
+  return result;
+}
+
+}  // namespace xp

@@ -1,0 +1,289 @@
+// clsPNG: the file reader (signature, chunk walk, header, text and
+// background chunks) and the public properties.
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "xpPicture/errors/Procedure.h"
+#include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/inflate_tables.h"
+
+namespace xp {
+namespace {
+
+constexpr const char* kModule = "clsPNG";
+
+// Reads `n` bytes at `pos` as a binary Get does: bytes past the end read as 0.
+void GetBytes(const std::vector<uint8_t>& file, int64_t& pos, uint8_t* out, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t at = pos + i;
+    out[i] = (at >= 0 && at < static_cast<int64_t>(file.size())) ? file[static_cast<size_t>(at)] : 0;
+  }
+  pos += n;
+}
+
+int32_t BigEndian32(const uint8_t* b) {
+  int32_t v;
+  std::memcpy(&v, b, 4);
+  clsPNG::SwapBytesLong(v);
+  return v;
+}
+
+std::string TwoDigits(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+}  // namespace
+
+std::string Latin1ToUtf8(const uint8_t* p, size_t n) {
+  std::string s;
+  s.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t c = p[i];
+    if (c < 0x80) {
+      s.push_back(static_cast<char>(c));
+    } else {
+      s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return s;
+}
+
+clsPNG::clsPNG() : builder_(DefaultPictureBuilder()) {}
+clsPNG::~clsPNG() = default;
+
+Boolean clsPNG::IsValidSignature(const uint8_t (&sig)[8]) noexcept {
+  static constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+  return ToBoolean(std::memcmp(sig, kSignature, 8) == 0);
+}
+
+void clsPNG::SwapBytesLong(int32_t& v) noexcept {
+  const uint32_t u = static_cast<uint32_t>(v);
+  v = static_cast<int32_t>((u >> 24) | ((u >> 8) & 0xFF00u) | ((u << 8) & 0xFF0000u) | (u << 24));
+}
+
+void clsPNG::Swap(int16_t& v) noexcept {
+  const uint16_t u = static_cast<uint16_t>(v);
+  v = static_cast<int16_t>(static_cast<uint16_t>((u >> 8) | (u << 8)));
+}
+
+int32_t clsPNG::UnsignedInt(int16_t& v) noexcept { return static_cast<uint16_t>(v); }
+
+int64_t clsPNG::FindNull(const rt::ByteArray& data, int64_t start) {
+  for (int64_t i = start; i <= data.UBound(); ++i)
+    if (data[i] == 0) return i - 1;
+  return data.UBound();
+}
+
+void clsPNG::ReadIHDR(rt::ByteArray& chunk) noexcept {
+  Procedure p("ReadIHDR", kKindClass, kModule);
+  // A short header reads its missing bytes as 0.
+  uint8_t h[13] = {};
+  XP_STEP(p, std::memcpy(h, chunk.data(), std::min<size_t>(13, chunk.size())));
+  XP_STEP(p, Width = BigEndian32(h));
+  XP_STEP(p, Height = BigEndian32(h + 4));
+  XP_STEP(p, Bitdepht = h[8]);
+  XP_STEP(p, ColorType = h[9]);
+  XP_STEP(p, Compression = h[10]);
+  XP_STEP(p, Filter = h[11]);
+  XP_STEP(p, Interlacing = h[12]);
+}
+
+void clsPNG::DecompressText(rt::ByteArray& chunk) noexcept {
+  Procedure p("DecompressText", kKindClass, kModule);
+  int64_t k = -1;
+  rt::ByteArray text;
+  int32_t expected = 0;
+  XP_STEP(p, k = FindNull(chunk, 0));
+  XP_STEP(p, zText += Latin1ToUtf8(chunk.data(), static_cast<size_t>(k + 1)); zText.push_back('\0'));
+  XP_STEP(p, {
+    const int64_t first = k + 5;
+    chunk[first];  // the compressed part starts inside the chunk
+    text = rt::ByteArray(chunk.data() + first, chunk.size() - static_cast<size_t>(first));
+    expected = rt::Mul<int32_t>(12, rt::ToInt32(text.UBound()));
+  });
+  XP_STEP(p, Decompress(text, expected));
+  XP_STEP(p, zText += Latin1ToUtf8(text.data(), text.size()); zText.push_back('\0'));
+}
+
+void clsPNG::BackgroundColorRule(const rt::ByteArray& d) noexcept {
+  // Any failure here leaves colour 0, unreported.
+  try {
+    const int64_t n = static_cast<int64_t>(d.size());
+    const double max = std::pow(2.0, Bitdepht) - 1.0;
+    auto u16 = [&](int64_t i) { return static_cast<int32_t>(d[i]) * 256 + d[i + 1]; };
+    switch (ColorType) {
+      case 0:
+      case 4: {
+        if (n != 2) { BkgdColor = 0; return; }
+        int32_t g = u16(0);
+        if (g > max) { BkgdColor = 0; return; }
+        // 16-bit samples are reduced to their high byte, as the pixels are.
+        if (Bitdepht == 16) g >>= 8;
+        BkgdColor = 0;
+        const rt::ByteArray table = builder_->InitColorTable_Grey(rt::ToInt16(Bitdepht), False);
+        const int32_t level = table[static_cast<int64_t>(g) * 3];
+        BkgdColor = level | (level << 8) | (level << 16);
+        return;
+      }
+      case 2:
+      case 6: {
+        if (n != 6) { BkgdColor = 0; return; }
+        BkgdColor = 0;
+        int32_t c[3];
+        for (int i = 0; i < 3; ++i) {
+          const double v = rt::Div(u16(2 * i), max) * 255.0;
+          c[i] = std::min<int32_t>(255, rt::RoundTo<int32_t>(v));
+        }
+        BkgdColor = c[0] + 256 * c[1] + 65536 * c[2];
+        return;
+      }
+      case 3: {
+        if (n != 1) { BkgdColor = 0; return; }
+        const int64_t i = d[0];
+        if (i >= static_cast<int64_t>(Palette.size() / 3)) { BkgdColor = 0; return; }
+        BkgdColor = Palette[3 * i] | (Palette[3 * i + 1] << 8) | (Palette[3 * i + 2] << 16);
+        return;
+      }
+      default:
+        return;
+    }
+  } catch (...) {
+    BkgdColor = 0;
+  }
+}
+
+Boolean clsPNG::OpenPNG(std::string& Filename) {
+  // Failures of the walk itself leave through here: False, no message.
+  try {
+    // 1.
+    HasBKGDChunk = False;
+    HaveTransparence = False;
+    CurrentBitsPerPixel = 0;
+    IdatData.Erase();
+    IdatLength = 0;
+    // 2. the whole file; a missing file reads as zero bytes
+    std::vector<uint8_t> file;
+    {
+      std::ifstream in(Filename, std::ios::binary);
+      if (in) file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    if (file.size() > static_cast<size_t>(INT32_MAX)) rt::Raise(rt::errOverflow);
+    const int64_t fileLength = static_cast<int64_t>(file.size());
+    int64_t pos = 0;
+    // 3.
+    uint8_t sig[8];
+    GetBytes(file, pos, sig, 8);
+    if (!IsTrue(IsValidSignature(sig))) {
+      ErrorNumber = 1;
+      return False;
+    }
+    // 4. the chunks
+    std::vector<rt::ByteArray> idat;
+    int64_t idatTotal = 0;
+    for (;;) {
+      uint8_t head[8];
+      GetBytes(file, pos, head, 8);
+      const int32_t length = BigEndian32(head);
+      const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+      if (rt::Add<int32_t>(rt::ToInt32(pos + 1), length) > fileLength) {
+        ErrorNumber = 3;
+        return False;
+      }
+      rt::ByteArray chunk;
+      if (length > 0) {
+        chunk = rt::ByteArray(file.data() + pos, static_cast<size_t>(length));
+        pos += length;
+      }
+      pos += 4;  // the CRC, never checked
+      if (type == "IHDR") {
+        ReadIHDR(chunk);
+      } else if (type == "PLTE") {
+        Palette = chunk;
+      } else if (type == "IDAT") {
+        IdatLength = rt::Add<int32_t>(IdatLength, rt::ToInt32(static_cast<int64_t>(chunk.size())));
+        idatTotal += static_cast<int64_t>(chunk.size());
+        if (!chunk.empty()) idat.push_back(std::move(chunk));
+      } else if (type == "IEND") {
+        break;
+      } else if (type == "bKGD") {
+        BackgroundData = chunk;
+        BackgroundColorRule(BackgroundData);
+        HasBKGDChunk = True;
+      } else if (type == "gAMA") {
+        uint8_t g[4] = {};
+        std::memcpy(g, chunk.data(), std::min<size_t>(4, chunk.size()));
+        Gamma = BigEndian32(g);
+      } else if (type == "tEXt") {
+        Text += Latin1ToUtf8(chunk.data(), chunk.size());
+        Text.push_back('\0');
+      } else if (type == "zTXt") {
+        DecompressText(chunk);
+      } else if (type == "tIME") {
+        chunk.CheckRange(0, 7);
+        const int16_t year = static_cast<int16_t>((chunk[0] << 8) | chunk[1]);
+        ModiTime = TwoDigits(chunk[3]) + "." + TwoDigits(chunk[2]) + "." + std::to_string(year) + " " +
+                   TwoDigits(chunk[4]) + ":" + TwoDigits(chunk[5]) + ":" + TwoDigits(chunk[6]);
+      } else if (type == "tRNS") {
+        TransparencyData = chunk;
+        HaveTransparence = True;
+      }
+    }
+    // 5.
+    if (IdatLength == 0) {
+      ErrorNumber = 4;
+      return False;
+    }
+    IdatData.vec().reserve(static_cast<size_t>(idatTotal));
+    for (auto& part : idat) IdatData.vec().insert(IdatData.vec().end(), part.vec().begin(), part.vec().end());
+    idat.clear();
+    file.clear();
+    file.shrink_to_fit();
+    MakePicture();
+    return True;
+  } catch (...) {
+    return False;
+  }
+}
+
+// --- properties and settings ---
+
+void clsPNG::SetTrans(Boolean value) noexcept {
+  Procedure p("SetTrans", kKindClass, kModule);
+  XP_STEP(p, UseTransparency = value);
+}
+
+void clsPNG::SetAlpha(Boolean value) noexcept {
+  Procedure p("SetAlpha", kKindClass, kModule);
+  XP_STEP(p, UseAlpha = value);
+}
+
+void clsPNG::SetBackgroundPicture(rt::ObjectRef value) noexcept {
+  Procedure p("BackgroundPicture", kKindClass, kModule);
+  XP_STEP(p, BackgroundPicture = std::move(value));
+}
+
+void clsPNG::SetOwnBkgndColor(Boolean& OwnBkgndOn_, int32_t BackColor_) noexcept {
+  Procedure p("SetOwnBkgndColor", kKindClass, kModule);
+  XP_STEP(p, OwnBkgndOn = OwnBkgndOn_);
+  XP_STEP(p, BackColor = BackColor_);
+}
+
+void clsPNG::SetPicBox(rt::ObjectRef NewPicBox) noexcept {
+  Procedure p("PicBox", kKindClass, kModule);
+  XP_STEP(p, PicBox = std::move(NewPicBox));
+}
+
+void clsPNG::SetToBkgrnd(Boolean& SetToBG_, int32_t& X_, int32_t& Y_) noexcept {
+  Procedure p("SetToBkgrnd", kKindClass, kModule);
+  XP_STEP(p, SetToBG = SetToBG_);
+  XP_STEP(p, X = X_);
+  XP_STEP(p, Y = Y_);
+}
+
+}  // namespace xp
