@@ -235,6 +235,7 @@ void ctlGif::LoadGif() {
   }
   XP_STEP(p, st = LoadImageFromFile(filename_, image_));
   if (st != Ok) return;
+  ++loadCount_;
   XP_STEP(p, ResizeCtrl());
   XP_STEP(p, picTempBackColor_ = site_.BackColor());
   // The buffer holds at least the whole image, whatever the control's size.

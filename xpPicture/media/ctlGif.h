@@ -104,6 +104,9 @@ class ctlGif {
   const std::vector<int32_t>& FrameDelays() const noexcept { return frameDelays_; }
   bool HasImage() const noexcept { return image_ != 0; }
   bool Started() const noexcept { return token_ != 0; }
+  // How many files this player has loaded, so a caller can tell that a
+  // Filename it set has been loaded.
+  uint32_t LoadCount() const noexcept { return loadCount_; }
   // The off-screen frame buffer, in pixels.
   platform::HDC PicTempDC() const noexcept { return picTempDC_; }
 
@@ -165,6 +168,7 @@ class ctlGif {
   platform::OLE_COLOR picTempBackColor_ = 0x8000000F;
 
   uintptr_t eventId_ = 0;
+  uint32_t loadCount_ = 0;
   bool terminated_ = false;
 };
 
