@@ -212,7 +212,7 @@ Variant xpPicture::Invoke(int32_t dispid, uint16_t kind, Args a) {
       SetPlixToolTipDelay(NewValue(a).ToInteger());
       return {};
     case kDispIdMultiMedia:
-      return Variant(GetMultiMedia());
+      return Variant(rt::ObjectRef(GetMultiMedia()));
     case kDispIdhdc:
       return Variant(Gethdc());
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "xpPicture/bitmap/basPicture.h"
+#include "xpPicture/control/GifSurface.h"
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
@@ -59,6 +60,10 @@ void xpPicture::UserControl_Initialize() {
     imgStretch->SetVisible(False);
     imgReplace = Surface().Add<platform::ImageControl>("imgReplace");
     imgReplace->SetVisible(False);
+  });
+  XP_STEP(p, {
+    cGif = Surface().AddUserControl(std::make_shared<ctlGifControl>(), "cGif");
+    cGif->SetVisible(False);
   });
   XP_STEP(p, {
     lblTrans = Surface().Add<platform::Label>("lblTrans");

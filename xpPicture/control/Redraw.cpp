@@ -87,7 +87,7 @@ void xpPicture::Redraw() {
 
   if (IsTrue(m_AutoSize) && cMultiMedia) {
     bool running = false;
-    XP_STEP(p, running = IsTrue(rt::GetProperty(cMultiMedia, "Running").ToBoolean()));
+    XP_STEP(p, running = IsTrue(cMultiMedia->Running()));
     if (running && cGif) {
       int32_t w = 0, h = 0;
       XP_STEP(p, w = cGif->PixelWidth());

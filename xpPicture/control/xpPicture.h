@@ -17,6 +17,7 @@
 #include "xpPicture/platform/Picture.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/Object.h"
+#include "xpPicture/media/MultiMedia.h"
 #include "xpPicture/tooltip/QI.h"
 
 namespace xp {
@@ -49,7 +50,7 @@ struct EventInfo {
   std::string_view help;
 };
 
-class xpPicture : public platform::UserControlCode, public PlixToolTipControl {
+class xpPicture : public platform::UserControlCode, public PlixToolTipControl, public MultiMediaOwner {
  public:
   static constexpr const char* kClassName = "xpPicture";
   static constexpr const char* kModule = "xpPicture";
@@ -145,7 +146,7 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl {
   void SetMaskColorMode(int32_t New_MaskColorMode);
   int32_t GethWnd();
   int32_t Gethdc();
-  rt::ObjectRef GetMultiMedia();
+  std::shared_ptr<MultiMedia> GetMultiMedia();
   rt::ObjectRef GetSpecialEvents() { return {}; }
   void SetSpecialEvents(const rt::Variant&) {}
 
@@ -159,7 +160,9 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl {
   int32_t Point(rt::Variant& X, rt::Variant& Y);
   void About();
   // The constituent GIF player, for MultiMedia; null while there is none.
-  ctlGif* GetGif();
+  ctlGif* GetGif() override;
+  // The one drawing routine; MultiMedia calls it when playback starts.
+  void Redraw() override;
 
   // ---- notifications of the surface, the timer and the label ----
   void Notify(std::string_view notification, rt::Args args) override;
@@ -215,7 +218,6 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl {
   platform::UserControl* GifSurface() const noexcept { return cGif.get(); }
 
  private:
-  void Redraw();
   platform::UserControl& Surface() const;
   void Changed(const char* name);
   void RaiseEvent(std::string_view name, rt::Args args = {});
@@ -247,7 +249,7 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl {
   Boolean bEntered_ = False;
   std::shared_ptr<QI> cQI_;
   std::unique_ptr<clsPNG> cPNG;
-  rt::ObjectRef cMultiMedia;
+  std::shared_ptr<MultiMedia> cMultiMedia;
 
   // Constituents.
   std::shared_ptr<platform::TimerControl> tmrMouseIn;
