@@ -205,9 +205,24 @@ TEST_F(ScenarioTest, SettingsRoundTripThroughASavedForm) {
   EXPECT_EQ(a.rgb, b.rgb);
 }
 
+TEST_F(ScenarioTest, ClickAndKeys) {
+  const Lines out = Run(
+      "move 20 20\n"
+      "click\n"
+      "key F1\n"
+      "click right\n"
+      "print P1.Point(100, 100)\n");
+  EXPECT_EQ(out, (Lines{"event P1.MouseMove 0 0 8 8", "event P1.MouseDown 1 0 8 8", "event P1.MouseUp 1 0 8 8",
+                        "event P1.Click", "event P1.MouseDown 2 0 8 8", "event P1.MouseUp 2 0 8 8", "-1"}));
+}
+
 TEST_F(ScenarioTest, ScriptErrorNamesItsLine) {
-  const ScriptResult r = RunScript(Prelude() + "P1.NoSuchMember = 1\n", dir);
+  const ScriptResult r = RunScript(Prelude() + "print 1\nP1.NoSuchMember = 1\nprint 2\n", dir);
   EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "1\n");
+  std::ifstream f(dir / "stderr.txt");
+  const std::string err((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(err.find("line 8:"), std::string::npos) << err;
 }
 
 }  // namespace
