@@ -333,6 +333,7 @@ FormFileData ParseFormText(const std::string& text) {
     r.Expect("Begin");
     r.Expect("Form");
     d.name = r.Quoted();
+    d.line = l.number;
     r.ExpectEnd();
     if (d.name.empty()) r.Fail("the form has no name");
   }
@@ -430,21 +431,31 @@ FormRef BuildForm(const FormFileData& d) {
   for (const auto& c : d.controls)
     if (!IsControlClass(c.className)) throw FormFileError(c.line, "unknown control class \"" + c.className + "\"");
   auto form = std::make_shared<Form>(d.name);
+  try {
+    form->SetScaleMode(d.bag.ReadProperty("ScaleMode", rt::Variant(int16_t{vbTwips})).ToInteger());
+    form->SetBackColor(
+        static_cast<OLE_COLOR>(d.bag.ReadProperty("BackColor", rt::Variant(int32_t(0x8000000F))).ToLong()));
+    form->SetPicture(AsPicture(d.bag.ReadProperty("Picture", rt::Variant(rt::ObjectRef()))));
+  } catch (const rt::RuntimeError& e) {
+    throw FormFileError(d.line, "the form refuses its settings: " + e.Text());
+  }
   form->SetCaption(d.caption);
   MoveWindow(form->hWnd(), d.left, d.top, d.width, d.height, true);
-  form->SetScaleMode(d.bag.ReadProperty("ScaleMode", rt::Variant(int16_t{vbTwips})).ToInteger());
-  form->SetBackColor(static_cast<OLE_COLOR>(d.bag.ReadProperty("BackColor", rt::Variant(int32_t(0x8000000F))).ToLong()));
-  form->SetPicture(AsPicture(d.bag.ReadProperty("Picture", rt::Variant(rt::ObjectRef()))));
   for (const auto& c : d.controls) {
-    ControlRef made = CreateControl(c.className);
-    made->SetIndex(c.index);
-    if (auto uc = std::dynamic_pointer_cast<UserControl>(made))
-      form->PlaceUserControl(uc, c.name, false);
-    else
-      form->Place(made, c.name);
-    made->ReadProperties(c.bag);
-    made->SetPixelBounds(c.left, c.top, c.width, c.height);
-    made->SetVisible(ToBoolean(c.visible));
+    try {
+      ControlRef made = CreateControl(c.className);
+      made->SetIndex(c.index);
+      if (auto uc = std::dynamic_pointer_cast<UserControl>(made))
+        form->PlaceUserControl(uc, c.name, false);
+      else
+        form->Place(made, c.name);
+      made->ReadProperties(c.bag);
+      made->SetPixelBounds(c.left, c.top, c.width, c.height);
+      made->SetVisible(ToBoolean(c.visible));
+    } catch (const rt::RuntimeError& e) {
+      // The half-made form goes with the exception.
+      throw FormFileError(c.line, "the control " + c.name + " refuses its settings: " + e.Text());
+    }
   }
   return form;
 }
