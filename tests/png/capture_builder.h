@@ -67,8 +67,9 @@ class CaptureBuilder : public xp::PictureBuilder {
     else t1[0] = t1[1] = {0, 0, 0, 0};
   }
   void InitColorTable_1Palette(ByteArray& p) override {
-    if (p.size() != 6) return InitColorTable_1(1);
-    for (int i = 0; i < 2; ++i) t1[i] = {p.data()[3 * i + 2], p.data()[3 * i + 1], p.data()[3 * i], 0};
+    // the entries the palette has, missing ones black; no palette at all gives black and white
+    if (p.empty()) return InitColorTable_1(1);
+    Fill(t1, 2, p);
   }
   static void Fill(Quad* t, int count, const ByteArray& p) {
     for (int i = 0; i < count; ++i) {

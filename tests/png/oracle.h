@@ -3,6 +3,7 @@
 // with the decoder's rules written out independently.
 #include <png.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>

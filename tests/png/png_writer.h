@@ -1,6 +1,7 @@
 #pragma once
 // Small PNG files for the tests: chunks written by hand (any order, any
 // content), image data compressed by zlib, interlaced files by libpng.
+#include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -56,8 +57,13 @@ inline Bytes Png(std::initializer_list<Bytes> chunks) {
 
 inline Bytes Iend() { return Chunk("IEND", {}); }
 
+// A file of its own per test (the tests run in parallel processes).
 inline std::string TempFile(const Bytes& bytes, const std::string& name) {
-  const auto dir = std::filesystem::path(OMBRIX_BINARY_DIR) / "test-png";
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "none";
+  for (auto& c : test)
+    if (c == '/') c = '_';
+  const auto dir = std::filesystem::path(OMBRIX_BINARY_DIR) / "test-png" / test;
   std::filesystem::create_directories(dir);
   const auto path = dir / name;
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

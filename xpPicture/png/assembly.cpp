@@ -35,7 +35,7 @@ void clsPNG::MakePicture() noexcept {
   XP_STEP(p, if (Compression == 0) Decompress(data, expected));
   // 5.
   XP_STEP(p, {
-    if (Interlacing == 0) data = DeFilter(data);
+    if (Interlacing == 0) data = DeFilter(std::move(data));
     else if (Interlacing == 1) data = DeFilterInterlaced(data);
   });
   // 6.
@@ -156,10 +156,7 @@ void clsPNG::MakePicture() noexcept {
     switch (bpp) {
       case 1:
         if (ColorType == 3) {
-          // the two entries of a 1-bit table come from the palette, missing ones black
-          rt::ByteArray two(6);
-          std::memcpy(two.data(), Palette.data(), std::min<size_t>(6, Palette.size()));
-          pb.InitColorTable_1Palette(two);
+          pb.InitColorTable_1Palette(Palette);
         } else {
           pb.InitColorTable_1(1);
         }

@@ -75,6 +75,8 @@ class clsPNG {
   int32_t Interval() noexcept;
   int32_t DataPerRow() noexcept;
   rt::ByteArray DeFilter(rt::ByteArray& data) noexcept;
+  // The same, restoring the rows inside the given buffer, which becomes the result.
+  rt::ByteArray DeFilter(rt::ByteArray&& data) noexcept;
   void ReverseSub(rt::ByteArray& row, int32_t& bpp) noexcept;
   void ReverseUp(rt::ByteArray& row, rt::ByteArray& prev) noexcept;
   void ReverseAverage(rt::ByteArray& row, rt::ByteArray& prev, int32_t& bpp) noexcept;

@@ -32,7 +32,15 @@ void clsPNG::ReverseRGBA(rt::ByteArray& data) noexcept {
   XP_STEP(p, {
     uint8_t* d = data.data();
     const size_t n = data.size();
-    for (size_t i = 0; i + 2 < n; i += 4) std::swap(d[i], d[i + 2]);
+    const size_t whole = n / 4;
+    for (size_t i = 0; i < whole; ++i) {
+      uint32_t v;
+      std::memcpy(&v, d + 4 * i, 4);
+      v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+      std::memcpy(d + 4 * i, &v, 4);
+    }
+    // a last group that reaches its third byte
+    if (n % 4 == 3) std::swap(d[4 * whole], d[4 * whole + 2]);
   });
 }
 
@@ -96,12 +104,22 @@ void clsPNG::Align32(int16_t bits, rt::ByteArray& data) noexcept {
     const int32_t total = rt::Mul<int32_t>(D, H);
     if (total < 0 || S < 0 || H < 0) rt::Raise(rt::errSubscript);
     if (H > 0) data.CheckRange(0, rt::Mul<int32_t>(S, H));
-    // longer rows than the padded length are cut to it
+    // Longer rows than the padded length are cut to it. The rows move inside
+    // the buffer: backwards when they grow, forwards when they shrink.
     const size_t copy = static_cast<size_t>(std::min(S, D));
-    rt::ByteArray out(static_cast<size_t>(total));
-    for (int32_t y = 0; y < H; ++y)
-      std::memcpy(out.data() + static_cast<size_t>(y) * D, data.data() + static_cast<size_t>(y) * S, copy);
-    data = std::move(out);
+    const size_t pad = static_cast<size_t>(D) - copy;
+    std::vector<uint8_t>& v = data.vec();
+    if (v.size() < static_cast<size_t>(total)) v.resize(static_cast<size_t>(total));
+    uint8_t* d = v.data();
+    if (D > S) {
+      for (int32_t y = H - 1; y >= 0; --y) {
+        std::memmove(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
+        std::memset(d + static_cast<size_t>(y) * D + copy, 0, pad);
+      }
+    } else {
+      for (int32_t y = 0; y < H; ++y) std::memmove(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
+    }
+    v.resize(static_cast<size_t>(total));
   });
 }
 
@@ -112,10 +130,15 @@ void clsPNG::MirrorData(rt::ByteArray& data, int32_t R) noexcept {
     if (R == 0) rt::Raise(rt::errDivisionByZero);
     if (R < 0) rt::Raise(rt::errSubscript);
     const int64_t rows = n / R;
-    rt::ByteArray out(static_cast<size_t>(n));
-    for (int64_t r = 0; r < rows; ++r)
-      std::memcpy(out.data() + (rows - 1 - r) * R, data.data() + r * R, static_cast<size_t>(R));
-    data = std::move(out);
+    // rows change places pairwise; the bytes after the last whole row become 0
+    uint8_t* d = data.data();
+    std::vector<uint8_t> tmp(static_cast<size_t>(R));
+    for (int64_t r = 0, q = rows - 1; r < q; ++r, --q) {
+      std::memcpy(tmp.data(), d + r * R, static_cast<size_t>(R));
+      std::memcpy(d + r * R, d + q * R, static_cast<size_t>(R));
+      std::memcpy(d + q * R, tmp.data(), static_cast<size_t>(R));
+    }
+    std::memset(d + rows * R, 0, static_cast<size_t>(n - rows * R));
   });
 }
 

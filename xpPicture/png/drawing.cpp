@@ -1,24 +1,37 @@
-// clsPNG: the library's own picture builder.
+// clsPNG: the library's own picture builder: the bitmap procedures of
+// basPicture, and GDI for the background under the image.
+#include "xpPicture/bitmap/basPicture.h"
 #include "xpPicture/platform/Gdi.h"
 #include "xpPicture/png/PictureBuilder.h"
 
 namespace xp {
 namespace {
 
-// Until the bitmap procedures are in place every drawing call fails with error 51.
-class UnavailableBuilder final : public PictureBuilder {
+class LibraryBuilder final : public PictureBuilder {
  public:
-  [[noreturn]] static void Fail() { rt::Raise(rt::errInternal); }
-  rt::ByteArray InitColorTable_Grey(int16_t, Boolean) override { Fail(); }
-  void InitColorTable_1(int16_t) override { Fail(); }
-  void InitColorTable_1Palette(rt::ByteArray&) override { Fail(); }
-  void InitColorTable_4(rt::ByteArray&) override { Fail(); }
-  void InitColorTable_8(rt::ByteArray&) override { Fail(); }
-  void CreateBitmap_1(rt::ByteArray&, int32_t, int32_t, int16_t, int32_t) override { Fail(); }
-  void CreateBitmap_4(rt::ByteArray&, int32_t, int32_t, int16_t, int32_t) override { Fail(); }
-  void CreateBitmap_8(rt::ByteArray&, int32_t, int32_t, int16_t, int32_t) override { Fail(); }
-  void CreateBitmap_24(rt::ByteArray&, int32_t, int32_t, int16_t, int16_t) override { Fail(); }
-  void DrawBitmap(int32_t, int32_t, const rt::ObjectRef&, int16_t, int32_t, int32_t, Boolean) override { Fail(); }
+  rt::ByteArray InitColorTable_Grey(int16_t depth, Boolean flag) override {
+    return basPicture::InitColorTable_Grey(depth, flag);
+  }
+  void InitColorTable_1(int16_t mode) override { basPicture::InitColorTable_1(mode); }
+  void InitColorTable_1Palette(rt::ByteArray& p) override { basPicture::InitColorTable_1Palette(p); }
+  void InitColorTable_4(rt::ByteArray& p) override { basPicture::InitColorTable_4(p); }
+  void InitColorTable_8(rt::ByteArray& p) override { basPicture::InitColorTable_8(p); }
+  void CreateBitmap_1(rt::ByteArray& d, int32_t w, int32_t h, int16_t td, int32_t c) override {
+    basPicture::CreateBitmap_1(d, w, h, td, c);
+  }
+  void CreateBitmap_4(rt::ByteArray& d, int32_t w, int32_t h, int16_t td, int32_t c) override {
+    basPicture::CreateBitmap_4(d, w, h, td, c);
+  }
+  void CreateBitmap_8(rt::ByteArray& d, int32_t w, int32_t h, int16_t td, int32_t c) override {
+    basPicture::CreateBitmap_8(d, w, h, td, c);
+  }
+  void CreateBitmap_24(rt::ByteArray& d, int32_t w, int32_t h, int16_t td, int16_t format) override {
+    basPicture::CreateBitmap_24(d, w, h, td, format);
+  }
+  void DrawBitmap(int32_t w, int32_t h, const rt::ObjectRef& target, int16_t sizeFlag, int32_t x, int32_t y,
+                  Boolean setToBG) override {
+    basPicture::DrawBitmap(w, h, target, sizeFlag, x, y, setToBG);
+  }
   int32_t TwipsPerPixelX() override { return platform::TwipsPerPixelX(); }
   int32_t TwipsPerPixelY() override { return platform::TwipsPerPixelY(); }
 
@@ -45,6 +58,9 @@ class UnavailableBuilder final : public PictureBuilder {
 
 }  // namespace
 
-std::shared_ptr<PictureBuilder> DefaultPictureBuilder() { return std::make_shared<UnavailableBuilder>(); }
+std::shared_ptr<PictureBuilder> DefaultPictureBuilder() {
+  static const std::shared_ptr<PictureBuilder> builder = std::make_shared<LibraryBuilder>();
+  return builder;
+}
 
 }  // namespace xp

@@ -8,6 +8,7 @@
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Library.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/buffers.h"
 #include "xpPicture/png/inflate_tables.h"
 
 namespace xp {
@@ -221,7 +222,7 @@ int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
     if (C < 0) rt::Raise(rt::errSubscript);
     keep.in = std::move(data);
     alloc = std::min<int64_t>(int64_t{C} + 1, MaxInflatedSize(keep.in.size()));
-    out.ReDim(static_cast<size_t>(alloc) + 16);
+    png_buffers::ReDimLarge(out, static_cast<size_t>(alloc) + 16);
   });
 
   // 2. the blocks
@@ -356,7 +357,93 @@ int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
         const int64_t limit = std::min<int64_t>(C, alloc - 1);  // last index a literal may take
         int64_t lastDistAt = -1;
         bool stop = false;
-        for (;;) {
+        bool endOfBlock = false;
+        // The fast loop: input for two refills and room for the longest match
+        // are there, so no end test is needed per symbol.
+        const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 3;
+        const uint8_t* const inFastEnd = inLen >= 16 ? br.end - 16 : br.begin;
+        while (br.in < inFastEnd && outPos <= fastEnd) {
+          br.Refill();
+          uint32_t e = lit[br.buf & litMask];
+          if (ie::Kind(e) == ie::kLiteral) {
+            br.Drop(ie::Len(e));
+            o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+            e = lit[br.buf & litMask];
+            if (ie::Kind(e) == ie::kLiteral) {
+              br.Drop(ie::Len(e));
+              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+              e = lit[br.buf & litMask];
+              if (ie::Kind(e) == ie::kLiteral) {
+                br.Drop(ie::Len(e));
+                o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+                continue;
+              }
+            }
+            br.Refill();
+          }
+          if (ie::Kind(e) == ie::kSubtable) [[unlikely]] {
+            e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
+            if (ie::Kind(e) == ie::kLiteral) {
+              br.Drop(ie::Len(e));
+              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+              continue;
+            }
+          }
+          if (ie::Kind(e) == ie::kEndOfBlock) {
+            demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
+            if (lastDistAt >= 0)
+              demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
+            br.Drop(ie::Len(e));
+            endOfBlock = true;
+            break;
+          }
+          if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
+          br.Drop(ie::Len(e));
+          const uint32_t lx = ie::Extra(e);
+          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
+          br.Drop(lx);
+          lastDistAt = br.Consumed();
+          uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
+          if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
+            d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
+          if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
+          br.Drop(ie::Len(d));
+          const uint32_t dx = ie::Extra(d);
+          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
+          br.Drop(dx);
+          if (length == 0) [[unlikely]] continue;
+          if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
+          uint8_t* dst = o + outPos;
+          const uint8_t* src = dst - distance;
+          outPos += length;
+          if (distance >= 8) [[likely]] {
+            std::memcpy(dst, src, 8);
+            std::memcpy(dst + 8, src + 8, 8);
+            if (length > 16) {
+              uint8_t* const stopAt = dst + length;
+              dst += 16;
+              src += 16;
+              do {
+                std::memcpy(dst, src, 8);
+                dst += 8;
+                src += 8;
+              } while (dst < stopAt);
+            }
+          } else if (distance == 1) {
+            std::memset(dst, *src, length);
+          } else {
+            // each step makes `distance` more bytes valid; the rest is rewritten by the next
+            uint8_t* const stopAt = dst + length;
+            do {
+              uint64_t v;
+              std::memcpy(&v, src, 8);
+              std::memcpy(dst, &v, 8);
+              dst += distance;
+              src += distance;
+            } while (dst < stopAt);
+          }
+        }
+        for (; !endOfBlock;) {
           br.Refill();
           uint32_t e = lit[br.buf & litMask];
           if (ie::Kind(e) == ie::kSubtable) [[unlikely]]

@@ -71,17 +71,44 @@ void clsPNG::FillColorArray(rt::ByteArray& data, int32_t color, int32_t L) noexc
   });
 }
 
+namespace {
+
+// One row: (s x a + g x (255 - a) + 255) \ 256 per channel, which gives the
+// pixel itself at alpha 255 and the background at alpha 0.
+inline void MixRow(uint8_t* __restrict out, const uint8_t* __restrict px, const uint8_t* __restrict bg, int64_t n) {
+  for (int64_t c = 0; c < n; ++c) {
+    const uint32_t a = px[4 * c + 3];
+    for (int k = 0; k < 3; ++k)
+      out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * a + bg[3 * c + k] * (255 - a) + 255) >> 8);
+  }
+}
+
+// The same where the result may lie over the pixels still to be read.
+inline void MixRowInPlace(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+  for (int64_t c = 0; c < n; ++c) {
+    const uint32_t a = px[4 * c + 3];
+    const uint8_t s0 = px[4 * c], s1 = px[4 * c + 1], s2 = px[4 * c + 2];
+    out[3 * c] = static_cast<uint8_t>((s0 * a + bg[3 * c] * (255 - a) + 255) >> 8);
+    out[3 * c + 1] = static_cast<uint8_t>((s1 * a + bg[3 * c + 1] * (255 - a) + 255) >> 8);
+    out[3 * c + 2] = static_cast<uint8_t>((s2 * a + bg[3 * c + 2] * (255 - a) + 255) >> 8);
+  }
+}
+
+}  // namespace
+
 void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& x, int32_t& y) noexcept {
   const int32_t W = Width, H = Height;
   int32_t L = 0;
   Quietly([&] { L = LineBytes(W, 24); });
-  rt::ByteArray background, result;
+  // The background: every row alike for a solid colour, so one row of it
+  // stands for all; the rows of the object otherwise.
+  rt::ByteArray background;
+  bool solid = !obj;
   // 1. no object: a solid background
-  if (!obj) {
-    Quietly([&] { background.ReDim(data.size()); });
+  if (solid) {
+    Quietly([&] { background.ReDim(static_cast<size_t>(std::max(L, 0))); });
     const int32_t colour = IsTrue(OwnBkgndOn) ? BackColor : BkgdColor;
     FillColorArray(background, colour, L);
-    Quietly([&] { result.ReDim(static_cast<size_t>(rt::Mul<int32_t>(L, H))); });
   } else {
     // 2. the pixels already on the object, under the image
     int32_t hdc = 0;
@@ -97,58 +124,37 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
         rt::PutProperty(obj, "Height", rt::Variant(rt::Add<int32_t>(need, 100)));
     });
     Quietly([&] { hdc = rt::GetProperty(obj, "hDC").ToLong(); });
-    Quietly([&] { result.ReDim(static_cast<size_t>(rt::Mul<int32_t>(L, H))); });
     Quietly([&] { background.ReDim(data.size()); });
     Quietly([&] { builder_->CaptureBackground(hdc, x, y, W, H, background); });
   }
-  // 3. the mix, row r of the pixels with row r of the background
+  // 3. the mix, row r of the pixels with row r of the background, written
+  // over the pixels: a result row never reaches pixels not yet read.
   Quietly([&] {
-    if (W <= 0 || H <= 0) return;
-    const uint8_t* px = data.data();
-    const uint8_t* bg = background.data();
-    uint8_t* out = result.data();
+    int64_t total = 0;
+    if (L > 0 && H > 0) total = rt::Mul<int32_t>(L, H);
     const int64_t pixels = static_cast<int64_t>(data.size() / 4);
+    std::vector<uint8_t>& v = data.vec();
+    if (static_cast<int64_t>(v.size()) < total) v.resize(static_cast<size_t>(total), 0);
+    uint8_t* d = v.data();
     const int64_t bgSize = static_cast<int64_t>(background.size());
-    const int64_t outSize = static_cast<int64_t>(result.size());
-    int64_t i = 0;
-    for (int32_t r = 0; r < H; ++r) {
+    for (int32_t r = 0; W > 0 && r < H; ++r) {
       const int64_t rowAt = int64_t{r} * L;
-      // the part of the row that every buffer holds
-      int64_t cols = W;
-      cols = std::min<int64_t>(cols, pixels - i);
-      if (cols <= 0) break;
-      if (rowAt + 3 * cols > outSize) cols = std::max<int64_t>(0, (outSize - rowAt) / 3);
-      const bool bgWhole = rowAt + 3 * cols <= bgSize;
-      const uint8_t* s = px + 4 * i;
-      uint8_t* d = out + rowAt;
-      for (int64_t c = 0; c < cols; ++c) {
-        const uint32_t a = s[4 * c + 3];
-        uint8_t* o = d + 3 * c;
-        if (a == 255) {
-          o[0] = s[4 * c];
-          o[1] = s[4 * c + 1];
-          o[2] = s[4 * c + 2];
-          continue;
-        }
-        uint8_t g[3] = {0, 0, 0};
-        if (bgWhole || rowAt + 3 * c + 3 <= bgSize) {
-          g[0] = bg[rowAt + 3 * c];
-          g[1] = bg[rowAt + 3 * c + 1];
-          g[2] = bg[rowAt + 3 * c + 2];
-        }
-        if (a == 0) {
-          o[0] = g[0];
-          o[1] = g[1];
-          o[2] = g[2];
-        } else {
-          for (int k = 0; k < 3; ++k) o[k] = static_cast<uint8_t>((s[4 * c + k] * a + g[k] * (255 - a) + 255) >> 8);
-        }
-      }
-      i += W;
+      const int64_t first = int64_t{r} * W;
+      const int64_t cols = std::clamp<int64_t>(pixels - first, 0, W);
+      const int64_t bgAt = solid ? 0 : rowAt;
+      // the part of the background row that exists
+      const int64_t bgCols = std::clamp<int64_t>((bgSize - bgAt) / 3, 0, cols);
+      uint8_t* out = d + rowAt;
+      const uint8_t* px = d + 4 * first;
+      if (out + 3 * cols <= px) MixRow(out, px, background.data() + bgAt, bgCols);
+      else MixRowInPlace(out, px, background.data() + bgAt, bgCols);
+      // pixels without a background byte mix with black
+      for (int64_t c = bgCols; c < cols; ++c)
+        for (int k = 0; k < 3; ++k) out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * px[4 * c + 3] + 255) >> 8);
+      std::memset(out + 3 * cols, 0, static_cast<size_t>(L - 3 * cols));
     }
+    v.resize(static_cast<size_t>(total));
   });
-  // 4.
-  data = std::move(result);
 }
 
 }  // namespace xp

@@ -76,6 +76,38 @@ rt::ByteArray clsPNG::DeFilter(rt::ByteArray& data) noexcept {
   return result;
 }
 
+rt::ByteArray clsPNG::DeFilter(rt::ByteArray&& data) noexcept {
+  rt::ByteArray result;
+  Procedure p("DeFilter", kKindClass, kModule);
+  XP_STEP_R(p, result, {
+    const int32_t bpp = Interval();
+    const int32_t L = DataPerRow();
+    const int32_t H = Height;
+    const int64_t n = static_cast<int64_t>(data.size());
+    if (L - 1 < 1 || H < 0) rt::Raise(rt::errSubscript);
+    data.CheckRange(0, rt::Mul<int32_t>(H, L));
+    // Row r moves down from r x L + 1 to r x (L - 1): always to the left of
+    // the rows still to come, so the rows can be restored in place.
+    const size_t w = static_cast<size_t>(L - 1);
+    std::vector<uint8_t> zero(w, 0);
+    uint8_t* d = data.data();
+    const uint8_t* prev = zero.data();
+    for (int32_t r = 0; r < H; ++r) {
+      const size_t from = static_cast<size_t>(r) * static_cast<size_t>(L);
+      const uint8_t type = d[from];
+      uint8_t* row = d + static_cast<size_t>(r) * w;
+      std::memmove(row, d + from + 1, w);
+      png_filters::Apply(type, row, prev, w, bpp);
+      prev = row;
+    }
+    const size_t rows = static_cast<size_t>(H) * w;
+    std::memset(d + rows, 0, static_cast<size_t>(n - H) - rows);
+    data.vec().resize(static_cast<size_t>(n - H));
+    result = std::move(data);
+  });
+  return result;
+}
+
 void clsPNG::ReverseSub(rt::ByteArray& row, int32_t& bpp) noexcept {
   Procedure p("ReverseSub", kKindClass, kModule);
   XP_STEP(p, {

@@ -29,6 +29,7 @@ int ReadMemory(GifFileType* g, GifByteType* buf, int len) {
   auto* r = static_cast<Reader*>(g->UserData);
   if (len <= 0) return 0;
   size_t n = std::min(static_cast<size_t>(len), r->size - r->pos);
+  if (n == 0) return 0;
   std::memcpy(buf, r->data + r->pos, n);
   r->pos += n;
   return static_cast<int>(n);

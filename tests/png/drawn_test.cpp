@@ -1,0 +1,137 @@
+// The whole path with the library's own drawing: every file of the suite
+// drawn into a picture box filled with the mask colour, as `ombrix decode`
+// does, and the box's picture compared with the oracle; then the tool itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "oracle.h"
+#include "tools/ombrix/PngTarget.h"
+#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/png/clsPNG.h"
+
+namespace {
+
+using namespace pngtest;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kMask = 0xFF00FF;
+
+std::vector<uint32_t> Pixels(const xp::platform::Surface& s) {
+  std::vector<uint32_t> v(s.pixels.size());
+  for (size_t i = 0; i < v.size(); ++i) v[i] = s.pixels[i] & 0xFFFFFF;
+  return v;
+}
+
+TEST(Drawn, EveryValidFileForEverySetting) {
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(OMBRIX_PNGSUITE_DIR)) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".png" || name[0] == 'x') continue;
+    SCOPED_TRACE(name);
+    const RawImage raw = ReadRaw(e.path().string());
+    ASSERT_TRUE(raw.ok);
+    for (int alpha = 0; alpha < 2; ++alpha)
+      for (int trans = 0; trans < 2; ++trans) {
+        xp::platform::MessageBoxCapture boxes;
+        auto box = std::make_shared<ombrix::PngPictureBox>(int32_t(raw.width), int32_t(raw.height), kMask);
+        xp::clsPNG png;
+        png.SetPicBox(box);
+        png.SetBackgroundPicture(box);
+        png.SetToBkgrnd(xp::True);
+        png.SetAlpha(xp::ToBoolean(alpha));
+        png.SetTrans(xp::ToBoolean(trans));
+        std::string path = e.path().string();
+        ASSERT_EQ(png.OpenPNG(path), xp::True);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        ASSERT_TRUE(box->Picture());
+        EXPECT_EQ(Pixels(box->Picture()->Pixels()), ExpectedPixels(raw, alpha, trans, kMask))
+            << "alpha " << alpha << " trans " << trans;
+      }
+    ++files;
+  }
+  EXPECT_EQ(files, 161);
+}
+
+int RunTool(const std::string& args) {
+  const std::string cmd = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix " + args + " 2>/dev/null >/dev/null";
+  const int rc = std::system(cmd.c_str());
+  return WEXITSTATUS(rc);
+}
+
+std::string Out(const std::string& name) {
+  const auto dir = fs::path(OMBRIX_BINARY_DIR) / "test-png" / "cli";
+  fs::create_directories(dir);
+  return (dir / name).string();
+}
+
+TEST(DecodeTool, WritesTheBoxPictureWithTheSwitches) {
+  struct Case {
+    const char* file;
+    const char* options;
+    bool alpha, trans;
+    uint32_t bg;
+    const char* out;
+  } cases[] = {
+      {"basn6a08.png", "", true, true, kMask, "a.bmp"},
+      {"basn6a08.png", "--no-alpha", false, true, kMask, "b.bmp"},
+      {"tbrn2c08.png", "--background 102030", true, true, 0x302010, "c.bmp"},
+      {"tbrn2c08.png", "--no-transparency", true, false, kMask, "d.png"},
+      {"basi3p02.png", "", true, true, kMask, "e.bmp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + std::string(" ") + c.options);
+    const std::string out = Out(c.out);
+    fs::remove(out);
+    const std::string in = std::string(OMBRIX_PNGSUITE_DIR) + "/" + c.file;
+    ASSERT_EQ(RunTool(std::string("decode ") + c.options + " " + in + " " + out), 0);
+    std::ifstream f(out, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const RawImage raw = ReadRaw(in);
+    const auto want = ExpectedPixels(raw, c.alpha, c.trans, c.bg);
+    if (std::string(c.out).ends_with(".png")) {
+      const RawImage back = ReadRaw(out);
+      ASSERT_TRUE(back.ok);
+      ASSERT_EQ(back.samples.size(), want.size() * 3);
+      for (size_t i = 0; i < want.size(); ++i)
+        ASSERT_EQ(pngtest::Rgb(back.samples[3 * i], back.samples[3 * i + 1], back.samples[3 * i + 2]), want[i]);
+    } else {
+      xp::platform::Surface s;
+      ASSERT_TRUE(xp::platform::ReadBmp(bytes, s));
+      EXPECT_EQ(Pixels(s), want);
+    }
+  }
+}
+
+TEST(DecodeTool, ExitStatus) {
+  const std::string dir = OMBRIX_PNGSUITE_DIR;
+  EXPECT_EQ(RunTool("decode " + dir + "/xs1n0g01.png " + Out("x.bmp")), 3);
+  EXPECT_EQ(RunTool("decode " + dir + "/xdtn0g01.png " + Out("x.bmp")), 3);
+  EXPECT_EQ(RunTool("decode " + dir + "/xc9n2c08.png " + Out("x.bmp")), 0);
+  EXPECT_EQ(RunTool("decode --background red " + dir + "/basn0g08.png " + Out("x.bmp")), 2);
+  EXPECT_EQ(RunTool("decode " + dir + "/basn0g08.png"), 2);
+}
+
+TEST(InfoTool, JsonHasEveryProperty) {
+  const std::string out = Out("info.json");
+  const std::string cmd = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix info --json " + OMBRIX_PNGSUITE_DIR +
+                          "/cm7n0g04.png > " + out;
+  ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+  std::ifstream f(out);
+  const std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  for (const char* key : {"\"Width\": 32", "\"Height\": 32", "\"Bitdepht\": 4", "\"ColorType\": 0", "\"Compression\": 0",
+                          "\"Filter\": 0", "\"Interlacing\": 0", "\"ErrorNumber\": 0", "\"HaveAlpha\": false",
+                          "\"HaveTransparence\": false", "\"HasBKGDChunk\": false", "\"BkgdColor\": 0", "\"Text\": ",
+                          "\"zText\": ", "\"ModiTime\": \"01.01.1970 00:00:00\"", "\"gama\": "})
+    EXPECT_NE(s.find(key), std::string::npos) << key << " in " << s;
+  const std::string bad = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix info " + OMBRIX_PNGSUITE_DIR +
+                          "/xs2n0g01.png > " + out;
+  EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 3);
+  std::ifstream g(out);
+  const std::string t((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>());
+  EXPECT_NE(t.find("ErrorNumber: 1"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#pragma once
+// What `ombrix info` and `ombrix decode` draw into: a borderless picture box
+// of the image's size on the headless desktop, filled with one colour.
+#include <array>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/platform/runtime/Object.h"
+
+namespace ombrix {
+
+class PngPictureBox : public xp::rt::Object {
+ public:
+  enum Id { kCls = 1, kScaleMode, kWidth, kHeight, kScaleWidth, kScaleHeight, kHdc, kImage, kPicture };
+
+  PngPictureBox(int32_t w, int32_t h, xp::platform::COLORREF back) : back_(back) {
+    pixels_ = std::make_shared<xp::platform::Surface>(w, h, xp::platform::PixelFromColorRef(back));
+    dc_ = xp::platform::CreateSurfaceDC(pixels_);
+  }
+  ~PngPictureBox() override { xp::platform::DeleteDC(dc_); }
+
+  const xp::platform::Surface& Pixels() const { return *pixels_; }
+  const xp::platform::PictureRef& Picture() const { return picture_; }
+
+  std::string_view ClassName() const override { return "PictureBox"; }
+  std::span<const xp::rt::MemberInfo> Members() const override {
+    using namespace xp::rt;
+    static constexpr std::array<MemberInfo, 9> kMembers{{
+        {"Cls", kCls, DISPATCH_METHOD, "", ""},
+        {"ScaleMode", kScaleMode, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT, "Integer", ""},
+        {"Width", kWidth, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT, "Single", ""},
+        {"Height", kHeight, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT, "Single", ""},
+        {"ScaleWidth", kScaleWidth, DISPATCH_PROPERTYGET, "Single", ""},
+        {"ScaleHeight", kScaleHeight, DISPATCH_PROPERTYGET, "Single", ""},
+        {"hDC", kHdc, DISPATCH_PROPERTYGET, "Long", ""},
+        {"Image", kImage, DISPATCH_PROPERTYGET, "Picture", ""},
+        {"Picture", kPicture, DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF, "Picture", ""},
+    }};
+    return kMembers;
+  }
+
+  xp::rt::Variant Invoke(int32_t id, uint16_t kind, xp::rt::Args args) override {
+    using namespace xp;
+    const bool get = kind & rt::DISPATCH_PROPERTYGET;
+    const int32_t tx = platform::TwipsPerPixelX(), ty = platform::TwipsPerPixelY();
+    switch (id) {
+      case kCls:
+        std::fill(pixels_->pixels.begin(), pixels_->pixels.end(), platform::PixelFromColorRef(back_));
+        return {};
+      case kScaleMode:
+        if (get) return rt::Variant(scaleMode_);
+        scaleMode_ = args.back().ToInteger();
+        return {};
+      case kWidth:
+        if (get) return rt::Variant(double(pixels_->width) * tx);
+        Resize(rt::RoundTo<int32_t>(args.back().ToDouble() / tx), pixels_->height);
+        return {};
+      case kHeight:
+        if (get) return rt::Variant(double(pixels_->height) * ty);
+        Resize(pixels_->width, rt::RoundTo<int32_t>(args.back().ToDouble() / ty));
+        return {};
+      case kScaleWidth: return rt::Variant(double(pixels_->width) * (scaleMode_ == 1 ? tx : 1));
+      case kScaleHeight: return rt::Variant(double(pixels_->height) * (scaleMode_ == 1 ? ty : 1));
+      case kHdc: return rt::Variant(static_cast<int32_t>(dc_));
+      case kImage: return rt::Variant(rt::ObjectRef(platform::PictureFromDC(dc_)));
+      case kPicture:
+        if (get) return rt::Variant(rt::ObjectRef(picture_));
+        picture_ = platform::AsPicture(args.back());
+        return {};
+      default: rt::Raise(rt::errNotSupported);
+    }
+  }
+
+ private:
+  void Resize(int32_t w, int32_t h) {
+    w = std::max(1, w);
+    h = std::max(1, h);
+    xp::platform::Surface next(w, h, xp::platform::PixelFromColorRef(back_));
+    for (int32_t y = 0; y < std::min(h, pixels_->height); ++y)
+      std::copy_n(pixels_->Row(y), std::min(w, pixels_->width), next.Row(y));
+    *pixels_ = std::move(next);
+  }
+
+  xp::platform::SurfaceRef pixels_;
+  xp::platform::HDC dc_ = 0;
+  xp::platform::COLORREF back_;
+  int16_t scaleMode_ = 1;
+  xp::platform::PictureRef picture_;
+};
+
+// Width and height of the first IHDR chunk of the file; false when there is none.
+inline bool ReadIhdrSize(const std::string& path, int32_t& w, int32_t& h) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto be = [&](size_t at) {
+    return (uint32_t(f[at]) << 24) | (uint32_t(f[at + 1]) << 16) | (uint32_t(f[at + 2]) << 8) | f[at + 3];
+  };
+  for (size_t at = 8; at + 8 <= f.size();) {
+    const uint32_t len = be(at);
+    if (std::string(f.begin() + at + 4, f.begin() + at + 8) == "IHDR") {
+      if (at + 16 > f.size()) return false;
+      w = static_cast<int32_t>(be(at + 8));
+      h = static_cast<int32_t>(be(at + 12));
+      return true;
+    }
+    if (len > f.size()) return false;
+    at += 12 + len;
+  }
+  return false;
+}
+
+}  // namespace ombrix

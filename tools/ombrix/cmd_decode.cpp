@@ -1,0 +1,86 @@
+// ombrix decode: draws a PNG file with the library's decoder into a picture
+// box of the image's size and writes the box's picture as BMP or PNG.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "PngTarget.h"
+#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/png/clsPNG.h"
+
+namespace {
+
+constexpr int kExitNotOpened = 3;
+
+int Usage(const std::string& what) {
+  std::fprintf(stderr, "ombrix decode: %s\n", what.c_str());
+  std::fprintf(stderr, "usage: ombrix decode [--no-alpha] [--no-transparency] [--background RRGGBB] IN.png OUT.bmp\n");
+  return ombrix::kExitUsage;
+}
+
+bool ParseColour(const std::string& s, uint32_t& colorRef) {
+  if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
+  const uint32_t rgb = static_cast<uint32_t>(std::strtoul(s.c_str(), nullptr, 16));
+  colorRef = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+  return true;
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  std::string end = s.substr(s.size() - tail.size());
+  for (auto& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return end == tail;
+}
+
+int RunDecode(const std::vector<std::string>& a) {
+  bool alpha = true, trans = true;
+  uint32_t background = 0xFF00FF;  // the control's mask colour
+  std::vector<std::string> files;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--no-alpha") alpha = false;
+    else if (a[i] == "--no-transparency") trans = false;
+    else if (a[i] == "--background") {
+      if (i + 1 >= a.size() || !ParseColour(a[i + 1], background)) return Usage("--background takes RRGGBB");
+      ++i;
+    } else if (a[i].size() > 1 && a[i][0] == '-') return Usage("unknown option " + a[i]);
+    else files.push_back(a[i]);
+  }
+  if (files.size() != 2) return Usage("expected IN.png OUT.bmp");
+  std::string in = files[0];
+  const std::string& out = files[1];
+
+  int32_t w = 1, h = 1;
+  if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1) w = h = 1;
+  if (int64_t{w} * h > (int64_t{1} << 28)) {
+    std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", w, h);
+    return kExitNotOpened;
+  }
+  auto box = std::make_shared<ombrix::PngPictureBox>(w, h, background);
+  xp::clsPNG png;
+  png.SetPicBox(box);
+  png.SetBackgroundPicture(box);
+  png.SetToBkgrnd(xp::True);
+  png.SetAlpha(xp::ToBoolean(alpha));
+  png.SetTrans(xp::ToBoolean(trans));
+  if (!xp::IsTrue(png.OpenPNG(in))) {
+    std::fprintf(stderr, "ombrix decode: %s: not opened, ErrorNumber %d\n", in.c_str(), png.GetErrorNumber());
+    return kExitNotOpened;
+  }
+  // the box's persistent picture, or what it shows when nothing was drawn
+  const xp::platform::PictureRef picture = box->Picture();
+  const xp::platform::Surface& pixels = picture ? picture->Pixels() : box->Pixels();
+  const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out)
+                                             : xp::platform::WriteFileAtomically(out, xp::platform::EncodeBmp24(pixels));
+  if (!written) {
+    std::fprintf(stderr, "ombrix decode: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return ombrix::kExitOk;
+}
+
+const ombrix::Command kDecode("decode", "decode [--no-alpha] [--no-transparency] [--background RRGGBB] IN.png OUT.bmp",
+                              RunDecode);
+
+}  // namespace

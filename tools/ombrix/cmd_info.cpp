@@ -1,0 +1,106 @@
+// ombrix info: the read-only properties of the decoder after OpenPNG.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "PngTarget.h"
+#include "xpPicture/png/clsPNG.h"
+
+namespace {
+
+std::string JsonString(const std::string& s) {
+  std::string o = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') o += '\\', o += static_cast<char>(c);
+    else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      o += buf;
+    } else o += static_cast<char>(c);
+  }
+  return o + "\"";
+}
+
+// Plain text: control characters (the NUL separators) as \0 and \xNN.
+std::string Visible(const std::string& s) {
+  std::string o;
+  for (unsigned char c : s) {
+    if (c == 0) o += "\\0";
+    else if (c == '\\') o += "\\\\";
+    else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      o += buf;
+    } else o += static_cast<char>(c);
+  }
+  return o;
+}
+
+int RunInfo(const std::vector<std::string>& a) {
+  bool json = false;
+  std::vector<std::string> files;
+  for (const auto& s : a) {
+    if (s == "--json") json = true;
+    else if (s.size() > 1 && s[0] == '-') {
+      std::fprintf(stderr, "ombrix info: unknown option %s\nusage: ombrix info [--json] IN.png\n", s.c_str());
+      return ombrix::kExitUsage;
+    } else files.push_back(s);
+  }
+  if (files.size() != 1) {
+    std::fprintf(stderr, "usage: ombrix info [--json] IN.png\n");
+    return ombrix::kExitUsage;
+  }
+  std::string in = files[0];
+  int32_t w = 1, h = 1;
+  if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1 || int64_t{w} * h > (int64_t{1} << 28)) w = h = 1;
+  auto box = std::make_shared<ombrix::PngPictureBox>(w, h, 0xFF00FF);
+  xp::clsPNG png;
+  png.SetPicBox(box);
+  png.SetBackgroundPicture(box);
+  png.SetToBkgrnd(xp::True);
+  png.SetAlpha(xp::True);
+  png.SetTrans(xp::True);
+  const xp::Boolean opened = png.OpenPNG(in);
+
+  struct Field {
+    const char* name;
+    std::string json, text;
+  };
+  auto num = [](long long v) { return Field{nullptr, std::to_string(v), std::to_string(v)}; };
+  auto flag = [](xp::Boolean b) { return Field{nullptr, xp::IsTrue(b) ? "true" : "false", xp::IsTrue(b) ? "True" : "False"}; };
+  auto str = [](const std::string& s) { return Field{nullptr, JsonString(s), Visible(s)}; };
+  char gama[32];
+  std::snprintf(gama, sizeof gama, "%.15g", png.gama());
+  std::vector<std::pair<const char*, Field>> fields = {
+      {"Width", num(png.GetWidth())},
+      {"Height", num(png.GetHeight())},
+      {"Bitdepht", num(png.GetBitdepht())},
+      {"ColorType", num(png.GetColorType())},
+      {"Compression", num(png.GetCompression())},
+      {"Filter", num(png.GetFilter())},
+      {"Interlacing", num(png.GetInterlacing())},
+      {"ErrorNumber", num(png.GetErrorNumber())},
+      {"HaveAlpha", flag(png.GetHaveAlpha())},
+      {"HaveTransparence", flag(png.GetHaveTransparence())},
+      {"HasBKGDChunk", flag(png.GetHasBKGDChunk())},
+      {"BkgdColor", num(png.GetBkgdColor())},
+      {"Text", str(png.GetText())},
+      {"zText", str(png.GetzText())},
+      {"ModiTime", str(png.GetModiTime())},
+      {"gama", Field{nullptr, gama, gama}},
+  };
+  if (json) {
+    std::printf("{");
+    for (size_t i = 0; i < fields.size(); ++i)
+      std::printf("%s\"%s\": %s", i ? ", " : "", fields[i].first, fields[i].second.json.c_str());
+    std::printf("}\n");
+  } else {
+    for (const auto& [name, f] : fields) std::printf("%s: %s\n", name, f.text.c_str());
+  }
+  return xp::IsTrue(opened) ? ombrix::kExitOk : 3;
+}
+
+const ombrix::Command kInfo("info", "info [--json] IN.png", RunInfo);
+
+}  // namespace
