@@ -335,3 +335,29 @@ TEST_F(SurfaceTest, ControlsByClassNameAndNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SurfaceTest, LabelCaptionIsDrawnInsideTheLabelInItsForeColour) {
+  uc->SetBackColor(kBlue);
+  auto lbl = uc->Add<Label>("lblText");
+  lbl->SetBackStyle(0);
+  lbl->SetForeColor(kGreen);
+  lbl->SetPixelBounds(0, 0, 40, 10);
+  lbl->SetCaption("WWWWWWWWWWWWWWWW");  // wider than the label: cut at its edges
+  const Surface shot = CaptureWindow(form->hWnd());
+  int touched = 0;
+  for (int y = 10; y < 40; ++y)
+    for (int x = 20; x < 60; ++x) {
+      const uint32_t c = At(shot, x, y);
+      if (c == kBlue) continue;
+      ++touched;
+      EXPECT_TRUE(x < 60 && y < 20) << x << "," << y;  // only inside the label
+      EXPECT_EQ(c & 0x0000FF, 0u) << "green text over blue has no red in it";
+    }
+  EXPECT_GT(touched, 20);
+  EXPECT_THROW(lbl->SetAlignment(3), rt::RuntimeError);
+  EXPECT_THROW(lbl->SetFontSize(0), rt::RuntimeError);
+}
+
+}  // namespace

@@ -249,15 +249,14 @@ class Reader {
     if (type == "D") return rt::Variant(Real());
     if (type == "S") return rt::Variant(Quoted());
     if (type == "A") {
+      // The data is checked before anything of its stated size is made.
       const size_t n = static_cast<size_t>(Integer(0, 1 << 28));
-      rt::ByteArray a(n);
-      const auto bytes = Base64Data(n);
-      if (n) std::memcpy(a.data(), bytes.data(), n);
-      return rt::Variant(std::move(a));
+      return rt::Variant(rt::ByteArray(Base64Data(n)));
     }
     if (type == "P") {
       const int32_t w = static_cast<int32_t>(Integer(1, kMaxPictureSide));
       const int32_t h = static_cast<int32_t>(Integer(1, kMaxPictureSide));
+      // Base64Data reserves only what the line itself holds.
       const auto bytes = Base64Data(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
       Surface px(w, h);
       for (size_t i = 0; i < px.pixels.size(); ++i)
