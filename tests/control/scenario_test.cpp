@@ -216,6 +216,17 @@ TEST_F(ScenarioTest, ClickAndKeys) {
                         "event P1.Click", "event P1.MouseDown 2 0 8 8", "event P1.MouseUp 2 0 8 8", "-1"}));
 }
 
+TEST_F(ScenarioTest, FailuresShowAsMessageBoxesUnlessSilent) {
+  const Lines out = Run(
+      "P1.MousePointer = 70000\n"
+      "Error.SilentError = True\n"
+      "P1.BackStyle = 2\n"
+      "print P1.MousePointer & \" \" & P1.BackStyle & \" \" & SpEv.FileExists(\"normal.bmp\")\n");
+  EXPECT_EQ(out, (Lines{"msgbox Error: Error no.: 6\\nError description: Overflow\\nProject: OmbrixPicture\\n"
+                        "Module: Benutzersteuerelement xpPicture\\nLine/Procedure: 0/MousePointer\\nVersion: 2.8.0",
+                        "70000 2 True"}));
+}
+
 TEST_F(ScenarioTest, ScriptErrorNamesItsLine) {
   const ScriptResult r = RunScript(Prelude() + "print 1\nP1.NoSuchMember = 1\nprint 2\n", dir);
   EXPECT_EQ(r.status, 2);
