@@ -171,3 +171,29 @@ TEST_F(RedrawTest, NoGdiObjectLeaksOverManyRedraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a GIF playing, auto-size follows the player, whatever the picture.
+TEST_F(RedrawTest, AutoSizeFollowsAPlayingGif) {
+  pic->SetPicture(Solid(10, 10, 0x0000FF));
+  pic->SetAutoSize(xp::True);
+  ASSERT_EQ(surface->PixelWidth(), 14);
+  auto mm = pic->GetMultiMedia();
+  ASSERT_TRUE(mm);
+  EXPECT_EQ(pic->GetMultiMedia(), mm);  // one object per control
+  ASSERT_EQ(mm->Init(OMBRIX_SOURCE_DIR "/examples/anim.gif", xp::mmGif), xp::True);
+  mm->Play();
+  EXPECT_EQ(surface->PixelWidth(), 28);  // 24 x 24 and the border
+  EXPECT_EQ(surface->PixelHeight(), 28);
+  const pf::RECT r = pic->GifSurface()->PixelBounds();
+  EXPECT_EQ(r.right - r.left, 24);
+  EXPECT_TRUE(xp::IsTrue(pic->GifSurface()->Visible()));
+  pf::headless::Advance(50);
+  const uint32_t shown = At(Screen(), 20, 20);  // a frame of the GIF, over the picture
+  EXPECT_TRUE(shown == 0x2E8B57u || shown == 0xFFD700u) << std::hex << shown;
+  mm->Terminate();
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace

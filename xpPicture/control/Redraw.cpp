@@ -15,6 +15,11 @@ int32_t Pixels(double v) { return rt::RoundTo<int32_t>(v); }
 }  // namespace
 
 void xpPicture::Redraw() {
+  // Playback decides the size under AutoSize. Sizing to the picture first
+  // would move the player, which sizes itself back, and each pass would
+  // resize twice without end; so the picture's size is only taken when
+  // nothing plays, and the player's size is the one that stays.
+  bool playing = false;
   Procedure p("Redraw", kKindControl, kModule);
   XP_STEP(p, Surface().Cls());
   XP_STEP(p, Surface().SetBackColor(static_cast<platform::OLE_COLOR>(m_BackColor)));
@@ -73,6 +78,7 @@ void xpPicture::Redraw() {
 
     if (IsTrue(m_AutoSize)) {
       int32_t w = 0, h = 0;
+      if (cMultiMedia) XP_STEP(p, playing = cGif && IsTrue(cMultiMedia->Running()));
       XP_STEP(p, imgStretch->SetPicture(picCurrent_));
       XP_STEP(p, w = Pixels(imgStretch->Width()));
       XP_STEP(p, h = Pixels(imgStretch->Height()));
@@ -80,8 +86,10 @@ void xpPicture::Redraw() {
         XP_STEP(p, w = rt::Add<int32_t>(w, 4));
         XP_STEP(p, h = rt::Add<int32_t>(h, 4));
       }
-      XP_STEP(p, Surface().SetSurfaceWidth(rt::Mul<int32_t>(w, platform::TwipsPerPixelX())));
-      XP_STEP(p, Surface().SetSurfaceHeight(rt::Mul<int32_t>(h, platform::TwipsPerPixelY())));
+      if (!playing) {
+        XP_STEP(p, Surface().SetSurfaceWidth(rt::Mul<int32_t>(w, platform::TwipsPerPixelX())));
+        XP_STEP(p, Surface().SetSurfaceHeight(rt::Mul<int32_t>(h, platform::TwipsPerPixelY())));
+      }
     }
   }
 
