@@ -31,6 +31,14 @@ PictureRef TopLeft(const PictureRef& picture, int32_t w, int32_t h) {
   return platform::PictureFromSurface(part);
 }
 
+std::shared_ptr<platform::PictureBox> Buffer(platform::UserControl& surface, const char* name, int32_t w, int32_t h) {
+  auto box = surface.Add<platform::PictureBox>(name);
+  box->SetVisible(False);
+  box->SetScaleMode(platform::vbPixels);
+  box->SetPixelBounds(0, 0, w, h);
+  return box;
+}
+
 }  // namespace
 
 // ---- constituents ------------------------------------------------------------
@@ -46,15 +54,9 @@ void xpPicture::UserControl_Initialize() {
       if (e == "Timer") tmrMouseIn_Timer();
     });
   });
-  XP_STEP(p, {
-    for (auto* box : {&pPrev, &pReplace}) {
-      *box = Surface().Add<platform::PictureBox>(box == &pPrev ? "pPrev" : "pReplace");
-      (*box)->SetVisible(False);
-      (*box)->SetScaleMode(platform::vbPixels);
-    }
-    pPrev->SetPixelBounds(0, 0, kPrevWidth, kPrevHeight);
-    pReplace->SetPixelBounds(0, 0, kReplaceWidth, kReplaceHeight);
-  });
+  // The two buffers are drawing aids, never shown.
+  XP_STEP(p, pPrev = Buffer(Surface(), "pPrev", kPrevWidth, kPrevHeight));
+  XP_STEP(p, pReplace = Buffer(Surface(), "pReplace", kReplaceWidth, kReplaceHeight));
   XP_STEP(p, {
     imgStretch = Surface().Add<platform::ImageControl>("imgStretch");
     imgStretch->SetVisible(False);
