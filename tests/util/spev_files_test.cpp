@@ -239,3 +239,37 @@ TEST_F(SpEvFiles, MembersByDispatchIdAndByName) {
 }
 
 }  // namespace
+
+#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+
+namespace {
+
+TEST_F(SpEvFiles, ListBoxOfAFormByLateBinding) {
+  platform::headless::ResetDesktop();
+  auto form = std::make_shared<platform::Form>("frmMain");
+  auto list = form->Add<platform::ListBox>("lstNames");
+  list->AddItem("Anna");
+  list->AddItem("B\xC3\xA4r");
+  list->AddItem("");
+  platform::MessageBoxCapture boxes;
+  spev_.ListSave(rt::Variant(rt::ObjectRef(list)), P("names.txt"), "- ");
+  EXPECT_EQ(Slurp(dir_ / "names.txt"), "- Anna\r\n- B\xC3\xA4r\r\n- \r\n");
+
+  auto other = form->Add<platform::ListBox>("lstCopy");
+  other->AddItem("first");
+  spev_.ListRead(rt::Variant(rt::ObjectRef(other)), P("names.txt"));
+  ASSERT_EQ(other->ListCount(), 4);
+  EXPECT_EQ(other->List(0), "first");
+  EXPECT_EQ(other->List(1), "- Anna");
+  EXPECT_EQ(other->List(3), "- ");
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  // The form itself has no list: a failure of the list object.
+  spev_.ListSave(rt::Variant(rt::ObjectRef(form)), P("names.txt"));
+  EXPECT_TRUE(Reported(boxes, 438, "ListSave"));
+  EXPECT_EQ(Slurp(dir_ / "names.txt"), "- Anna\r\n- B\xC3\xA4r\r\n- \r\n");
+  platform::headless::ResetDesktop();
+}
+
+}  // namespace

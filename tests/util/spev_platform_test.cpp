@@ -207,3 +207,26 @@ TEST_F(SpEvPlatform, AClickSinceTheLastQueryCountsOnce) {
 }
 
 }  // namespace
+
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+
+namespace {
+
+TEST_F(SpEvPlatform, ButtonsPressedOnTheDesktop) {
+  namespace hl = platform::headless;
+  hl::ResetDesktop();
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseNone);
+  hl::PressButton(hl::kMiddle);
+  hl::PressButton(hl::kLeft);
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseLeft);
+  hl::ReleaseButton(hl::kLeft);
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseMiddle);
+  hl::ReleaseButton(hl::kMiddle);
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseNone);
+  hl::ClickButton(hl::kRight);  // down and up again before the query
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseRight);
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseNone);
+  hl::ResetDesktop();
+}
+
+}  // namespace
