@@ -135,6 +135,22 @@ TEST_F(PlixAboutTest, HandOverTheLinksAndTheHelpButton) {
   EXPECT_EQ(a->imgHelp->PixelHeight(), 24);
   EXPECT_EQ(a->lblKomponente->MousePointer(), 0);
   EXPECT_EQ(a->imgText1->MousePointer(), 0);
+
+  // What lies under the pointer: the hand over a link's text and the button,
+  // not beside the text or on the background.
+  auto pointerAt = [&](int32_t x, int32_t y) -> int16_t {
+    const ControlRef part = a->GetForm().WindowlessAt(x, y);
+    if (auto l = std::dynamic_pointer_cast<Label>(part)) return l->MouseIcon() == hand ? l->MousePointer() : 0;
+    if (auto i = std::dynamic_pointer_cast<ImageControl>(part)) return i->MouseIcon() == hand ? i->MousePointer() : 0;
+    return 0;
+  };
+  const std::vector<const Control*> handParts{a->lblLink[0].get(), a->lblLink[1].get(), a->imgHelp.get()};
+  for (const Control* part : handParts) {
+    const RECT b = part->PixelBounds();
+    EXPECT_EQ(pointerAt(b.left + 2, (b.top + b.bottom) / 2), 99) << part->Name();
+    EXPECT_EQ(pointerAt(b.right + 4, (b.top + b.bottom) / 2), 0) << part->Name();
+  }
+  EXPECT_EQ(pointerAt(200, 240), 0);
 }
 
 TEST_F(PlixAboutTest, ClicksThatCloseAndClicksThatDoNot) {

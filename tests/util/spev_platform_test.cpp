@@ -164,7 +164,8 @@ TEST_F(SpEvPlatform, ThisPlatformHasNoXPStyle) {
 TEST_F(SpEvPlatform, ConvUnicodeStopsAtTheFirstNul) {
   EXPECT_EQ(spev_.ConvUnicode(std::u16string(u"Metallic\0\0\0", 11)), "Metallic");
   EXPECT_EQ(spev_.ConvUnicode(std::u16string(10, u'\0')), "");
-  EXPECT_EQ(spev_.ConvUnicode(u"Gr\u00fc\u00dfe \u20ac \U0001F600"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80");
+  EXPECT_EQ(spev_.ConvUnicode(u"Gr\u00fc\u00dfe \u20ac \U0001F600"),
+            "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80");
   EXPECT_EQ(spev_.ConvUnicode(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
 }
 

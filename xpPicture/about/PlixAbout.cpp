@@ -139,7 +139,8 @@ void PlixAbout::OnEvent(platform::Control* control, std::string_view event, rt::
   if (!loaded_) return;
   if (control == nullptr) {
     if (event == "Click") Form_Click();
-    else if (event == "KeyDown" && !args.empty()) Form_KeyDown(args[0].ToInteger(), args.size() > 1 ? args[1].ToInteger() : 0);
+    else if (event == "KeyDown" && !args.empty())
+      Form_KeyDown(args[0].ToInteger(), args.size() > 1 ? args[1].ToInteger() : int16_t{0});
     return;
   }
   if (event != "Click") return;
