@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/util/TestList.h"
+#include "xpPicture/Server.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
@@ -233,6 +235,11 @@ TEST_F(SpEvFiles, MembersByDispatchIdAndByName) {
   EXPECT_EQ(found.Type(), rt::vbBoolean);
   EXPECT_EQ(found.ToBoolean(), True);
 
+  const auto progIds = ServerProgIds();
+  EXPECT_NE(std::find(progIds.begin(), progIds.end(), "OmbrixPicture.SpEv"), progIds.end());
+  rt::ClassFactoryRef factory;
+  ASSERT_EQ(DllGetClassObject("OmbrixPicture.SpEv", &factory), 0);
+  EXPECT_EQ(factory->CreateInstance()->ClassName(), "SpEv");
   EXPECT_EQ(SpEv::App().get(), SpEv::App().get());
   EXPECT_NE(rt::CreateObject("OmbrixPicture.SpEv").get(), obj.get());
   EXPECT_THROW(obj->Invoke(0x60030007, rt::DISPATCH_METHOD, {}), rt::RuntimeError);
