@@ -306,18 +306,34 @@ void BM_InflateLibdeflate(benchmark::State& state, const Input* in) {
 
 // --- peak memory of one decode by the library, in a child process ---
 
+long StatusKilobytes(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
+}
+
+// The peak resident memory that one decode adds, measured in a child
+// process whose high-water mark starts afresh (clear_refs 5).
 long PeakKilobytes(const std::string& path) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
-    rusage before{}, after{};
-    getrusage(RUSAGE_SELF, &before);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = StatusKilobytes("VmRSS:");
     DecodeOmbrix(path);
-    getrusage(RUSAGE_SELF, &after);
-    _exit(static_cast<int>(std::min<long>(250, (after.ru_maxrss - before.ru_maxrss) / 1024)));  // in MiB
+    const long peak = StatusKilobytes("VmHWM:") - before;
+    if (write(fds[1], &peak, sizeof peak) != sizeof peak) _exit(1);
+    _exit(0);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) * 1024L : -1;
+  long peak = -1;
+  close(fds[1]);
+  if (read(fds[0], &peak, sizeof peak) != sizeof peak) peak = -1;
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return peak;
 }
 
 // Keeps every time, and prints the ratios at the end.

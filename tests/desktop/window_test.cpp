@@ -230,3 +230,37 @@ TEST_F(WindowTest, ATickInsideANotificationRunsToItsEndInsideIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, WatchersSeeMessagesBeforeTheProcedureAndCaptureChangesAreTold) {
+  std::vector<std::string> seen;
+  const HWND w = Top(0, 0, 50, 50);
+  const HWND other = Top(100, 0, 50, 50);
+  SetWindowProc(w, [&](HWND, uint32_t msg, WPARAM, LPARAM lp) -> LRESULT {
+    if (msg == WM_MOUSEMOVE) seen.push_back("proc " + std::to_string(lp & 0xFFFF));
+    if (msg == WM_CAPTURECHANGED) seen.push_back("lost to " + std::to_string(lp == static_cast<LPARAM>(other)));
+    return 0;
+  });
+  WatchWindowMessages(w, 1, [&](HWND, uint32_t msg, WPARAM, LPARAM lp) {
+    if (msg == WM_MOUSEMOVE) seen.push_back("watch " + std::to_string(lp & 0xFFFF));
+  });
+  hl::MovePointer(7, 7);
+  WatchWindowMessages(w, 1, nullptr);
+  hl::MovePointer(8, 8);
+  SetCapture(w);
+  SetCapture(other);
+  EXPECT_EQ(seen, (std::vector<std::string>{"watch 7", "proc 7", "proc 8", "lost to 1"}));
+}
+
+TEST_F(WindowTest, KeyNames) {
+  struct Case {
+    const char* name;
+    int32_t vk;
+  };
+  for (const Case& c : std::vector<Case>{{"a", 'A'}, {"7", '7'}, {"F1", VK_F1}, {"f12", 0x7B}, {"Enter", 13},
+                                         {"shift", VK_SHIFT}, {"F13", 0}, {"F", 'F'}, {"nope", 0}, {"", 0}})
+    EXPECT_EQ(hl::KeyCodeFromName(c.name), c.vk) << c.name;
+}
+
+}  // namespace

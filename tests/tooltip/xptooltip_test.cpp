@@ -6,8 +6,10 @@
 #include "TestObjects.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/tooltips/TooltipClass.h"
-#include "xpPicture/platform/tooltips/WindowApi.h"
+#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+#include "xpPicture/platform/headless/Tooltips.h"
 #include "xpPicture/tooltip/xpToolTip.h"
 
 using namespace xp;
@@ -21,17 +23,20 @@ class XpToolTipTest : public ::testing::Test {
   platform::MessageBoxCapture boxes;
   int32_t nextHandle = 0x7000;
 
-  void SetUp() override { SilentSwitch() = False; }
+  void SetUp() override {
+    SilentSwitch() = False;
+    platform::headless::ResetDesktop();
+  }
   void TearDown() override { SilentSwitch() = False; }
 
-  rt::Variant NewForm() { return rt::Variant(MakeObject("Form", {{"hWnd", rt::Variant(nextHandle++)}})); }
+  rt::Variant NewForm() { return rt::Variant(rt::ObjectRef(std::make_shared<platform::Form>("Form1"))); }
   rt::Variant NewControl(const rt::Variant& container) {
     return rt::Variant(MakeObject("Control", {{"hWnd", rt::Variant(nextHandle++)}, {"Container", container}}));
   }
   static int32_t HwndOf(const rt::Variant& v) { return rt::GetProperty(v.ToObject(), "hWnd").ToLong(); }
 
   TooltipWindow& Window(xpToolTip& t) {
-    TooltipWindow* w = platform::FindTooltipWindow(static_cast<platform::HWND>(t.GethWnd()));
+    TooltipWindow* w = platform::headless::FindTooltipWindow(static_cast<platform::HWND>(t.GethWnd()));
     EXPECT_NE(w, nullptr);
     return *w;
   }
@@ -423,7 +428,7 @@ TEST_F(XpToolTipTest, ReleasingTheObjectDestroysTheWindowAndItsTools) {
     ASSERT_TRUE(platform::IsWindow(h));
   }
   EXPECT_FALSE(platform::IsWindow(h));
-  EXPECT_EQ(platform::FindTooltipWindow(h), nullptr);
+  EXPECT_EQ(platform::headless::FindTooltipWindow(h), nullptr);
   EXPECT_EQ(platform::SendMessageA(h, platform::TTM_GETTOOLCOUNT, 0, 0), 0);
 }
 

@@ -39,6 +39,7 @@ struct FormFileData {
   int32_t left = 0, top = 0, width = 0, height = 0;  // pixels
   PropertyBag bag;  // the form's own settings (BackColor, Picture, ScaleMode)
   std::vector<FormFileControl> controls;
+  int line = 0;  // where the form begins in the file
 };
 
 // Text <-> description. ParseFormText raises FormFileError.

@@ -564,7 +564,17 @@ class Label : public Control {
   void SetMouseIcon(PictureRef icon) { mouseIcon_ = std::move(icon); }
   int16_t OLEDropMode() const noexcept { return oleDropMode_; }
   void SetOLEDropMode(int16_t mode);
+  // The caption's font (points) and alignment (0 left, 1 right, 2 centre).
+  const std::string& FontName() const noexcept { return fontName_; }
+  void SetFontName(std::string name);
+  double FontSize() const noexcept { return fontSize_; }
+  void SetFontSize(double points);  // 1 to 2160, else 380
+  Boolean FontBold() const noexcept { return fontBold_; }
+  void SetFontBold(Boolean bold);
+  int16_t Alignment() const noexcept { return alignment_; }
+  void SetAlignment(int16_t alignment);
   bool IsWindowless() const override { return true; }
+  // The caption is broken into lines at the label's width.
   void PaintWindowless(Surface& target, int32_t x, int32_t y) const override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
@@ -574,6 +584,10 @@ class Label : public Control {
   bool InvokeOwn(int32_t dispid, uint16_t kind, rt::Args args, rt::Variant& result) override;
 
  private:
+  std::string fontName_ = "Tahoma";
+  double fontSize_ = 8;
+  Boolean fontBold_ = False;
+  int16_t alignment_ = 0;
   std::string caption_;
   int16_t backStyle_ = 1;
   OLE_COLOR backColor_ = 0x8000000F;

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "xpPicture/platform/runtime/ByteArray.h"
 
@@ -22,6 +23,18 @@ inline void ReDimLarge(rt::ByteArray& a, size_t n) {
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   }
   v.resize(n);
+}
+
+// memset, memcpy and memmove that take an empty range at any pointer
+// (an empty array has none).
+inline void Fill(void* p, int v, size_t n) {
+  if (n) std::memset(p, v, n);
+}
+inline void Copy(void* d, const void* s, size_t n) {
+  if (n) std::memcpy(d, s, n);
+}
+inline void Move(void* d, const void* s, size_t n) {
+  if (n) std::memmove(d, s, n);
 }
 
 }  // namespace xp::png_buffers

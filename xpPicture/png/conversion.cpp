@@ -1,6 +1,7 @@
 // clsPNG: pixel format conversion from PNG rows to bitmap rows.
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace xp {
@@ -24,7 +25,22 @@ void clsPNG::Conv16To8(rt::ByteArray& data) noexcept {
 void clsPNG::ReverseRGB(rt::ByteArray& data) noexcept {
   uint8_t* d = data.data();
   const size_t groups = data.size() / 3;
-  for (size_t g = 0; g < groups; ++g) std::swap(d[3 * g], d[3 * g + 2]);
+  size_t g = 0;
+  // four groups (12 bytes) per step through three 32-bit words
+  for (; g + 4 <= groups; g += 4) {
+    uint8_t* p = d + 3 * g;
+    uint32_t a, b, c;
+    std::memcpy(&a, p, 4);      // r0 g0 b0 r1
+    std::memcpy(&b, p + 4, 4);  // g1 b1 r2 g2
+    std::memcpy(&c, p + 8, 4);  // b2 r3 g3 b3
+    const uint32_t na = ((a >> 16) & 0xFFu) | (a & 0xFF00u) | ((a & 0xFFu) << 16) | ((b >> 8 & 0xFFu) << 24);
+    const uint32_t nb = (b & 0xFFu) | ((a >> 24) << 8) | ((c & 0xFFu) << 16) | (b & 0xFF000000u);
+    const uint32_t nc = ((b >> 16) & 0xFFu) | ((c >> 24) << 8) | (c & 0xFF0000u) | (((c >> 8) & 0xFFu) << 24);
+    std::memcpy(p, &na, 4);
+    std::memcpy(p + 4, &nb, 4);
+    std::memcpy(p + 8, &nc, 4);
+  }
+  for (; g < groups; ++g) std::swap(d[3 * g], d[3 * g + 2]);
 }
 
 void clsPNG::ReverseRGBA(rt::ByteArray& data) noexcept {
@@ -113,11 +129,11 @@ void clsPNG::Align32(int16_t bits, rt::ByteArray& data) noexcept {
     uint8_t* d = v.data();
     if (D > S) {
       for (int32_t y = H - 1; y >= 0; --y) {
-        std::memmove(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
-        std::memset(d + static_cast<size_t>(y) * D + copy, 0, pad);
+        png_buffers::Move(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
+        png_buffers::Fill(d + static_cast<size_t>(y) * D + copy, 0, pad);
       }
     } else {
-      for (int32_t y = 0; y < H; ++y) std::memmove(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
+      for (int32_t y = 0; y < H; ++y) png_buffers::Move(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
     }
     v.resize(static_cast<size_t>(total));
   });
@@ -138,7 +154,7 @@ void clsPNG::MirrorData(rt::ByteArray& data, int32_t R) noexcept {
       std::memcpy(d + r * R, d + q * R, static_cast<size_t>(R));
       std::memcpy(d + q * R, tmp.data(), static_cast<size_t>(R));
     }
-    std::memset(d + rows * R, 0, static_cast<size_t>(n - rows * R));
+    png_buffers::Fill(d + rows * R, 0, static_cast<size_t>(n - rows * R));
   });
 }
 
@@ -159,7 +175,7 @@ void clsPNG::PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& dat
       // 16-bit pixels keep their high byte, so the key does too
       const int64_t t = TransparencyData[Bitdepht == 16 ? 0 : 1];
       rt::ByteArray alpha(static_cast<size_t>(N));
-      std::memset(alpha.data(), 255, alpha.size());
+      png_buffers::Fill(alpha.data(), 255, alpha.size());
       alpha[t] = 0;
       TransparencyData = std::move(alpha);
     }

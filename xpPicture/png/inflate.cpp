@@ -1,6 +1,7 @@
 // clsPNG: the DEFLATE decompressor (RFC 1951) for the image data and the
 // zTXt texts. Table-driven: one refill and one table probe per symbol.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "xpPicture/errors/Procedure.h"
@@ -45,13 +46,20 @@ uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
   return ie::kInvalidEntry;
 }
 
-uint32_t BitReverse(uint32_t v, int n) {
-  uint32_t r = 0;
-  for (int i = 0; i < n; ++i) {
-    r = (r << 1) | (v & 1u);
-    v >>= 1;
+constexpr std::array<uint8_t, 256> kReverse8 = [] {
+  std::array<uint8_t, 256> t{};
+  for (int i = 0; i < 256; ++i) {
+    int r = 0;
+    for (int b = 0; b < 8; ++b) r |= ((i >> b) & 1) << (7 - b);
+    t[i] = static_cast<uint8_t>(r);
   }
-  return r;
+  return t;
+}();
+
+// The lowest n bits of v (n up to 16) in reverse order.
+inline uint32_t BitReverse(uint32_t v, int n) {
+  const uint32_t r = (uint32_t{kReverse8[v & 0xFF]} << 8) | kReverse8[(v >> 8) & 0xFF];
+  return r >> (16 - n);
 }
 
 // Create_Codes: counts the lengths, keeps the object's length bounds, and
@@ -83,28 +91,35 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   // Main table, then one subtable per main slot that long codes share.
   const uint32_t mainSize = 1u << tableBits;
   uint32_t reversed[320];
-  uint8_t subBits[1u << kLitTableBits] = {};
+  uint8_t subBits[1u << kLitTableBits];
+  uint16_t slots[320];
+  int slotCount = 0;
   for (int32_t i = 0; i <= last; ++i) {
     const int l = lengths[i];
     if (l == 0) continue;
     reversed[i] = BitReverse(static_cast<uint32_t>(next[l]++), l);
     if (l > tableBits) {
-      uint8_t& b = subBits[reversed[i] & (mainSize - 1)];
-      b = static_cast<uint8_t>(std::max<int>(b, l - tableBits));
+      const uint32_t slot = reversed[i] & (mainSize - 1);
+      bool seen = false;
+      for (int k = 0; k < slotCount && !seen; ++k) seen = slots[k] == slot;
+      if (!seen) {
+        slots[slotCount++] = static_cast<uint16_t>(slot);
+        subBits[slot] = 0;
+      }
+      subBits[slot] = static_cast<uint8_t>(std::max<int>(subBits[slot], l - tableBits));
     }
   }
   uint32_t total = mainSize;
-  for (uint32_t s = 0; s < mainSize; ++s)
-    if (subBits[s]) total += 1u << subBits[s];
+  for (int k = 0; k < slotCount; ++k) total += 1u << subBits[slots[k]];
   t.mainBits = tableBits;
   t.entries.assign(total, ie::kInvalidEntry);
   uint32_t* e = t.entries.data();
   uint32_t offset = mainSize;
-  for (uint32_t s = 0; s < mainSize; ++s)
-    if (subBits[s]) {
-      e[s] = ie::Make(static_cast<uint32_t>(tableBits), ie::kSubtable, subBits[s], offset);
-      offset += 1u << subBits[s];
-    }
+  for (int k = 0; k < slotCount; ++k) {
+    const uint32_t slot = slots[k];
+    e[slot] = ie::Make(static_cast<uint32_t>(tableBits), ie::kSubtable, subBits[slot], offset);
+    offset += 1u << subBits[slot];
+  }
   for (int32_t i = 0; i <= last; ++i) {
     const int l = lengths[i];
     if (l == 0) continue;
@@ -147,6 +162,14 @@ struct BitReader {
     } else {
       SlowRefill();
     }
+  }
+  // Only where at least 8 bytes of input are left.
+  inline void RefillFast() {
+    uint64_t w;
+    std::memcpy(&w, in, 8);
+    buf |= w << left;
+    in += (63 - left) >> 3;
+    left |= 56;
   }
   void SlowRefill() {
     while (left <= 56) {
@@ -191,6 +214,208 @@ inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& 
 // run out (258 bytes per two bits, plus what the last bits can add).
 int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096; }
 
+// One block of Huffman codes up to its end-of-block code. True when
+// decoding ends inside it (a match that reaches past the capacity). The
+// state is copied in and out so that it stays in registers.
+bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, uint8_t* o, int64_t& outPosIn,
+                  const int32_t C, const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen,
+                  const int32_t MaxDistLen, int64_t& demandIn) {
+  BitReader br = brIn;
+  int64_t outPos = outPosIn;
+  int64_t demand = demandIn;
+        const uint32_t litMask = (1u << kLitTableBits) - 1;
+        const int64_t limit = std::min<int64_t>(C, alloc - 1);  // last index a literal may take
+        int64_t lastDistAt = -1;
+        bool stop = false;
+        bool endOfBlock = false;
+        // The fast loop: input for two refills and room for the longest match
+        // are there, so no end test is needed per symbol.
+        const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 3;
+        const uint8_t* const inFastEnd = inLen >= 16 ? br.end - 16 : br.begin;
+        while (br.in < inFastEnd && outPos <= fastEnd) {
+          br.RefillFast();
+          uint32_t e = lit[br.buf & litMask];
+          if (ie::Kind(e) == ie::kLiteral) {
+            br.Drop(ie::Len(e));
+            o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+            e = lit[br.buf & litMask];
+            if (ie::Kind(e) == ie::kLiteral) {
+              br.Drop(ie::Len(e));
+              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+              e = lit[br.buf & litMask];
+              if (ie::Kind(e) == ie::kLiteral) {
+                br.Drop(ie::Len(e));
+                o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+                continue;
+              }
+            }
+            br.RefillFast();
+          }
+          if (ie::Kind(e) == ie::kSubtable) [[unlikely]] {
+            e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
+            if (ie::Kind(e) == ie::kLiteral) {
+              br.Drop(ie::Len(e));
+              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+              continue;
+            }
+          }
+          if (ie::Kind(e) == ie::kEndOfBlock) {
+            demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
+            if (lastDistAt >= 0)
+              demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
+            br.Drop(ie::Len(e));
+            endOfBlock = true;
+            break;
+          }
+          if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
+          br.Drop(ie::Len(e));
+          const uint32_t lx = ie::Extra(e);
+          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
+          br.Drop(lx);
+          lastDistAt = br.Consumed();
+          uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
+          if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
+            d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
+          if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
+          br.Drop(ie::Len(d));
+          const uint32_t dx = ie::Extra(d);
+          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
+          br.Drop(dx);
+          if (length == 0) [[unlikely]] continue;
+          if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
+          uint8_t* dst = o + outPos;
+          const uint8_t* src = dst - distance;
+          outPos += length;
+          if (distance >= 16) [[likely]] {
+            uint8_t* const stopAt = dst + length;
+            do {
+              std::memcpy(dst, src, 16);
+              dst += 16;
+              src += 16;
+            } while (dst < stopAt);
+          } else if (distance >= 8) {
+            std::memcpy(dst, src, 8);
+            std::memcpy(dst + 8, src + 8, 8);
+            if (length > 16) {
+              uint8_t* const stopAt = dst + length;
+              dst += 16;
+              src += 16;
+              do {
+                std::memcpy(dst, src, 8);
+                dst += 8;
+                src += 8;
+              } while (dst < stopAt);
+            }
+          } else if (distance == 1) {
+            std::memset(dst, *src, length);
+          } else {
+            // each step makes `distance` more bytes valid; the rest is rewritten by the next
+            uint8_t* const stopAt = dst + length;
+            do {
+              uint64_t v;
+              std::memcpy(&v, src, 8);
+              std::memcpy(dst, &v, 8);
+              dst += distance;
+              src += distance;
+            } while (dst < stopAt);
+          }
+        }
+        for (; !endOfBlock;) {
+          br.Refill();
+          uint32_t e = lit[br.buf & litMask];
+          if (ie::Kind(e) == ie::kSubtable) [[unlikely]]
+            e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
+          if (ie::Kind(e) == ie::kLiteral) [[likely]] {
+            br.Drop(ie::Len(e));
+            if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
+            o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+            // a second literal without a refill when the bits are there
+            uint32_t e2 = lit[br.buf & litMask];
+            if (ie::Kind(e2) == ie::kLiteral && ie::Len(e2) <= br.left) {
+              br.Drop(ie::Len(e2));
+              if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
+              o[outPos++] = static_cast<uint8_t>(ie::Value(e2));
+            }
+            continue;
+          }
+          if (ie::Kind(e) == ie::kEndOfBlock) {
+            demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
+            if (lastDistAt >= 0) demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
+            br.Drop(ie::Len(e));
+            break;
+          }
+          if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
+          br.Drop(ie::Len(e));
+          const uint32_t lx = ie::Extra(e);
+          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
+          br.Drop(lx);
+          lastDistAt = br.Consumed();
+          uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
+          if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
+            d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
+          if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
+          br.Drop(ie::Len(d));
+          const uint32_t dx = ie::Extra(d);
+          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
+          br.Drop(dx);
+          br.CheckEnd();
+          if (length == 0) continue;
+          if (outPos > C) {
+            outPos = C;
+            stop = true;
+            break;
+          }
+          if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
+          uint32_t n = length;
+          const int64_t room = int64_t{C} + 1 - outPos;
+          bool cut = false;
+          if (n > room) {
+            n = static_cast<uint32_t>(room);
+            cut = true;
+          }
+          if (outPos + n > alloc) rt::Raise(rt::errSubscript);
+          uint8_t* dst = o + outPos;
+          const uint8_t* src = dst - distance;
+          if (distance >= 8) {
+            uint8_t* const stopAt = dst + n;
+            do {
+              std::memcpy(dst, src, 8);
+              dst += 8;
+              src += 8;
+            } while (dst < stopAt);
+          } else if (distance == 1) {
+            std::memset(dst, *src, n);
+          } else {
+            // Repeat the pattern at a whole multiple of its period of at least 8 bytes.
+            const uint32_t period = distance * ((8 + distance - 1) / distance);
+            if (period <= outPos && n > 16) {
+              uint32_t k = 0;
+              for (; k < period; ++k) dst[k] = src[k];
+              const uint8_t* s2 = dst + k - period;
+              uint8_t* d2 = dst + k;
+              uint8_t* const stopAt = dst + n;
+              while (d2 < stopAt) {
+                std::memcpy(d2, s2, 8);
+                d2 += 8;
+                s2 += 8;
+              }
+            } else {
+              for (uint32_t k = 0; k < n; ++k) dst[k] = src[k];
+            }
+          }
+          outPos += n;
+          if (cut) {
+            outPos = C;
+            stop = true;
+            break;
+          }
+        }
+  brIn = br;
+  outPosIn = outPos;
+  demandIn = demand;
+  return stop;
+}
+
 }  // namespace
 
 int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
@@ -222,7 +447,7 @@ int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
     if (C < 0) rt::Raise(rt::errSubscript);
     keep.in = std::move(data);
     alloc = std::min<int64_t>(int64_t{C} + 1, MaxInflatedSize(keep.in.size()));
-    png_buffers::ReDimLarge(out, static_cast<size_t>(alloc) + 16);
+    png_buffers::ReDimLarge(out, static_cast<size_t>(alloc) + 32);
   });
 
   // 2. the blocks
@@ -353,186 +578,7 @@ int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
         const CodeTable& distT = type == 1 ? tabs.staticDist : tabs.dist;
         const uint32_t* lit = litT.entries.data();
         const uint32_t* dist = distT.entries.data();
-        const uint32_t litMask = (1u << kLitTableBits) - 1;
-        const int64_t limit = std::min<int64_t>(C, alloc - 1);  // last index a literal may take
-        int64_t lastDistAt = -1;
-        bool stop = false;
-        bool endOfBlock = false;
-        // The fast loop: input for two refills and room for the longest match
-        // are there, so no end test is needed per symbol.
-        const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 3;
-        const uint8_t* const inFastEnd = inLen >= 16 ? br.end - 16 : br.begin;
-        while (br.in < inFastEnd && outPos <= fastEnd) {
-          br.Refill();
-          uint32_t e = lit[br.buf & litMask];
-          if (ie::Kind(e) == ie::kLiteral) {
-            br.Drop(ie::Len(e));
-            o[outPos++] = static_cast<uint8_t>(ie::Value(e));
-            e = lit[br.buf & litMask];
-            if (ie::Kind(e) == ie::kLiteral) {
-              br.Drop(ie::Len(e));
-              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
-              e = lit[br.buf & litMask];
-              if (ie::Kind(e) == ie::kLiteral) {
-                br.Drop(ie::Len(e));
-                o[outPos++] = static_cast<uint8_t>(ie::Value(e));
-                continue;
-              }
-            }
-            br.Refill();
-          }
-          if (ie::Kind(e) == ie::kSubtable) [[unlikely]] {
-            e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
-            if (ie::Kind(e) == ie::kLiteral) {
-              br.Drop(ie::Len(e));
-              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
-              continue;
-            }
-          }
-          if (ie::Kind(e) == ie::kEndOfBlock) {
-            demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
-            if (lastDistAt >= 0)
-              demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
-            br.Drop(ie::Len(e));
-            endOfBlock = true;
-            break;
-          }
-          if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
-          br.Drop(ie::Len(e));
-          const uint32_t lx = ie::Extra(e);
-          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
-          br.Drop(lx);
-          lastDistAt = br.Consumed();
-          uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
-          if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
-            d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
-          if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
-          br.Drop(ie::Len(d));
-          const uint32_t dx = ie::Extra(d);
-          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
-          br.Drop(dx);
-          if (length == 0) [[unlikely]] continue;
-          if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
-          uint8_t* dst = o + outPos;
-          const uint8_t* src = dst - distance;
-          outPos += length;
-          if (distance >= 8) [[likely]] {
-            std::memcpy(dst, src, 8);
-            std::memcpy(dst + 8, src + 8, 8);
-            if (length > 16) {
-              uint8_t* const stopAt = dst + length;
-              dst += 16;
-              src += 16;
-              do {
-                std::memcpy(dst, src, 8);
-                dst += 8;
-                src += 8;
-              } while (dst < stopAt);
-            }
-          } else if (distance == 1) {
-            std::memset(dst, *src, length);
-          } else {
-            // each step makes `distance` more bytes valid; the rest is rewritten by the next
-            uint8_t* const stopAt = dst + length;
-            do {
-              uint64_t v;
-              std::memcpy(&v, src, 8);
-              std::memcpy(dst, &v, 8);
-              dst += distance;
-              src += distance;
-            } while (dst < stopAt);
-          }
-        }
-        for (; !endOfBlock;) {
-          br.Refill();
-          uint32_t e = lit[br.buf & litMask];
-          if (ie::Kind(e) == ie::kSubtable) [[unlikely]]
-            e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
-          if (ie::Kind(e) == ie::kLiteral) [[likely]] {
-            br.Drop(ie::Len(e));
-            if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
-            o[outPos++] = static_cast<uint8_t>(ie::Value(e));
-            // a second literal without a refill when the bits are there
-            uint32_t e2 = lit[br.buf & litMask];
-            if (ie::Kind(e2) == ie::kLiteral && ie::Len(e2) <= br.left) {
-              br.Drop(ie::Len(e2));
-              if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
-              o[outPos++] = static_cast<uint8_t>(ie::Value(e2));
-            }
-            continue;
-          }
-          if (ie::Kind(e) == ie::kEndOfBlock) {
-            demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
-            if (lastDistAt >= 0) demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
-            br.Drop(ie::Len(e));
-            break;
-          }
-          if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
-          br.Drop(ie::Len(e));
-          const uint32_t lx = ie::Extra(e);
-          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
-          br.Drop(lx);
-          lastDistAt = br.Consumed();
-          uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
-          if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
-            d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
-          if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
-          br.Drop(ie::Len(d));
-          const uint32_t dx = ie::Extra(d);
-          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
-          br.Drop(dx);
-          br.CheckEnd();
-          if (length == 0) continue;
-          if (outPos > C) {
-            outPos = C;
-            stop = true;
-            break;
-          }
-          if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
-          uint32_t n = length;
-          const int64_t room = int64_t{C} + 1 - outPos;
-          bool cut = false;
-          if (n > room) {
-            n = static_cast<uint32_t>(room);
-            cut = true;
-          }
-          if (outPos + n > alloc) rt::Raise(rt::errSubscript);
-          uint8_t* dst = o + outPos;
-          const uint8_t* src = dst - distance;
-          if (distance >= 8) {
-            uint8_t* const stopAt = dst + n;
-            do {
-              std::memcpy(dst, src, 8);
-              dst += 8;
-              src += 8;
-            } while (dst < stopAt);
-          } else if (distance == 1) {
-            std::memset(dst, *src, n);
-          } else {
-            // Repeat the pattern at a whole multiple of its period of at least 8 bytes.
-            const uint32_t period = distance * ((8 + distance - 1) / distance);
-            if (period <= outPos && n > 16) {
-              uint32_t k = 0;
-              for (; k < period; ++k) dst[k] = src[k];
-              const uint8_t* s2 = dst + k - period;
-              uint8_t* d2 = dst + k;
-              uint8_t* const stopAt = dst + n;
-              while (d2 < stopAt) {
-                std::memcpy(d2, s2, 8);
-                d2 += 8;
-                s2 += 8;
-              }
-            } else {
-              for (uint32_t k = 0; k < n; ++k) dst[k] = src[k];
-            }
-          }
-          outPos += n;
-          if (cut) {
-            outPos = C;
-            stop = true;
-            break;
-          }
-        }
+        const bool stop = HuffmanBlock(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
         if (stop) break;
       } else {
         result = -1;

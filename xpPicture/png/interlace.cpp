@@ -1,6 +1,7 @@
 // clsPNG: Adam7 interlaced images, pass by pass into one full image.
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/filters.h"
 
@@ -128,7 +129,7 @@ void clsPNG::PutBuffer(rt::ByteArray& image, rt::ByteArray& row, uint8_t& pass, 
         rt::Mul<int32_t>(rt::Mul<int32_t>(W, rt::Sub<int32_t>(m, 1)), B));
     if (pass == 7) {
       uint8_t* dst = image.Span(start, n);
-      std::memcpy(dst, row.data(), static_cast<size_t>(n));
+      png_buffers::Copy(dst, row.data(), static_cast<size_t>(n));
       return;
     }
     if (pass < 1 || pass > 6) return;

@@ -7,6 +7,7 @@
 
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/inflate_tables.h"
 
@@ -84,7 +85,7 @@ void clsPNG::ReadIHDR(rt::ByteArray& chunk) noexcept {
   Procedure p("ReadIHDR", kKindClass, kModule);
   // A short header reads its missing bytes as 0.
   uint8_t h[13] = {};
-  XP_STEP(p, std::memcpy(h, chunk.data(), std::min<size_t>(13, chunk.size())));
+  XP_STEP(p, png_buffers::Copy(h, chunk.data(), std::min<size_t>(13, chunk.size())));
   XP_STEP(p, Width = BigEndian32(h));
   XP_STEP(p, Height = BigEndian32(h + 4));
   XP_STEP(p, Bitdepht = h[8]);
@@ -170,8 +171,16 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
     // 2. the whole file; a missing file reads as zero bytes
     std::vector<uint8_t> file;
     {
-      std::ifstream in(Filename, std::ios::binary);
-      if (in) file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      std::ifstream in(Filename, std::ios::binary | std::ios::ate);
+      if (in) {
+        const std::streamoff size = in.tellg();
+        if (size > 0) {
+          file.resize(static_cast<size_t>(size));
+          in.seekg(0);
+          in.read(reinterpret_cast<char*>(file.data()), size);
+          file.resize(static_cast<size_t>(in.gcount()));
+        }
+      }
     }
     if (file.size() > static_cast<size_t>(INT32_MAX)) rt::Raise(rt::errOverflow);
     const int64_t fileLength = static_cast<int64_t>(file.size());
@@ -217,7 +226,7 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
         HasBKGDChunk = True;
       } else if (type == "gAMA") {
         uint8_t g[4] = {};
-        std::memcpy(g, chunk.data(), std::min<size_t>(4, chunk.size()));
+        png_buffers::Copy(g, chunk.data(), std::min<size_t>(4, chunk.size()));
         Gamma = BigEndian32(g);
       } else if (type == "tEXt") {
         Text += Latin1ToUtf8(chunk.data(), chunk.size());

@@ -2,6 +2,7 @@
 // transparent pixels with the background.
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace xp {
@@ -54,7 +55,7 @@ void clsPNG::FillColorArray(rt::ByteArray& data, int32_t color, int32_t L) noexc
   XP_STEP(p, {
     const uint8_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
     if (r == g && g == b) {
-      std::memset(data.data(), r, data.size());
+      png_buffers::Fill(data.data(), r, data.size());
       return;
     }
     if (L <= 0) rt::Raise(rt::errSubscript);
@@ -109,8 +110,9 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
     Quietly([&] { background.ReDim(static_cast<size_t>(std::max(L, 0))); });
     const int32_t colour = IsTrue(OwnBkgndOn) ? BackColor : BkgdColor;
     FillColorArray(background, colour, L);
-  } else {
-    // 2. the pixels already on the object, under the image
+  } else if (W > 0 && H > 0 && data.size() / 4 >= static_cast<size_t>(W) * static_cast<size_t>(H)) {
+    // 2. the pixels already on the object, under the image (only for a whole
+    // picture: a header's size alone never enlarges the object)
     int32_t hdc = 0;
     Quietly([&] { hdc = rt::GetProperty(obj, "hDC").ToLong(); });
     Quietly([&] {
@@ -126,6 +128,8 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
     Quietly([&] { hdc = rt::GetProperty(obj, "hDC").ToLong(); });
     Quietly([&] { background.ReDim(data.size()); });
     Quietly([&] { builder_->CaptureBackground(hdc, x, y, W, H, background); });
+  } else {
+    Quietly([&] { background.ReDim(data.size()); });
   }
   // 3. the mix, row r of the pixels with row r of the background, written
   // over the pixels: a result row never reaches pixels not yet read.
@@ -151,7 +155,7 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
       // pixels without a background byte mix with black
       for (int64_t c = bgCols; c < cols; ++c)
         for (int k = 0; k < 3; ++k) out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * px[4 * c + 3] + 255) >> 8);
-      std::memset(out + 3 * cols, 0, static_cast<size_t>(L - 3 * cols));
+      png_buffers::Fill(out + 3 * cols, 0, static_cast<size_t>(L - 3 * cols));
     }
     v.resize(static_cast<size_t>(total));
   });

@@ -1,6 +1,7 @@
 // clsPNG: scanline unfiltering of plain images and the size functions.
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/filters.h"
 
@@ -67,7 +68,7 @@ rt::ByteArray clsPNG::DeFilter(rt::ByteArray& data) noexcept {
     for (int32_t r = 0; r < H; ++r) {
       const uint8_t* src = in + static_cast<size_t>(r) * static_cast<size_t>(L);
       uint8_t* row = o + static_cast<size_t>(r) * w;
-      std::memcpy(row, src + 1, w);
+      png_buffers::Copy(row, src + 1, w);
       png_filters::Apply(src[0], row, prev, w, bpp);
       prev = row;
     }
@@ -96,12 +97,12 @@ rt::ByteArray clsPNG::DeFilter(rt::ByteArray&& data) noexcept {
       const size_t from = static_cast<size_t>(r) * static_cast<size_t>(L);
       const uint8_t type = d[from];
       uint8_t* row = d + static_cast<size_t>(r) * w;
-      std::memmove(row, d + from + 1, w);
+      png_buffers::Move(row, d + from + 1, w);
       png_filters::Apply(type, row, prev, w, bpp);
       prev = row;
     }
     const size_t rows = static_cast<size_t>(H) * w;
-    std::memset(d + rows, 0, static_cast<size_t>(n - H) - rows);
+    png_buffers::Fill(d + rows, 0, static_cast<size_t>(n - H) - rows);
     data.vec().resize(static_cast<size_t>(n - H));
     result = std::move(data);
   });

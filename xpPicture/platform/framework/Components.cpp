@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/Font.h"
 #include "xpPicture/platform/Framework.h"
 #include "xpPicture/platform/Timer.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
@@ -371,7 +372,10 @@ bool ImageControl::InvokeOwn(int32_t dispid, uint16_t kind, rt::Args args, rt::V
 // ---- Label -------------------------------------------------------------------------
 
 namespace {
-enum : int32_t { lbCaption = 1, lbBackStyle, lbBackColor, lbForeColor, lbMousePointer, lbMouseIcon, lbOLEDropMode };
+enum : int32_t {
+  lbCaption = 1, lbBackStyle, lbBackColor, lbForeColor, lbMousePointer, lbMouseIcon, lbOLEDropMode, lbFontName,
+  lbFontSize, lbFontBold, lbAlignment
+};
 }
 
 Label::Label() : Control("Label") {}
@@ -400,9 +404,44 @@ void Label::SetOLEDropMode(int16_t mode) {
   oleDropMode_ = mode;
 }
 
+void Label::SetFontName(std::string name) {
+  fontName_ = std::move(name);
+  Invalidate();
+}
+void Label::SetFontSize(double points) {
+  if (!(points >= 1 && points <= 2160)) rt::Raise(rt::errInvalidPropertyValue);
+  fontSize_ = points;
+  Invalidate();
+}
+void Label::SetFontBold(Boolean bold) {
+  fontBold_ = ToBoolean(IsTrue(bold));
+  Invalidate();
+}
+void Label::SetAlignment(int16_t alignment) {
+  if (alignment < 0 || alignment > 2) rt::Raise(rt::errInvalidPropertyValue);
+  alignment_ = alignment;
+  Invalidate();
+}
+
 void Label::PaintWindowless(Surface& target, int32_t x, int32_t y) const {
-  if (backStyle_ == 1)
-    fw::Fill(target, x, y, PixelWidth(), PixelHeight(), PixelFromColorRef(fw::ResolveColor(backColor_)));
+  const int32_t w = PixelWidth(), h = PixelHeight();
+  if (backStyle_ == 1) fw::Fill(target, x, y, w, h, PixelFromColorRef(fw::ResolveColor(backColor_)));
+  if (caption_.empty()) return;
+  FontSpec spec;
+  spec.family = fontName_;
+  spec.pixelSize = std::max(1, static_cast<int32_t>(std::lround(fontSize_ * 96.0 / 72.0)));
+  spec.bold = IsTrue(fontBold_);
+  const FontRef font = Font::Open(spec);
+  if (!font) return;
+  const uint32_t color = fw::ResolveColor(foreColor_);
+  int32_t top = y;
+  for (const std::string& line : font->BreakLines(caption_, w)) {
+    const int32_t lw = font->MeasureWidth(line);
+    const int32_t left = alignment_ == 1 ? x + w - lw : alignment_ == 2 ? x + (w - lw) / 2 : x;
+    font->Draw(target, left, top, line, color, x, y, x + w, y + h);
+    top += font->LineHeight();
+    if (top >= y + h) break;
+  }
 }
 
 void Label::ReadProperties(const PropertyBag& bag) {
@@ -410,12 +449,20 @@ void Label::ReadProperties(const PropertyBag& bag) {
   SetBackStyle(bag.ReadProperty("BackStyle", rt::Variant(int16_t{1})).ToInteger());
   SetBackColor(static_cast<OLE_COLOR>(bag.ReadProperty("BackColor", rt::Variant(int32_t(0x8000000F))).ToLong()));
   SetForeColor(static_cast<OLE_COLOR>(bag.ReadProperty("ForeColor", rt::Variant(int32_t(0x80000012))).ToLong()));
+  SetFontName(bag.ReadProperty("FontName", rt::Variant("Tahoma")).ToString());
+  SetFontSize(bag.ReadProperty("FontSize", rt::Variant(8.0)).ToDouble());
+  SetFontBold(bag.ReadProperty("FontBold", rt::Variant::FromBoolean(False)).ToBoolean());
+  SetAlignment(bag.ReadProperty("Alignment", rt::Variant(int16_t{0})).ToInteger());
 }
 void Label::WriteProperties(PropertyBag& bag) {
   bag.WriteProperty("Caption", rt::Variant(caption_), rt::Variant(""));
   bag.WriteProperty("BackStyle", rt::Variant(backStyle_), rt::Variant(int16_t{1}));
   bag.WriteProperty("BackColor", rt::Variant(static_cast<int32_t>(backColor_)), rt::Variant(int32_t(0x8000000F)));
   bag.WriteProperty("ForeColor", rt::Variant(static_cast<int32_t>(foreColor_)), rt::Variant(int32_t(0x80000012)));
+  bag.WriteProperty("FontName", rt::Variant(fontName_), rt::Variant("Tahoma"));
+  bag.WriteProperty("FontSize", rt::Variant(fontSize_), rt::Variant(8.0));
+  bag.WriteProperty("FontBold", rt::Variant::FromBoolean(fontBold_), rt::Variant::FromBoolean(False));
+  bag.WriteProperty("Alignment", rt::Variant(alignment_), rt::Variant(int16_t{0}));
 }
 
 std::span<const rt::MemberInfo> Label::OwnMembers() const {
@@ -427,6 +474,10 @@ std::span<const rt::MemberInfo> Label::OwnMembers() const {
       {"MousePointer", lbMousePointer, kGetPut, "Integer", ""},
       {"MouseIcon", lbMouseIcon, kPic, "Picture", ""},
       {"OLEDropMode", lbOLEDropMode, kGetPut, "Integer", ""},
+      {"FontName", lbFontName, kGetPut, "String", ""},
+      {"FontSize", lbFontSize, kGetPut, "Single", ""},
+      {"FontBold", lbFontBold, kGetPut, "Boolean", ""},
+      {"Alignment", lbAlignment, kGetPut, "Integer", ""},
   };
   return k;
 }
@@ -461,6 +512,22 @@ bool Label::InvokeOwn(int32_t dispid, uint16_t kind, rt::Args args, rt::Variant&
     case lbOLEDropMode:
       if (put) SetOLEDropMode(args.back().ToInteger());
       else result = rt::Variant(oleDropMode_);
+      return true;
+    case lbFontName:
+      if (put) SetFontName(args.back().ToString());
+      else result = rt::Variant(fontName_);
+      return true;
+    case lbFontSize:
+      if (put) SetFontSize(args.back().ToDouble());
+      else result = rt::Variant(static_cast<float>(fontSize_));
+      return true;
+    case lbFontBold:
+      if (put) SetFontBold(args.back().ToBoolean());
+      else result = rt::Variant::FromBoolean(fontBold_);
+      return true;
+    case lbAlignment:
+      if (put) SetAlignment(args.back().ToInteger());
+      else result = rt::Variant(alignment_);
       return true;
   }
   return false;

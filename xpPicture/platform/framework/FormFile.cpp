@@ -249,15 +249,14 @@ class Reader {
     if (type == "D") return rt::Variant(Real());
     if (type == "S") return rt::Variant(Quoted());
     if (type == "A") {
+      // The data is checked before anything of its stated size is made.
       const size_t n = static_cast<size_t>(Integer(0, 1 << 28));
-      rt::ByteArray a(n);
-      const auto bytes = Base64Data(n);
-      if (n) std::memcpy(a.data(), bytes.data(), n);
-      return rt::Variant(std::move(a));
+      return rt::Variant(rt::ByteArray(Base64Data(n)));
     }
     if (type == "P") {
       const int32_t w = static_cast<int32_t>(Integer(1, kMaxPictureSide));
       const int32_t h = static_cast<int32_t>(Integer(1, kMaxPictureSide));
+      // Base64Data reserves only what the line itself holds.
       const auto bytes = Base64Data(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
       Surface px(w, h);
       for (size_t i = 0; i < px.pixels.size(); ++i)
@@ -333,6 +332,7 @@ FormFileData ParseFormText(const std::string& text) {
     r.Expect("Begin");
     r.Expect("Form");
     d.name = r.Quoted();
+    d.line = l.number;
     r.ExpectEnd();
     if (d.name.empty()) r.Fail("the form has no name");
   }
@@ -430,21 +430,31 @@ FormRef BuildForm(const FormFileData& d) {
   for (const auto& c : d.controls)
     if (!IsControlClass(c.className)) throw FormFileError(c.line, "unknown control class \"" + c.className + "\"");
   auto form = std::make_shared<Form>(d.name);
+  try {
+    form->SetScaleMode(d.bag.ReadProperty("ScaleMode", rt::Variant(int16_t{vbTwips})).ToInteger());
+    form->SetBackColor(
+        static_cast<OLE_COLOR>(d.bag.ReadProperty("BackColor", rt::Variant(int32_t(0x8000000F))).ToLong()));
+    form->SetPicture(AsPicture(d.bag.ReadProperty("Picture", rt::Variant(rt::ObjectRef()))));
+  } catch (const rt::RuntimeError& e) {
+    throw FormFileError(d.line, "the form refuses its settings: " + e.Text());
+  }
   form->SetCaption(d.caption);
   MoveWindow(form->hWnd(), d.left, d.top, d.width, d.height, true);
-  form->SetScaleMode(d.bag.ReadProperty("ScaleMode", rt::Variant(int16_t{vbTwips})).ToInteger());
-  form->SetBackColor(static_cast<OLE_COLOR>(d.bag.ReadProperty("BackColor", rt::Variant(int32_t(0x8000000F))).ToLong()));
-  form->SetPicture(AsPicture(d.bag.ReadProperty("Picture", rt::Variant(rt::ObjectRef()))));
   for (const auto& c : d.controls) {
-    ControlRef made = CreateControl(c.className);
-    made->SetIndex(c.index);
-    if (auto uc = std::dynamic_pointer_cast<UserControl>(made))
-      form->PlaceUserControl(uc, c.name, false);
-    else
-      form->Place(made, c.name);
-    made->ReadProperties(c.bag);
-    made->SetPixelBounds(c.left, c.top, c.width, c.height);
-    made->SetVisible(ToBoolean(c.visible));
+    try {
+      ControlRef made = CreateControl(c.className);
+      made->SetIndex(c.index);
+      if (auto uc = std::dynamic_pointer_cast<UserControl>(made))
+        form->PlaceUserControl(uc, c.name, false);
+      else
+        form->Place(made, c.name);
+      made->ReadProperties(c.bag);
+      made->SetPixelBounds(c.left, c.top, c.width, c.height);
+      made->SetVisible(ToBoolean(c.visible));
+    } catch (const rt::RuntimeError& e) {
+      // The half-made form goes with the exception.
+      throw FormFileError(c.line, "the control " + c.name + " refuses its settings: " + e.Text());
+    }
   }
   return form;
 }

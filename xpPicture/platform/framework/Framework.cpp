@@ -229,7 +229,11 @@ WNDPROC MakeWindowProc(WindowOwner owner) {
         return 0;
       case WM_KEYDOWN:
       case WM_KEYUP: {
-        std::vector<rt::Variant> a{rt::Variant(static_cast<int16_t>(wp)), rt::Variant(int16_t{0})};
+        int16_t shift = 0;
+        if (GetAsyncKeyState(VK_SHIFT) & 0x8000) shift |= 1;
+        if (GetAsyncKeyState(VK_CONTROL) & 0x8000) shift |= 2;
+        if (GetAsyncKeyState(VK_MENU) & 0x8000) shift |= 4;
+        std::vector<rt::Variant> a{rt::Variant(static_cast<int16_t>(wp)), rt::Variant(shift)};
         Deliver(owner, nullptr, msg == WM_KEYDOWN ? "KeyDown" : "KeyUp", a);
         return 0;
       }

@@ -1,5 +1,6 @@
 // The headless desktop: windows, input, timers and the message loop in memory.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -366,6 +367,27 @@ void PressKey(int32_t vkey) {
 }
 
 POINT PointerPos() { return S().pointer; }
+
+int32_t KeyCodeFromName(std::string_view name) {
+  std::string n;
+  for (char c : name) n += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (n.size() == 1 && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9'))) return n[0];
+  if (n.size() >= 2 && n.size() <= 3 && n[0] == 'F') {
+    int k = 0;
+    for (size_t i = 1; i < n.size(); ++i) {
+      if (n[i] < '0' || n[i] > '9') return 0;
+      k = k * 10 + (n[i] - '0');
+    }
+    return (k >= 1 && k <= 12) ? 0x6F + k : 0;
+  }
+  static const std::pair<const char*, int32_t> kNames[] = {
+      {"ENTER", 13}, {"RETURN", 13}, {"ESCAPE", 27}, {"ESC", 27},   {"SPACE", 32}, {"TAB", 9},
+      {"BACKSPACE", 8}, {"SHIFT", VK_SHIFT}, {"CTRL", VK_CONTROL}, {"CONTROL", VK_CONTROL}, {"ALT", VK_MENU},
+      {"LEFT", 0x25}, {"UP", 0x26},   {"RIGHT", 0x27}, {"DOWN", 0x28}};
+  for (const auto& [text, code] : kNames)
+    if (n == text) return code;
+  return 0;
+}
 
 int32_t ButtonsDown() {
   const WPARAM bits = ModifierBits();

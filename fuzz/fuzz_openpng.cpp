@@ -1,0 +1,37 @@
+// OpenPNG on any bytes: the file reader and the whole picture assembly,
+// drawn by the library's own bitmap procedures into a picture box.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tools/ombrix/PngTarget.h"
+#include "xpPicture/errors/Error.h"
+#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/png/clsPNG.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool once = [] {
+    xp::platform::SetMessageBoxHandler([](const xp::platform::MessageBoxRecord&) { return xp::platform::IDOK; });
+    return true;
+  }();
+  (void)once;
+  static const std::string path = "/dev/shm/ombrix-fuzz-" + std::to_string(getpid()) + ".png";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return 0;
+  std::fwrite(data, 1, size, f);
+  std::fclose(f);
+  // both ways of the silent switch, both ways of the two switches
+  const uint8_t mode = size ? data[size - 1] : 0;
+  xp::Error::App()->SetSilentError(xp::ToBoolean(mode & 1));
+  auto box = std::make_shared<ombrix::PngPictureBox>(64, 64, 0xFF00FF);
+  xp::clsPNG png;
+  png.SetPicBox(box);
+  if (mode & 2) png.SetBackgroundPicture(box);
+  png.SetToBkgrnd(xp::ToBoolean(mode & 4));
+  png.SetAlpha(xp::ToBoolean(mode & 8));
+  png.SetTrans(xp::ToBoolean(mode & 16));
+  std::string p = path;
+  png.OpenPNG(p);
+  return 0;
+}

@@ -1,0 +1,67 @@
+// Hover tracking cases the script cannot reach: design mode, a child window
+// over the control, and the by-reference OLE parameters.
+#include "ControlFixture.h"
+
+using namespace ctltest;
+using xp::rt::Variant;
+
+namespace {
+
+class MouseTest : public ControlTest {
+ protected:
+  void PointerTo(int32_t x, int32_t y) {
+    pf::POINT pt{x, y};
+    pf::ClientToScreen(form->hWnd(), &pt);
+    pf::headless::MovePointer(pt.x, pt.y);
+  }
+  void Enter() {
+    PointerTo(20, 20);
+    pf::headless::Advance(10);
+    PointerTo(21, 21);
+  }
+};
+
+TEST_F(MouseTest, DesignModeSwitchesTheTimerOffAtItsFirstTick) {
+  form->SetUserMode(xp::False);
+  Enter();
+  EXPECT_TRUE(xp::IsTrue(pic->TimerMouseIn()->Enabled()));
+  pf::headless::Advance(10);
+  EXPECT_FALSE(xp::IsTrue(pic->TimerMouseIn()->Enabled()));
+  EXPECT_EQ(events, "P1.MouseMove;P1.MouseMove;");
+  EXPECT_FALSE(xp::IsTrue(pic->bOver()));
+}
+
+TEST_F(MouseTest, AnOpaqueControlUnderItsPlayerCountsAsLeft) {
+  Enter();
+  ASSERT_EQ(events, "P1.MouseMove;P1.MouseEnter;P1.MouseMove;");
+  pic->GifSurface()->SetVisible(xp::True);  // the player's own window now lies over the surface
+  pf::headless::Advance(10);
+  EXPECT_EQ(events, "P1.MouseMove;P1.MouseEnter;P1.MouseMove;P1.MouseLeave;");
+  EXPECT_FALSE(xp::IsTrue(pic->TimerMouseIn()->Enabled()));
+}
+
+TEST_F(MouseTest, PointerOnTheLeftColumnOfTheRectangleIsOutside) {
+  Enter();
+  PointerTo(10, 20);  // the control's left-most column
+  pf::headless::Advance(10);
+  EXPECT_EQ(events, "P1.MouseMove;P1.MouseEnter;P1.MouseMove;P1.MouseMove;P1.MouseLeave;");
+}
+
+TEST_F(MouseTest, OleParametersGoBackByReference) {
+  form->SetEventSink([this](pf::Control* c, std::string_view e, xp::rt::Args a) {
+    if (!c) return;
+    events += std::string(e) + ";";
+    if (e == "OLEDragOver") a[1] = Variant(int32_t{1});  // the handler grants a copy
+  });
+  pic->SetOLEDropMode(1);
+  auto data = std::make_shared<pf::DataObject>();
+  std::vector<Variant> args = {Variant(xp::rt::ObjectRef(data)), Variant(int32_t{0}), Variant(int16_t{0}),
+                               Variant(int16_t{0}), Variant(5.0f),  Variant(5.0f),  Variant(int16_t{0})};
+  pf::POINT pt{30, 30};
+  pf::ClientToScreen(form->hWnd(), &pt);
+  ASSERT_TRUE(pf::headless::DeliverOle(pf::OleEvent::DragOver, pt.x, pt.y, args));
+  EXPECT_EQ(events, "OLEDragOver;");
+  EXPECT_EQ(args[1].ToLong(), 1);
+}
+
+}  // namespace
