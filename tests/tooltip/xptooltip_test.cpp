@@ -118,9 +118,13 @@ TEST_F(XpToolTipTest, CreateMakesOneAlwaysTipWindow) {
   const int32_t h = t.GethWnd();
   ASSERT_NE(h, 0);
   EXPECT_EQ(Window(t).Style(), platform::TTS_ALWAYSTIP);
+  EXPECT_EQ(platform::GetClassNameA(static_cast<platform::HWND>(h)), "tooltips_class32");
+  EXPECT_EQ(static_cast<int32_t>(platform::GetParent(static_cast<platform::HWND>(h))), HwndOf(form));
+  EXPECT_FALSE(platform::IsWindowVisible(static_cast<platform::HWND>(h)));
   rt::Variant other = NewForm();
   EXPECT_EQ(t.Create(other), True);
   EXPECT_EQ(t.GethWnd(), h);
+  EXPECT_EQ(static_cast<int32_t>(platform::GetParent(static_cast<platform::HWND>(h))), HwndOf(form));
   rt::Variant none;
   EXPECT_EQ(t.Create(none), False);  // no form: False, and the window stays
   EXPECT_EQ(t.GethWnd(), h);
