@@ -3,6 +3,7 @@
 
 #include "ControlFixture.h"
 #include "xpPicture/Server.h"
+#include "xpPicture/about/PlixAbout.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
 
 using namespace ctltest;
@@ -227,6 +228,17 @@ TEST_F(PropertiesTest, SpecialEventsGivesNoObjectAndTakesAnything) {
 TEST_F(PropertiesTest, HandlesComeFromTheSurface) {
   EXPECT_EQ(static_cast<pf::HWND>(pic->GethWnd()), surface->hWnd());
   EXPECT_NE(pic->Gethdc(), 0);
+}
+
+TEST_F(PropertiesTest, AboutOpensTheInformationWindowModally) {
+  xp::rt::CallMethod(surface, "About");
+  auto about = xp::PlixAbout::Current();
+  ASSERT_TRUE(about);
+  EXPECT_TRUE(about->GetForm().IsModal());
+  EXPECT_TRUE(pf::IsWindowVisible(about->GetForm().hWnd()));
+  about->Form_Click();  // a click closes it
+  EXPECT_FALSE(xp::PlixAbout::Current());
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(PropertiesTest, ResizeCoversTheSurfaceWithTheLabel) {

@@ -1,15 +1,14 @@
-// What the control hands to playback and to the information window.
+// What the control hands to playback, and the information window.
+#include "xpPicture/about/PlixAbout.h"
 #include "xpPicture/control/GifSurface.h"
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/errors/Procedure.h"
 
 namespace xp {
 
-// The information window is not part of the library yet: About reports
-// that the action is not supported.
 void xpPicture::About() {
   Procedure p("About", kKindControl, kModule);
-  XP_STEP(p, rt::Raise(rt::errActionNotSupported));
+  XP_STEP(p, ShowPlixAbout(Surface().hWnd()));
 }
 
 std::shared_ptr<MultiMedia> xpPicture::GetMultiMedia() {
