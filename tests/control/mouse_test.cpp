@@ -40,6 +40,30 @@ TEST_F(MouseTest, AnOpaqueControlUnderItsPlayerCountsAsLeft) {
   EXPECT_FALSE(xp::IsTrue(pic->TimerMouseIn()->Enabled()));
 }
 
+// A press that no move came before (after a focus change, say) shows the
+// pressed picture; a tick with the pointer away clears bOver but, without an
+// entry, neither raises MouseLeave nor redraws: the picture stays until the
+// release.
+TEST_F(MouseTest, PressWithoutMoveKeepsThePressedPictureUntilTheRelease) {
+  auto normal = Solid(8, 8, 0xFF0000), down = Solid(8, 8, 0x0000FF);
+  pic->SetPicture(normal);
+  pic->SetPictureDown(down);
+  PointerTo(150, 120);
+  std::vector<Variant> a = {Variant(int16_t{1}), Variant(int16_t{0}), Variant(3.0f), Variant(4.0f)};
+  surface->Notify("MouseDown", a);
+  EXPECT_EQ(pic->picCurrent(), down);
+  EXPECT_EQ(events, "P1.MouseDown;");
+  pic->TimerMouseIn()->SetEnabled(xp::True);
+  pf::headless::Advance(10);
+  EXPECT_FALSE(xp::IsTrue(pic->bOver()));
+  EXPECT_FALSE(xp::IsTrue(pic->TimerMouseIn()->Enabled()));
+  EXPECT_EQ(pic->picCurrent(), down);
+  EXPECT_EQ(events, "P1.MouseDown;");
+  surface->Notify("MouseUp", a);
+  EXPECT_EQ(pic->picCurrent(), normal);
+  EXPECT_EQ(events, "P1.MouseDown;P1.MouseUp;");
+}
+
 TEST_F(MouseTest, PointerOnTheLeftColumnOfTheRectangleIsOutside) {
   Enter();
   PointerTo(10, 20);  // the control's left-most column
