@@ -65,3 +65,23 @@ TEST_F(MouseTest, OleParametersGoBackByReference) {
 }
 
 }  // namespace
+
+namespace {
+
+using TooltipTest = ctltest::ControlTest;
+
+TEST_F(TooltipTest, TheTooltipTextAndDelayGoToTheAttachment) {
+  pic->SetPlixToolTip("first line\r\nsecond line");
+  pic->SetPlixToolTipDelay(1500);
+  ASSERT_TRUE(pic->cQI());
+  const auto& tip = pic->cQI()->ToolTip();
+  ASSERT_TRUE(tip);
+  xp::rt::Variant me{xp::rt::ObjectRef(surface)};
+  EXPECT_EQ(tip->GetToolText(me), "first line\r\nsecond line");
+  int32_t autopop = 2;
+  EXPECT_EQ(tip->GetDelayTime(autopop), 1500);
+  EXPECT_EQ(tip->GetToolCount(), 1);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace

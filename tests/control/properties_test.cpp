@@ -1,5 +1,9 @@
 // Properties, notifications, persistence and the failures of the setters.
+#include <algorithm>
+
 #include "ControlFixture.h"
+#include "xpPicture/Server.h"
+#include "xpPicture/platform/runtime/CreateObject.h"
 
 using namespace ctltest;
 using xp::rt::Variant;
@@ -34,6 +38,17 @@ TEST(xpPictureInterface, MembersAndEventsInInterfaceOrder) {
   }
   EXPECT_EQ(members[7].help, "bestimmt das Bild, wenn sich die Maus über dem Objekt befindet");
   EXPECT_EQ(events[4].help, "wird ausgelöst, wenn die Maus das Objekt verlässt");
+}
+
+TEST(xpPictureServer, CreatableByProgIdAndByClassName) {
+  pf::headless::ResetDesktop();
+  const xp::rt::ObjectRef made = xp::rt::CreateObject("OmbrixPicture.xpPicture");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->ClassName(), "xpPicture");
+  EXPECT_NE(made->GetIDOfName("LoadPNG"), xp::rt::kDispIdUnknown);
+  const auto ids = xp::ServerProgIds();
+  EXPECT_NE(std::find(ids.begin(), ids.end(), "OmbrixPicture.xpPicture"), ids.end());
+  EXPECT_TRUE(pf::IsControlClass("xpPicture"));
 }
 
 using PropertiesTest = ControlTest;

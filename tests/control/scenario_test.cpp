@@ -205,9 +205,53 @@ TEST_F(ScenarioTest, SettingsRoundTripThroughASavedForm) {
   EXPECT_EQ(a.rgb, b.rgb);
 }
 
+TEST_F(ScenarioTest, ClickAndKeys) {
+  const Lines out = Run(
+      "move 20 20\n"
+      "click\n"
+      "key F1\n"
+      "click right\n"
+      "print P1.Point(100, 100)\n");
+  EXPECT_EQ(out, (Lines{"event P1.MouseMove 0 0 8 8", "event P1.MouseDown 1 0 8 8", "event P1.MouseUp 1 0 8 8",
+                        "event P1.Click", "event P1.MouseDown 2 0 8 8", "event P1.MouseUp 2 0 8 8", "-1"}));
+}
+
 TEST_F(ScenarioTest, ScriptErrorNamesItsLine) {
-  const ScriptResult r = RunScript(Prelude() + "P1.NoSuchMember = 1\n", dir);
+  const ScriptResult r = RunScript(Prelude() + "print 1\nP1.NoSuchMember = 1\nprint 2\n", dir);
   EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "1\n");
+  std::ifstream f(dir / "stderr.txt");
+  const std::string err((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_NE(err.find("line 8:"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// The tour runs as the main job does and shows its states.
+TEST_F(ScenarioTest, TheTourRunsAndShowsEveryState) {
+  std::filesystem::create_directory_symlink(OMBRIX_SOURCE_DIR "/examples", dir / "examples");
+  std::ifstream f(OMBRIX_SOURCE_DIR "/examples/tour.txt", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const ScriptResult r = RunScript(text, dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("event Play.MouseEnter\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("event Play.MouseLeave\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("replaced: FFFF\n"), std::string::npos) << r.out;
+  // the play symbol's pixel at (16 + 20, 16 + 16) in each state
+  const uint32_t normal = ShotPixel("out/01-normal.png", 36, 32), over = ShotPixel("out/02-over.png", 36, 32),
+                 down = ShotPixel("out/03-down.png", 36, 32), dis = ShotPixel("out/05-disabled.png", 36, 32);
+  EXPECT_EQ(normal, 0xFFFFFFu);
+  EXPECT_EQ(over, 0xFFF6A0u);
+  EXPECT_EQ(ShotPixel("out/04-left.png", 36, 32), normal);
+  EXPECT_EQ(down, 0xFFFFFFu);
+  EXPECT_NE(ShotPixel("out/03-down.png", 21, 21), ShotPixel("out/01-normal.png", 21, 21));  // darker face
+  EXPECT_EQ(dis, 0xF2F2F2u);
+  EXPECT_EQ(ShotPixel("out/01-normal.png", 16, 16), kFace);  // the key-coloured corner is see-through
+  const PngImage all = ReadPng((dir / "out/06-all.png").string()), again = ReadPng((dir / "out/08-reloaded.png").string());
+  ASSERT_EQ(all.width, 320);
+  EXPECT_EQ(again.width, 320);
 }
 
 }  // namespace

@@ -247,3 +247,47 @@ TEST_F(FormFileTest, ADamagedFileIsRefusedWithItsLineAndChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FormFileTest, EveryDamagedByteIsEitherReadOrRefusedWithALine) {
+  auto form = std::make_shared<Form>("frm");
+  auto rec = std::make_shared<Recorder>(log, "rec");
+  form->PlaceUserControl(std::make_shared<UserControl>("Recorder", rec), "uc1");
+  rec->toWrite.WriteProperty("PlixToolTip", rt::Variant("a\tb"));
+  rec->toWrite.WriteProperty("Picture", rt::Variant(rt::ObjectRef(Pixels3x2())));
+  rec->toWrite.WriteProperty("Blob", rt::Variant(rt::ByteArray(std::vector<uint8_t>{1, 2, 3})));
+  rec->toWrite.WriteProperty("Ratio", rt::Variant(2.5f));
+  form->Add<Label>("lbl")->SetCaption("x");
+  const std::string good = FormText(DescribeForm(*form));
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const char kBytes[] = {'"', '\\', ' ', '\n', '-', '9', 'x', '=', 'A', '\0', 'P', 'E'};
+  int refused = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text = good;
+    const int edits = 1 + static_cast<int>(next() % 3);
+    for (int e = 0; e < edits; ++e) {
+      const size_t at = next() % text.size();
+      switch (next() % 3) {
+        case 0: text[at] = kBytes[next() % sizeof kBytes]; break;
+        case 1: text.erase(at, 1 + next() % 8); break;
+        default: text.insert(at, 1, kBytes[next() % sizeof kBytes]);
+      }
+      if (text.empty()) text = "x";
+    }
+    try {
+      FormRef f = BuildForm(ParseFormText(text));
+      EXPECT_TRUE(f);
+    } catch (const FormFileError& e) {
+      EXPECT_GE(e.Line(), 1) << e.what();
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 1000);
+}
+
+}  // namespace

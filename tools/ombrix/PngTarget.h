@@ -14,6 +14,9 @@
 
 namespace ombrix {
 
+// The largest picture box the tool makes: 64 Mi pixels (8192 x 8192).
+inline constexpr int64_t kMaxBoxPixels = int64_t{1} << 26;
+
 class PngPictureBox : public xp::rt::Object {
  public:
   enum Id { kCls = 1, kScaleMode, kWidth, kHeight, kScaleWidth, kScaleHeight, kHdc, kImage, kPicture };
@@ -80,6 +83,7 @@ class PngPictureBox : public xp::rt::Object {
   void Resize(int32_t w, int32_t h) {
     w = std::max(1, w);
     h = std::max(1, h);
+    if (int64_t{w} * h > kMaxBoxPixels) xp::rt::Raise(xp::rt::errInvalidPropertyValue);
     xp::platform::Surface next(w, h, xp::platform::PixelFromColorRef(back_));
     for (int32_t y = 0; y < std::min(h, pixels_->height); ++y)
       std::copy_n(pixels_->Row(y), std::min(w, pixels_->width), next.Row(y));

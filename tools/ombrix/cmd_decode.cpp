@@ -53,7 +53,7 @@ int RunDecode(const std::vector<std::string>& a) {
 
   int32_t w = 1, h = 1;
   if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1) w = h = 1;
-  if (int64_t{w} * h > (int64_t{1} << 28)) {
+  if (int64_t{w} * h > ombrix::kMaxBoxPixels) {
     std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", w, h);
     return kExitNotOpened;
   }

@@ -53,7 +53,7 @@ int RunInfo(const std::vector<std::string>& a) {
   }
   std::string in = files[0];
   int32_t w = 1, h = 1;
-  if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1 || int64_t{w} * h > (int64_t{1} << 28)) w = h = 1;
+  if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1 || int64_t{w} * h > ombrix::kMaxBoxPixels) w = h = 1;
   auto box = std::make_shared<ombrix::PngPictureBox>(w, h, 0xFF00FF);
   xp::clsPNG png;
   png.SetPicBox(box);

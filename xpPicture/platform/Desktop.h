@@ -19,8 +19,8 @@ int32_t TwipsPerPixelY();
 // The application's instance handle (never 0).
 uint32_t AppInstance();
 
-// Delivers what is waiting in the message loop (posted messages, input,
-// due timer ticks), one at a time, and returns.
+// Delivers what is waiting in the message loop (posted messages and input),
+// one at a time, and returns. Timer ticks come as the desktop's clock runs.
 void DoEvents();
 
 // Runs a modal loop for `window` until `done` gives true. A notification

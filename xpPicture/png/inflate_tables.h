@@ -23,7 +23,7 @@ inline constexpr uint32_t kInvalidEntry = Make(0, kInvalid, 0, 0);
 }  // namespace inflate_entry
 
 inline constexpr int kLitTableBits = 11;
-inline constexpr int kDistTableBits = 10;
+inline constexpr int kDistTableBits = 8;
 inline constexpr int kCodeLenTableBits = 7;
 
 struct CodeTable {

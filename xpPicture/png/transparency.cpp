@@ -149,9 +149,14 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
       // the part of the background row that exists
       const int64_t bgCols = std::clamp<int64_t>((bgSize - bgAt) / 3, 0, cols);
       uint8_t* out = d + rowAt;
+      if (cols == 0) {
+        png_buffers::Fill(out, 0, static_cast<size_t>(L));
+        continue;
+      }
       const uint8_t* px = d + 4 * first;
-      if (out + 3 * cols <= px) MixRow(out, px, background.data() + bgAt, bgCols);
-      else MixRowInPlace(out, px, background.data() + bgAt, bgCols);
+      const uint8_t* bg = bgCols > 0 ? background.data() + bgAt : nullptr;
+      if (out + 3 * cols <= px) MixRow(out, px, bg, bgCols);
+      else MixRowInPlace(out, px, bg, bgCols);
       // pixels without a background byte mix with black
       for (int64_t c = bgCols; c < cols; ++c)
         for (int k = 0; k < 3; ++k) out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * px[4 * c + 3] + 255) >> 8);

@@ -396,7 +396,10 @@ std::span<const rt::MemberInfo> Control::Members() const {
       const bool shadowed = std::any_of(own.begin(), own.end(), [&](const rt::MemberInfo& m) {
         return m.name.size() == e.name.size() &&
                std::equal(m.name.begin(), m.name.end(), e.name.begin(),
-                          [](char a, char b) { return std::tolower(a) == std::tolower(b); });
+                          [](char a, char b) {
+                            return std::tolower(static_cast<unsigned char>(a)) ==
+                                   std::tolower(static_cast<unsigned char>(b));
+                          });
       });
       if (!shadowed && !(hwnd_ == 0 && e.dispid == kDispIdHwnd && IsWindowless())) members_.push_back(e);
     }

@@ -68,8 +68,8 @@ void UserControl::Unsite() {
 void UserControl::Notify(std::string_view event, rt::Args args) {
   // Hold the code: a notification may drop the last other reference.
   const UserControlCodeRef code = code_;
-  if (code && !terminated_) code->Notify(event, args);
-  else if (code && event == "Terminate") code->Notify(event, args);
+  // After Terminate the code hears nothing more.
+  if (code && (!terminated_ || event == "Terminate")) code->Notify(event, args);
 }
 
 void UserControl::InitProperties() { Notify("InitProperties", {}); }
