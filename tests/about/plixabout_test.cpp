@@ -14,6 +14,7 @@
 #include "xpPicture/platform/Registry.h"
 #include "xpPicture/platform/Shell.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
+#include "xpPicture/tooltip/QI.h"
 
 namespace fs = std::filesystem;
 using namespace xp;
@@ -293,3 +294,11 @@ TEST_F(PlixAboutTest, ScreenshotShowsPicturesAndTexts) {
 }
 
 }  // namespace
+
+TEST_F(PlixAboutTest, TheTooltipAttachmentOpensTheBoxToo) {
+  ASSERT_EQ(PlixAbout::Current(), nullptr);
+  QI().About();
+  auto box = PlixAbout::Current();
+  ASSERT_NE(box, nullptr);
+  EXPECT_TRUE(IsWindowVisible(box->GetForm().hWnd()));
+}
