@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole job from a fresh clone: set-up, configure, build, then
 #   main  - the tour of the picture control (screenshots in out/)
-#   test  - every test
+#   test  - every test, then the whole suite again under AddressSanitizer
+#           and UndefinedBehaviorSanitizer
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-main}
@@ -15,6 +16,11 @@ case "$what" in
     ;;
   test)
     ctest --test-dir build --output-on-failure -j"$jobs" --timeout 600
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DOMBRIX_SANITIZE=ON >/dev/null
+    cmake --build build-asan -j"$jobs"
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
     ;;
   *)
     echo "usage: scripts/run.sh main|test" >&2

@@ -295,6 +295,13 @@ TEST_F(BasPictureTest, ReplaceColorWithEqualOrSystemColoursChangesNothing) {
   EXPECT_EQ(box->Pixels().pixels, before);
 }
 
+TEST_F(BasPictureTest, ReplaceColorOnAnEmptyBoxChangesNothing) {
+  auto box = std::make_shared<TestPictureBox>(0, 0, 0, 1);
+  bp::ReplaceColor(box, 0, 0xFF);
+  EXPECT_EQ(box->refreshes, 1);
+  EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
 TEST_F(BasPictureTest, ReplaceColorOnAnObjectWithoutScaleSizeIsReported) {
   rt::ObjectRef notABox = PictureFromSurface(Surface(1, 1));
   bp::ReplaceColor(notABox, 0, 0);

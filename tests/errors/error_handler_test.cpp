@@ -279,3 +279,12 @@ TEST_F(ErrorHandlerTest, HostExePathIsTheRunningProgram) {
   EXPECT_EQ(exe, fs::canonical("/proc/self/exe").string());
   EXPECT_EQ(fs::path(exe).filename(), "test_errors");
 }
+
+TEST_F(ErrorHandlerTest, ResumeNextDropsTheErrorQuietly) {
+  platform::MessageBoxCapture boxes;
+  int reached = 0;
+  EXPECT_FALSE(ResumeNext([] { rt::Raise(rt::errFileNotFound); }));
+  EXPECT_TRUE(ResumeNext([&] { reached = 2; }));
+  EXPECT_EQ(reached, 2);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}

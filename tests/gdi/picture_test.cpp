@@ -198,3 +198,31 @@ TEST_F(PictureTest, WritePngGivesWhatLibpngReadsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Damaged headers and cut files: each is refused or read within its bytes
+// (the sanitizer build checks the reads).
+TEST(BmpReader, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
+  Surface s(7, 5);
+  for (size_t i = 0; i < s.pixels.size(); ++i) s.pixels[i] = uint32_t(i * 0x010203);
+  const std::vector<uint8_t> good = EncodeBmp24(s);
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<uint8_t> bytes = good;
+    const int flips = 1 + int(next() % 4);
+    for (int f = 0; f < flips; ++f) bytes[next() % 54] = uint8_t(next() >> 16);
+    if (round % 3 == 0) bytes.resize(next() % bytes.size());
+    Surface out;
+    if (ReadBmp(bytes, out)) {
+      ++accepted;
+      EXPECT_EQ(out.pixels.size(), size_t(out.width) * size_t(out.height));
+      EXPECT_GT(out.width, 0);
+    }
+  }
+  EXPECT_GT(accepted, 0);  // flips in unused fields leave readable files
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include "MediaTestUtil.h"
 #include "xpPicture/platform/mci/Mci.h"
 
 namespace mediatest {

@@ -20,8 +20,9 @@ namespace mediatest {
 namespace fs = std::filesystem;
 
 // Runs a program with an argument vector (no shell); true on exit code 0.
-// Its standard output goes to `out` (nothing when empty).
-inline bool RunTool(const std::vector<std::string>& argv, const std::string& out = "") {
+// Its standard output goes to `out` (nothing when empty); it runs in `cwd`
+// when one is given.
+inline bool RunTool(const std::vector<std::string>& argv, const std::string& out = "", const std::string& cwd = "") {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -30,6 +31,7 @@ inline bool RunTool(const std::vector<std::string>& argv, const std::string& out
   posix_spawn_file_actions_addopen(&fa, 1, out.empty() ? "/dev/null" : out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0644);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);

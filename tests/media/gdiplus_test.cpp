@@ -277,6 +277,26 @@ TEST_F(GdiplusTest, HandMadeFramesComposeUnderTheirDisposal) {
   EXPECT_EQ(row(0) + row(1) + row(2), "RRRR" "R..R" "R..R");
 }
 
+TEST_F(GdiplusTest, FramesOutsideTheCanvasAreCutOff) {
+  TempDir dir("outside");
+  GifSpec s;
+  s.frames = {{0, 0, 4, 3, 1, 0, 2, -1}, {3, 2, 5, 5, 2, 0, 2, -1}, {9, 0, 2, 2, 3, 0, 2, -1}, {0, 0, 1, 1, 3, 0, 0, -1}};
+  WriteGif(dir / "a.gif", s);
+  Loaded l;
+  ASSERT_EQ(GdipLoadImageFromFile(dir / "a.gif", &l.image), Ok);
+  ARGB c = 0;
+  ASSERT_EQ(GdipImageSelectActiveFrame(l.image, &FrameDimensionTime, 1), Ok);
+  GdipBitmapGetPixel(l.image, 3, 2, &c);
+  EXPECT_EQ(c, 0xFF00FF00u);
+  GdipBitmapGetPixel(l.image, 2, 2, &c);
+  EXPECT_EQ(c, 0u);
+  ASSERT_EQ(GdipImageSelectActiveFrame(l.image, &FrameDimensionTime, 3), Ok);
+  GdipBitmapGetPixel(l.image, 0, 0, &c);
+  EXPECT_EQ(c, 0xFF0000FFu);
+  GdipBitmapGetPixel(l.image, 3, 2, &c);
+  EXPECT_EQ(c, 0u);
+}
+
 TEST_F(GdiplusTest, StatusValues) {
   TempDir dir("status");
   mediatest::WriteBytes(dir / "text.gif", {'h', 'e', 'l', 'l', 'o', '\n'});

@@ -134,6 +134,9 @@ TEST_F(MciTest, CommandErrors) {
       {"close myAVI", MCIERR_INVALID_DEVICE_NAME},
       {"play", MCIERR_MISSING_DEVICE_NAME},
       {"open " + MciQuote(d / "missing.avi") + " type avivideo alias a", MCIERR_FILE_NOT_FOUND},
+      // Names are files, never FFmpeg protocols.
+      {"open " + MciQuote("concat:" + Clip() + "|" + Clip()) + " type avivideo alias a", MCIERR_FILE_NOT_FOUND},
+      {"open " + MciQuote("file:" + Clip()) + " type avivideo alias a", MCIERR_FILE_NOT_FOUND},
       {"open " + MciQuote(d / "text.avi") + " type avivideo alias a", MCIERR_INVALID_FILE},
       {"open " + MciQuote(d / "cut.avi") + " type avivideo alias a", MCIERR_INVALID_FILE},
       {"open " + MciQuote(Clip()) + " type cdaudio alias a", MCIERR_CANNOT_LOAD_DRIVER},
@@ -169,6 +172,17 @@ TEST_F(MciTest, CommandErrors) {
   EXPECT_TRUE(mciGetErrorStringA(MCIERR_DUPLICATE_ALIAS, text, sizeof text));
   EXPECT_STREQ(text, "The specified alias is already being used in this application.");
   EXPECT_FALSE(mciGetErrorStringA(12345, text, sizeof text));
+}
+
+TEST_F(MciTest, ANameThatLooksLikeAProtocolIsAFile) {
+  // A file in the current folder whose name begins with "subfile:".
+  const auto here = std::filesystem::current_path();
+  std::filesystem::copy_file(Clip(), dir_.path() / "subfile:clip.avi");
+  std::filesystem::current_path(dir_.path());
+  MCIERROR e = Send("open \"subfile:clip.avi\" type avivideo alias p");
+  std::filesystem::current_path(here);
+  ASSERT_EQ(e, 0u);
+  EXPECT_EQ(Status("p", "length"), "4");
 }
 
 TEST_F(MciTest, CompressedClipPlays) {

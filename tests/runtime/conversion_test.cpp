@@ -281,3 +281,33 @@ TEST(ByteArrayTest, ReDimAndSpans) {
   volatile int64_t far = std::numeric_limits<int64_t>::max();
   EXPECT_EQ(ErrorOf([&] { (void)c[far]; }), errSubscript);
 }
+
+TEST(Errors, NumbersCarryTheirUsualDescriptions) {
+  const std::pair<int32_t, const char*> cases[] = {
+      {5, "Invalid procedure call or argument"},
+      {6, "Overflow"},
+      {7, "Out of memory"},
+      {9, "Subscript out of range"},
+      {11, "Division by zero"},
+      {13, "Type mismatch"},
+      {52, "Bad file name or number"},
+      {53, "File not found"},
+      {75, "Path/File access error"},
+      {91, "Object variable or With block variable not set"},
+      {380, "Invalid property value"},
+      {424, "Object required"},
+      {429, "ActiveX component can't create object"},
+      {438, "Object doesn't support this property or method"},
+      {450, "Wrong number of arguments or invalid property assignment"},
+      {-1, "Application-defined or object-defined error"},
+      {31337, "Application-defined or object-defined error"},
+  };
+  for (const auto& [n, text] : cases) {
+    const RuntimeError e(n);
+    EXPECT_EQ(e.Number(), n);
+    EXPECT_EQ(e.Text(), text) << n;
+    EXPECT_STREQ(e.what(), text);
+  }
+  const RuntimeError own(513, "Own text");
+  EXPECT_EQ(own.Text(), "Own text");
+}

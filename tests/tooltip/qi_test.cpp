@@ -6,8 +6,10 @@
 #include "TestObjects.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/tooltips/TooltipClass.h"
-#include "xpPicture/platform/tooltips/WindowApi.h"
+#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+#include "xpPicture/platform/headless/Tooltips.h"
 #include "xpPicture/tooltip/QI.h"
 
 using namespace xp;
@@ -18,7 +20,7 @@ namespace {
 
 int32_t g_nextHandle = 0x9000;
 
-rt::Variant NewForm() { return rt::Variant(MakeObject("Form", {{"hWnd", rt::Variant(g_nextHandle++)}})); }
+rt::Variant NewForm() { return rt::Variant(rt::ObjectRef(std::make_shared<platform::Form>("Form1"))); }
 
 // The parts of a picture control that its tooltip attachment reads.
 class TestControl : public PlixToolTipControl {
@@ -49,7 +51,7 @@ class TestControl : public PlixToolTipControl {
   platform::HWND TipHwnd() const {
     return qi_ && qi_->ToolTip() ? static_cast<platform::HWND>(qi_->ToolTip()->GethWnd()) : 0;
   }
-  TooltipWindow* Tip() const { return platform::FindTooltipWindow(TipHwnd()); }
+  TooltipWindow* Tip() const { return platform::headless::FindTooltipWindow(TipHwnd()); }
 
   std::string text;
   int16_t delay = 5000;
@@ -64,7 +66,10 @@ class TestControl : public PlixToolTipControl {
 class QITest : public ::testing::Test {
  protected:
   platform::MessageBoxCapture boxes;
-  void SetUp() override { SilentSwitch() = False; }
+  void SetUp() override {
+    SilentSwitch() = False;
+    platform::headless::ResetDesktop();
+  }
 };
 
 TEST_F(QITest, CreateAppliesWidthDelayAndText) {

@@ -298,6 +298,33 @@ TEST_F(TipTest, ReshowDelayBetweenTools) {
   EXPECT_EQ(tip.ShownLines()[0], "two");
 }
 
+TEST_F(TipTest, AmpersandsAndTabsAsInMenusUnlessNoPrefix) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"Fish && Chips", "Fish & Chips"}, {"&Open", "Open"}, {"a&", "a"}, {"left\tright", "left"}, {"plain", "plain"},
+  };
+  TooltipWindow noPrefix(host, TTS_ALWAYSTIP | TTS_NOPREFIX);
+  for (const auto& c : cases) {
+    EXPECT_EQ(tip.DisplayText(c.text), c.shown) << c.text;
+    EXPECT_EQ(noPrefix.DisplayText(c.text), c.text);
+  }
+  Add(11, "Fish && Chips");
+  EXPECT_EQ(TextOf(0), "Fish && Chips");  // kept as given
+  host.MoveTo(11);
+  host.Advance(500);
+  ASSERT_EQ(tip.ShownLines().size(), 1u);
+  EXPECT_EQ(tip.ShownLines()[0], "Fish & Chips");
+}
+
+TEST_F(TipTest, ATextOfAmpersandsOnlyShowsNothing) {
+  Add(11, "&");
+  host.MoveTo(11);
+  host.Advance(2000);
+  EXPECT_FALSE(host.shown);
+}
+
 TEST_F(TipTest, EmptyTextShowsNothing) {
   Add(11, "");
   host.MoveTo(11);

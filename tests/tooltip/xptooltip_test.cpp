@@ -6,8 +6,10 @@
 #include "TestObjects.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/tooltips/TooltipClass.h"
-#include "xpPicture/platform/tooltips/WindowApi.h"
+#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+#include "xpPicture/platform/headless/Tooltips.h"
 #include "xpPicture/tooltip/xpToolTip.h"
 
 using namespace xp;
@@ -21,17 +23,20 @@ class XpToolTipTest : public ::testing::Test {
   platform::MessageBoxCapture boxes;
   int32_t nextHandle = 0x7000;
 
-  void SetUp() override { SilentSwitch() = False; }
+  void SetUp() override {
+    SilentSwitch() = False;
+    platform::headless::ResetDesktop();
+  }
   void TearDown() override { SilentSwitch() = False; }
 
-  rt::Variant NewForm() { return rt::Variant(MakeObject("Form", {{"hWnd", rt::Variant(nextHandle++)}})); }
+  rt::Variant NewForm() { return rt::Variant(rt::ObjectRef(std::make_shared<platform::Form>("Form1"))); }
   rt::Variant NewControl(const rt::Variant& container) {
     return rt::Variant(MakeObject("Control", {{"hWnd", rt::Variant(nextHandle++)}, {"Container", container}}));
   }
   static int32_t HwndOf(const rt::Variant& v) { return rt::GetProperty(v.ToObject(), "hWnd").ToLong(); }
 
   TooltipWindow& Window(xpToolTip& t) {
-    TooltipWindow* w = platform::FindTooltipWindow(static_cast<platform::HWND>(t.GethWnd()));
+    TooltipWindow* w = platform::headless::FindTooltipWindow(static_cast<platform::HWND>(t.GethWnd()));
     EXPECT_NE(w, nullptr);
     return *w;
   }
@@ -113,9 +118,13 @@ TEST_F(XpToolTipTest, CreateMakesOneAlwaysTipWindow) {
   const int32_t h = t.GethWnd();
   ASSERT_NE(h, 0);
   EXPECT_EQ(Window(t).Style(), platform::TTS_ALWAYSTIP);
+  EXPECT_EQ(platform::GetClassNameA(static_cast<platform::HWND>(h)), "tooltips_class32");
+  EXPECT_EQ(static_cast<int32_t>(platform::GetParent(static_cast<platform::HWND>(h))), HwndOf(form));
+  EXPECT_FALSE(platform::IsWindowVisible(static_cast<platform::HWND>(h)));
   rt::Variant other = NewForm();
   EXPECT_EQ(t.Create(other), True);
   EXPECT_EQ(t.GethWnd(), h);
+  EXPECT_EQ(static_cast<int32_t>(platform::GetParent(static_cast<platform::HWND>(h))), HwndOf(form));
   rt::Variant none;
   EXPECT_EQ(t.Create(none), False);  // no form: False, and the window stays
   EXPECT_EQ(t.GethWnd(), h);
@@ -423,7 +432,7 @@ TEST_F(XpToolTipTest, ReleasingTheObjectDestroysTheWindowAndItsTools) {
     ASSERT_TRUE(platform::IsWindow(h));
   }
   EXPECT_FALSE(platform::IsWindow(h));
-  EXPECT_EQ(platform::FindTooltipWindow(h), nullptr);
+  EXPECT_EQ(platform::headless::FindTooltipWindow(h), nullptr);
   EXPECT_EQ(platform::SendMessageA(h, platform::TTM_GETTOOLCOUNT, 0, 0), 0);
 }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "tests/util/TestList.h"
+#include "xpPicture/Server.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
@@ -233,9 +235,48 @@ TEST_F(SpEvFiles, MembersByDispatchIdAndByName) {
   EXPECT_EQ(found.Type(), rt::vbBoolean);
   EXPECT_EQ(found.ToBoolean(), True);
 
+  const auto progIds = ServerProgIds();
+  EXPECT_NE(std::find(progIds.begin(), progIds.end(), "OmbrixPicture.SpEv"), progIds.end());
+  rt::ClassFactoryRef factory;
+  ASSERT_EQ(DllGetClassObject("OmbrixPicture.SpEv", &factory), 0);
+  EXPECT_EQ(factory->CreateInstance()->ClassName(), "SpEv");
   EXPECT_EQ(SpEv::App().get(), SpEv::App().get());
   EXPECT_NE(rt::CreateObject("OmbrixPicture.SpEv").get(), obj.get());
   EXPECT_THROW(obj->Invoke(0x60030007, rt::DISPATCH_METHOD, {}), rt::RuntimeError);
+}
+
+}  // namespace
+
+#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+
+namespace {
+
+TEST_F(SpEvFiles, ListBoxOfAFormByLateBinding) {
+  platform::headless::ResetDesktop();
+  auto form = std::make_shared<platform::Form>("frmMain");
+  auto list = form->Add<platform::ListBox>("lstNames");
+  list->AddItem("Anna");
+  list->AddItem("B\xC3\xA4r");
+  list->AddItem("");
+  platform::MessageBoxCapture boxes;
+  spev_.ListSave(rt::Variant(rt::ObjectRef(list)), P("names.txt"), "- ");
+  EXPECT_EQ(Slurp(dir_ / "names.txt"), "- Anna\r\n- B\xC3\xA4r\r\n- \r\n");
+
+  auto other = form->Add<platform::ListBox>("lstCopy");
+  other->AddItem("first");
+  spev_.ListRead(rt::Variant(rt::ObjectRef(other)), P("names.txt"));
+  ASSERT_EQ(other->ListCount(), 4);
+  EXPECT_EQ(other->List(0), "first");
+  EXPECT_EQ(other->List(1), "- Anna");
+  EXPECT_EQ(other->List(3), "- ");
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  // The form itself has no list: a failure of the list object.
+  spev_.ListSave(rt::Variant(rt::ObjectRef(form)), P("names.txt"));
+  EXPECT_TRUE(Reported(boxes, 438, "ListSave"));
+  EXPECT_EQ(Slurp(dir_ / "names.txt"), "- Anna\r\n- B\xC3\xA4r\r\n- \r\n");
+  platform::headless::ResetDesktop();
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ TEST_F(SpEvPlatform, ThisPlatformHasNoXPStyle) {
 TEST_F(SpEvPlatform, ConvUnicodeStopsAtTheFirstNul) {
   EXPECT_EQ(spev_.ConvUnicode(std::u16string(u"Metallic\0\0\0", 11)), "Metallic");
   EXPECT_EQ(spev_.ConvUnicode(std::u16string(10, u'\0')), "");
-  EXPECT_EQ(spev_.ConvUnicode(u"Gr\u00fc\u00dfe \u20ac \U0001F600"), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80");
+  EXPECT_EQ(spev_.ConvUnicode(u"Gr\u00fc\u00dfe \u20ac \U0001F600"),
+            "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x98\x80");
   EXPECT_EQ(spev_.ConvUnicode(std::u16string(1, char16_t(0xD800)) + u"x"), "\xEF\xBF\xBDx");
 }
 
@@ -204,6 +205,29 @@ TEST_F(SpEvPlatform, AClickSinceTheLastQueryCountsOnce) {
   EXPECT_EQ(static_cast<uint16_t>(platform::GetAsyncKeyState(platform::VK_LBUTTON)), 0x8001u);
   EXPECT_EQ(static_cast<uint16_t>(platform::GetAsyncKeyState(platform::VK_LBUTTON)), 0x8000u);
   EXPECT_EQ(platform::GetAsyncKeyState(999), 0);
+}
+
+}  // namespace
+
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+
+namespace {
+
+TEST_F(SpEvPlatform, ButtonsPressedOnTheDesktop) {
+  namespace hl = platform::headless;
+  hl::ResetDesktop();
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseNone);
+  hl::PressButton(hl::kMiddle);
+  hl::PressButton(hl::kLeft);
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseLeft);
+  hl::ReleaseButton(hl::kLeft);
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseMiddle);
+  hl::ReleaseButton(hl::kMiddle);
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseNone);
+  hl::ClickButton(hl::kRight);  // down and up again before the query
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseRight);
+  EXPECT_EQ(spev_.MouseButtonPressed(), mouseNone);
+  hl::ResetDesktop();
 }
 
 }  // namespace

@@ -82,7 +82,9 @@ platform::Surface BackgroundSurface() {
       for (int32_t x = static_cast<int32_t>(cx - 14); x < static_cast<int32_t>(cx + 14); ++x) {
         const double d = std::hypot(x - cx, y - cy);
         const double edge = 1.0 - std::min(1.0, std::abs(d - r) / 1.5);
-        if (edge > 0) s.Row(y)[x] = Mix(s.Row(y)[x], i == 3 ? kAccent : Rgb(255, 255, 255), static_cast<int>(edge * (60 + i * 40)), 255);
+        if (edge > 0)
+          s.Row(y)[x] = Mix(s.Row(y)[x], i == 3 ? kAccent : Rgb(255, 255, 255), static_cast<int>(edge * (60 + i * 40)),
+                            255);
       }
   }
   return s;

@@ -3,9 +3,11 @@
 // the author line, two links to the maker and a help button that starts the
 // product family's help program.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/Framework.h"
 
 namespace xp {
 
@@ -37,4 +39,45 @@ void StartHelp(platform::HWND hwndOwner) noexcept;
 void OpenLink(platform::HWND hwndOwner, const std::string& sTarget) noexcept;
 
 }  // namespace about
+
+class PlixAbout {
+ public:
+  // The form with its parts and pictures, not yet loaded or shown.
+  PlixAbout();
+  ~PlixAbout();
+  PlixAbout(const PlixAbout&) = delete;
+  PlixAbout& operator=(const PlixAbout&) = delete;
+
+  // The About box that is open now, if any.
+  static std::shared_ptr<PlixAbout> Current();
+
+  platform::Form& GetForm() noexcept;
+  // True from Form_Load until the window is unloaded.
+  bool IsLoaded() const noexcept;
+
+  void Form_Load();
+  void Form_Click();
+  void Form_KeyDown(int16_t KeyCode, int16_t Shift);
+  void imgText1_Click();
+  void imgHelp_Click();
+  void lblLink_Click(int16_t Index);
+
+  std::shared_ptr<platform::ImageControl> imgBackground, imgText1, imgHelp, imgHand;
+  std::shared_ptr<platform::Label> lblKomponente, lblAutor;
+  std::shared_ptr<platform::Label> lblLink[2];
+
+ private:
+  class Window;
+  void OnEvent(platform::Control* control, std::string_view event, rt::Args args);
+  void Unload();
+
+  std::shared_ptr<Window> form_;
+  bool loaded_ = false;
+};
+
+// Loads the About box and shows it modally; what the control's About calls.
+// Gives the box while it stays open (a desktop without a modal driver
+// returns at once), null once it has closed.
+std::shared_ptr<PlixAbout> ShowPlixAbout(platform::HWND hwndOwner = 0);
+
 }  // namespace xp

@@ -1,5 +1,4 @@
 // What the About box does, apart from its window.
-#include <ctime>
 
 #include "xpPicture/about/PlixAbout.h"
 #include "xpPicture/platform/Registry.h"

@@ -84,7 +84,7 @@ HDC DcOf(const rt::ObjectRef& o, const char* name) {
 }
 
 // Releases a context made by CreateDC, whatever is left of it.
-void ReleaseDC3(HDC& dc, HBITMAP& bitmap, HBITMAP& previous) {
+void ReleaseContext(HDC& dc, HBITMAP& bitmap, HBITMAP& previous) {
   if (dc != 0 && previous != 0) SelectObject(dc, previous);
   if (bitmap != 0) DeleteObject(bitmap);
   if (dc != 0) DeleteDC(dc);
@@ -96,7 +96,7 @@ void ReleaseDC3(HDC& dc, HBITMAP& bitmap, HBITMAP& previous) {
 struct ContextGuard {
   HDC dc = 0;
   HBITMAP bitmap = 0, previous = 0;
-  ~ContextGuard() { ReleaseDC3(dc, bitmap, previous); }
+  ~ContextGuard() { ReleaseContext(dc, bitmap, previous); }
 };
 
 }  // namespace
@@ -276,8 +276,7 @@ void ReplaceColor(const rt::ObjectRef& oBox, int32_t FindColor, int32_t ReplaceC
   ContextGuard mask, colour;
   HBRUSH brush = 0;
   Boolean made = False;
-  const RECT area{0, 0, 0, 0};
-  RECT rect = area;
+  RECT rect{};
   Procedure p("ReplaceColor", kKindModule, kModule);
   XP_STEP(p, w = rt::IntDiv<int32_t>(rt::RoundTo<int32_t>(Number(oBox, "ScaleWidth")),
                                      rt::RoundTo<int32_t>(TwipsPerPixelX())));

@@ -41,6 +41,18 @@ class Procedure {
   const char* module_;
 };
 
+// For the few procedures that ignore their own failures: runs one
+// statement and drops whatever run-time error it raises. False when it failed.
+template <class F>
+bool ResumeNext(F&& statement) noexcept {
+  try {
+    std::forward<F>(statement)();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace xp
 
 // One step of a procedure: `XP_STEP(p, statement);` in a procedure without

@@ -55,7 +55,7 @@ int32_t PixelsToHimetric(int32_t pixels) noexcept;
 
 // Pictures made from pixels: a copy, so later drawing does not change them.
 // Each gives none for missing or empty pixels.
-PictureRef PictureFromSurface(const Surface& pixels);
+PictureRef PictureFromSurface(Surface pixels);
 PictureRef PictureFromBitmap(HBITMAP bitmap);
 PictureRef PictureFromDC(HDC hdc);  // the whole content of the context
 PictureRef PictureFromDC(HDC hdc, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -3,6 +3,14 @@
 // Backed by a text file: $OMBRIX_REGISTRY, else $XDG_CONFIG_HOME/Ombrix/registry.txt
 // (or ~/.config/Ombrix/registry.txt). Every call reads the file anew; a
 // damaged line reads as missing and is kept as it is when the file is rewritten.
+// The file holds a header line per key and a line per value:
+//   [HKEY_CURRENT_USER\Software\Ombrix]
+//   "ErrorLog"=sz:"/home/me/logs"
+//   "Path"=expand_sz:"%HOME%/x"
+//   "Count"=dword:FFFFFFFE
+//   "Blob"=hex(3):0102FF
+// Texts escape '"' and '\' with a backslash and control bytes as \xNN.
+// Writers replace the file in one rename, one process at a time.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -1,5 +1,7 @@
 #include "xpPicture/tooltip/QI.h"
 
+#include "xpPicture/about/PlixAbout.h"
+
 #include "xpPicture/errors/Procedure.h"
 
 namespace xp {
@@ -63,5 +65,12 @@ void CheckForPlixToolTip(PlixToolTipControl& control) {
     qi->Create(parent, control.SurfaceObject(), text, delay, width);
   });
 }
+
+}  // namespace xp
+
+namespace xp {
+
+// No failure handling of its own: the About box reports nothing.
+void QI::About() { ShowPlixAbout(); }
 
 }  // namespace xp

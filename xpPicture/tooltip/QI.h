@@ -16,6 +16,8 @@ class QI {
   void Create(rt::Variant fForm, rt::Variant cControl, std::string& sToolTip, int16_t& bShowTimeMilliSeconds,
               int16_t& lMaxWidthAsPixels);
   void Remove(rt::Variant cControl);
+  // Opens the information window.
+  void About();
 
   // The tooltip object, none before the first Create or Remove.
   const std::shared_ptr<xpToolTip>& ToolTip() const noexcept { return cToolTip; }

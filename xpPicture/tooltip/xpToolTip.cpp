@@ -3,7 +3,9 @@
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
-#include "xpPicture/platform/tooltips/WindowApi.h"
+#include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/Window.h"
 
 namespace xp {
 
@@ -47,7 +49,7 @@ Boolean xpToolTip::Create(rt::Variant& frm) {
   if (hWndTip == 0) {
     XP_STEP_R(p, result, platform::InitCommonControls());
     XP_STEP_R(p, result,
-              hWndTip = platform::CreateWindowExA(0, platform::TOOLTIPS_CLASSA, nullptr, platform::TTS_ALWAYSTIP, 0, 0,
+              hWndTip = platform::CreateWindowExA(0, platform::TOOLTIPS_CLASSA, "", platform::TTS_ALWAYSTIP, 0, 0,
                                                   0, 0, static_cast<platform::HWND>(HwndOf(frm)), 0,
                                                   platform::AppInstance(), nullptr));
   }

@@ -256,7 +256,9 @@ const rt::DispatchTable<SpEv>& Table() {
 
 std::span<const rt::MemberInfo> SpEv::Members() const { return Table().Members(); }
 
-rt::Variant SpEv::Invoke(int32_t dispid, uint16_t kind, rt::Args args) { return Table().Invoke(*this, dispid, kind, args); }
+rt::Variant SpEv::Invoke(int32_t dispid, uint16_t kind, rt::Args args) {
+  return Table().Invoke(*this, dispid, kind, args);
+}
 
 std::shared_ptr<SpEv> SpEv::App() {
   static std::shared_ptr<SpEv> app = std::make_shared<SpEv>();

@@ -7,10 +7,6 @@
 
 namespace xp::platform {
 namespace gdi {
-HBITMAP NewBitmap(SurfaceRef pixels, bool mono);
-bool BitmapPixels(HBITMAP h, SurfaceRef& pixels, bool& mono);
-bool DcIsMono(HDC hdc, bool& mono);
-
 namespace {
 
 bool DepthOk(uint16_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
@@ -83,7 +79,10 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, uint32_t init, c
   if (!header || usage != DIB_RGB_COLORS) return 0;
   bool mono = false;
   if (!gdi::DcIsMono(hdc, mono)) return 0;
-  if (gdi::DibImageBytes(*header) == 0) return 0;
+  const size_t need = gdi::DibImageBytes(*header);
+  if (need == 0) return 0;
+  // A short buffer is refused before anything is allocated for it.
+  if ((init & CBM_INIT) && (bits == nullptr || cbBits < need)) return 0;
   auto pixels = std::make_shared<Surface>(header->biWidth, header->biHeight < 0 ? -header->biHeight : header->biHeight, 0);
   if (init & CBM_INIT) {
     if (!info || (header->biBitCount <= 8 && info->bmiHeader.biBitCount != header->biBitCount)) return 0;

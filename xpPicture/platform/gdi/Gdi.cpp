@@ -138,7 +138,6 @@ bool ViewOf(HDC hdc, DcView& view) {
 
 void CountPicture(int delta) noexcept { g_pictures.fetch_add(delta, std::memory_order_relaxed); }
 
-// Used by the DIB functions, which live in their own unit.
 HBITMAP NewBitmap(SurfaceRef pixels, bool mono) {
   Table& t = T();
   std::lock_guard g(t.lock);

@@ -41,6 +41,11 @@ uint32_t DibColorCount(const BITMAPINFOHEADER& h) noexcept;
 // Largest bitmap the GDI makes, in pixels.
 inline constexpr int64_t kMaxPixels = int64_t{1} << 28;
 
+// The handle table's side of the DIB and picture units.
+HBITMAP NewBitmap(SurfaceRef pixels, bool mono);
+bool BitmapPixels(HBITMAP h, SurfaceRef& pixels, bool& mono);
+bool DcIsMono(HDC hdc, bool& mono);
+
 // Pictures count themselves here so that LiveGdiObjects can report them.
 void CountPicture(int delta) noexcept;
 

@@ -45,7 +45,9 @@ bool ReadBmp(std::span<const uint8_t> bytes, Surface& out) {
   if (h.biCompression == kBitfields && h.biBitCount == 32 && bytes.size() >= 66 && Le32(p + 54) == 0x00FF0000 &&
       Le32(p + 58) == 0x0000FF00 && Le32(p + 62) == 0x000000FF)
     h.biCompression = BI_RGB;
-  if (gdi::DibImageBytes(h) == 0) return false;
+  // Refuse a short file before allocating what its header claims.
+  const size_t need = gdi::DibImageBytes(h);
+  if (need == 0 || bytes.size() - offBits < need) return false;
   // The colour table lies between the header and the pixels, as far as the file has it.
   const size_t tableStart = kFileHeader + infoSize;
   const size_t tableEnd = std::max<size_t>(tableStart, offBits);

@@ -12,10 +12,6 @@
 #include "xpPicture/platform/gdi/GdiInternal.h"
 
 namespace xp::platform {
-namespace gdi {
-HBITMAP NewBitmap(SurfaceRef pixels, bool mono);
-}
-
 namespace {
 
 std::atomic<uint32_t> g_nextHandle{1};
@@ -70,9 +66,9 @@ rt::Variant Picture::Invoke(int32_t dispid, uint16_t kind, rt::Args args) {
   }
 }
 
-PictureRef PictureFromSurface(const Surface& pixels) {
+PictureRef PictureFromSurface(Surface pixels) {
   if (pixels.width <= 0 || pixels.height <= 0) return nullptr;
-  return std::make_shared<Picture>(pixels);
+  return std::make_shared<Picture>(std::move(pixels));
 }
 
 PictureRef PictureFromBitmap(HBITMAP bitmap) {

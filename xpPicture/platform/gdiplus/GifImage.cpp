@@ -29,6 +29,7 @@ int ReadMemory(GifFileType* g, GifByteType* buf, int len) {
   auto* r = static_cast<Reader*>(g->UserData);
   if (len <= 0) return 0;
   size_t n = std::min(static_cast<size_t>(len), r->size - r->pos);
+  if (n == 0) return 0;
   std::memcpy(buf, r->data + r->pos, n);
   r->pos += n;
   return static_cast<int>(n);
@@ -215,6 +216,8 @@ void Image::Apply(uint32_t index) {
     y0 = std::max(f.top, 0);
     x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{f.left} + f.width, width_));
     y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{f.top} + f.height, height_));
+    // A frame wholly outside the canvas covers nothing.
+    if (x1 < x0 || y1 < y0) x1 = x0 = y1 = y0 = 0;
   };
   int32_t x0, y0, x1, y1;
   if (index > 0) {

@@ -95,7 +95,7 @@ struct Device {
 struct Table {
   std::map<std::string, std::unique_ptr<Device>> devices;  // by lower-case name
   uint64_t serial = 0;
-  MciVideoHost* host = nullptr;
+  MciVideoHost* host = DesktopMciVideoHost();
 };
 
 Table& TheTable() {
@@ -106,6 +106,25 @@ Table& TheTable() {
 void StopTimer(Device& d) {
   if (d.timer != 0 && TheTable().host != nullptr) TheTable().host->StopTimer(d.timer);
   d.timer = 0;
+}
+
+void Draw(Device& d);
+
+// The frame on screen is drawn again after each paint of its window.
+void KeepOnTop(Device& d, const std::string& key, HWND window) {
+  MciVideoHost* host = TheTable().host;
+  if (host == nullptr || window == 0) return;
+  uint64_t serial = d.serial;
+  host->KeepOnTop(window, [key, serial] {
+    auto& t = TheTable();
+    auto it = t.devices.find(key);
+    if (it != t.devices.end() && it->second->serial == serial) Draw(*it->second);
+  });
+}
+
+void LetGo(Device& d) {
+  MciVideoHost* host = TheTable().host;
+  if (host != nullptr && d.window != 0) host->KeepOnTop(d.window, nullptr);
 }
 
 void Draw(Device& d) {
@@ -240,7 +259,10 @@ MCIERROR Run(std::string_view command, char* ret, uint32_t len) {
   if (tok.size() < 2) return MCIERR_MISSING_DEVICE_NAME;
   auto& t = TheTable();
   if (verb == "close" && Is(tok[1], "all")) {
-    for (auto& [k, d] : t.devices) StopTimer(*d);
+    for (auto& [k, d] : t.devices) {
+      StopTimer(*d);
+      LetGo(*d);
+    }
     t.devices.clear();
     return 0;
   }
@@ -258,6 +280,7 @@ MCIERROR Run(std::string_view command, char* ret, uint32_t len) {
   if (verb == "close") {
     if (MCIERROR e = plain()) return e;
     StopTimer(d);
+    LetGo(d);
     t.devices.erase(it);
     return 0;
   }
@@ -300,7 +323,9 @@ MCIERROR Run(std::string_view command, char* ret, uint32_t len) {
     } else if (!ParseNumber(rest[1], h)) {
       return MCIERR_BAD_INTEGER;
     }
+    LetGo(d);
     d.window = static_cast<HWND>(h);
+    KeepOnTop(d, key, d.window);
     Draw(d);
     return 0;
   }

@@ -68,10 +68,16 @@ class MciVideoHost {
   // A one-shot call after `milliseconds` on the message loop; an id, 0 on failure.
   virtual uint32_t StartTimer(uint32_t milliseconds, std::function<void()> tick) = 0;
   virtual void StopTimer(uint32_t id) = 0;
+  // While a clip shows in a window, `repaint` is to run after each paint of
+  // the window, so that its frame stays on top; an empty function ends that.
+  virtual void KeepOnTop(HWND /*hwnd*/, std::function<void()> /*repaint*/) {}
 };
 
-// Installs the host; returns the previous one. Without a host clips open
-// and keep time, but draw nowhere and do not advance.
+// The desktop's windows and clock: the host from the start.
+MciVideoHost* DesktopMciVideoHost();
+
+// Installs the host; returns the previous one. Without a host (null) clips
+// open and keep time, but draw nowhere and do not advance.
 MciVideoHost* SetMciVideoHost(MciVideoHost* host);
 
 // Number of open devices, for tests.

@@ -33,6 +33,21 @@ void CopyText(const std::string& text, TOOLINFOA& ti) {
 
 }  // namespace
 
+std::string TooltipWindow::DisplayText(const std::string& text) const {
+  if (style_ & TTS_NOPREFIX) return text;
+  // Without TTS_NOPREFIX the text is shown as a menu item's would be: it
+  // ends at a tab, "&&" shows one ampersand and a single one none.
+  std::string out;
+  for (size_t i = 0; i < text.size() && text[i] != '\t'; ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') out.push_back('&'), ++i;
+      continue;
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
+
 TooltipWindow::TooltipWindow(Host& host, uint32_t style)
     : host_(host), style_(style), bkColor_(GetSysColor(COLOR_INFOBK)), textColor_(GetSysColor(COLOR_INFOTEXT)), font_(Font::Default()) {}
 
@@ -202,12 +217,12 @@ void TooltipWindow::Show() {
   host_.KillTimer(kTimerShow);
   if (hot_ < 0 || !active_) return;
   const Tool& t = tools_[static_cast<size_t>(hot_)];
-  if (t.text.empty()) {
+  if (DisplayText(t.text).empty()) {
     Hide();
     return;
   }
   int32_t w = 0, h = 0;
-  TipSize(t.text, w, h, &lines_);
+  TipSize(DisplayText(t.text), w, h, &lines_);
   int32_t cx = 0, cy = 0, sw = 0, sh = 0;
   host_.CursorPos(cx, cy);
   host_.ScreenSize(sw, sh);

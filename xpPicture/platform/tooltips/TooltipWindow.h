@@ -73,11 +73,16 @@ class TooltipWindow {
   const std::vector<Tool>& Tools() const noexcept { return tools_; }
   uint32_t Style() const noexcept { return style_; }
 
+  // The tool a record names (window tools by their window alone), or -1.
+  int FindTool(const TOOLINFOA& ti) const;
+
+  // The text as the tip shows it (see TTS_NOPREFIX).
+  std::string DisplayText(const std::string& text) const;
+
   // The size a tip for this text would have.
   void TipSize(const std::string& text, int32_t& width, int32_t& height, std::vector<std::string>* lines) const;
 
  private:
-  int FindTool(const TOOLINFOA& ti) const;
   int ToolAt(HWND window, int32_t x, int32_t y) const;
   void Show();
   void Hide();

@@ -1,0 +1,363 @@
+// The user control surface and the child components: styles, border,
+// sizes, errors, screenshots; picture box, image, label, list box.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Recorder.h"
+#include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+
+using namespace xp::platform;
+using namespace desktop_test;
+namespace hl = xp::platform::headless;
+namespace rt = xp::rt;
+using Log = std::vector<std::string>;
+using xp::False;
+using xp::True;
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00, kMagenta = 0xFF00FF;
+
+// A picture: `w` x `h` of one colour, with the left column in another.
+PictureRef Pic(int w, int h, uint32_t color, uint32_t leftColumn) {
+  Surface s(w, h, PixelFromColorRef(color));
+  for (int y = 0; y < h; ++y) s.Row(y)[0] = PixelFromColorRef(leftColumn);
+  return PictureFromSurface(s);
+}
+
+uint32_t At(const Surface& s, int x, int y) { return ColorRefFromPixel(s.Row(y)[x] & 0xFFFFFF); }
+
+class SurfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hl::ResetDesktop(640, 480);
+    form = std::make_shared<Form>("frm");
+    form->SetScaleMode(vbPixels);
+    form->Move(0, 0, 200 * 15, 100 * 15);
+    form->SetBackColor(kRed);
+    code = std::make_shared<Recorder>(log);
+    uc = form->AddUserControl(code, "uc");
+    uc->SetPixelBounds(20, 10, 40, 30);
+    form->Show();
+    log.clear();
+  }
+  void TearDown() override {
+    form.reset();
+    hl::ResetDesktop();
+  }
+  Log log;
+  FormRef form;
+  std::shared_ptr<Recorder> code;
+  UserControlRef uc;
+};
+
+TEST_F(SurfaceTest, RejectedValuesRaise380AndChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  };
+  const Case cases[] = {
+      {"BackStyle 2", [&] { uc->SetBackStyle(2); }},
+      {"BorderStyle 2", [&] { uc->SetBorderStyle(2); }},
+      {"BackColor -1", [&] { uc->SetBackColor(0xFFFFFFFFu); }},
+      {"MaskColor system 99", [&] { uc->SetMaskColor(0x80000063u); }},
+      {"MousePointer 16", [&] { uc->SetMousePointer(16); }},
+      {"OLEDropMode 3", [&] { uc->SetOLEDropMode(3); }},
+      {"ScaleMode 2", [&] { uc->SetScaleMode(2); }},
+      {"Width negative", [&] { uc->SetSurfaceWidth(-15); }},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.set();
+      ADD_FAILURE() << c.what << " was accepted";
+    } catch (const rt::RuntimeError& e) {
+      EXPECT_EQ(e.Number(), 380) << c.what;
+    }
+  }
+  EXPECT_EQ(uc->BackStyle(), 1);
+  EXPECT_EQ(uc->BorderStyle(), 0);
+  EXPECT_EQ(uc->BackColor(), 0x8000000Fu);
+  EXPECT_EQ(uc->ScaleMode(), vbPixels);
+  EXPECT_EQ(uc->PixelWidth(), 40);
+}
+
+TEST_F(SurfaceTest, OuterSizeInTwipsBorderOutsideTheScaleAreaAndResizeOnChange) {
+  uc->SetBorderStyle(1);
+  EXPECT_EQ(uc->SurfaceWidth(), 600);
+  EXPECT_EQ(uc->ScaleWidth(), 36);
+  EXPECT_EQ(uc->ScaleHeight(), 26);
+  uc->SetSurfaceWidth(36 * 15);
+  uc->SetSurfaceHeight(36 * 15);
+  uc->SetSurfaceHeight(36 * 15);  // no change, no Resize
+  EXPECT_EQ(log, (Log{"uc.Resize", "uc.Resize"}));
+  EXPECT_EQ(uc->ScalePixelWidth(), 32);
+  EXPECT_EQ(uc->ScaleHeight(), 32);
+  uc->SetScaleMode(vbTwips);
+  EXPECT_EQ(uc->ScaleWidth(), 32 * 15);
+  // The extender measures in the form's unit.
+  EXPECT_EQ(uc->Width(), 36);
+  EXPECT_EQ(rt::GetProperty(uc, "Width").ToDouble(), 36);
+}
+
+TEST_F(SurfaceTest, OpaqueStyleShowsBackColourAndPictureWithTheBorder) {
+  uc->SetBackColor(kBlue);
+  uc->SetPicture(Pic(4, 3, kGreen, kMagenta));
+  for (int border = 0; border <= 1; ++border) {
+    uc->SetBorderStyle(static_cast<int16_t>(border));
+    const Surface shot = CaptureWindow(form->hWnd());
+    ASSERT_EQ(shot.width, 200);
+    const int b = border * 2;
+    EXPECT_EQ(At(shot, 19, 10), kRed);
+    EXPECT_EQ(At(shot, 20 + b, 10 + b), kMagenta);
+    EXPECT_EQ(At(shot, 21 + b, 10 + b), kGreen);
+    EXPECT_EQ(At(shot, 24 + b, 10 + b), kBlue);
+    EXPECT_EQ(At(shot, 59, 39), border ? GetSysColor(20) : kBlue);  // bottom-right: white edge
+    if (border) {
+      EXPECT_EQ(At(shot, 20, 10), GetSysColor(16));  // outer shadow
+      EXPECT_EQ(At(shot, 21, 11), GetSysColor(21));  // inner dark shadow
+    }
+  }
+}
+
+TEST_F(SurfaceTest, TransparentStyleShowsOnlyWhereTheMaskDiffersFromTheMaskColour) {
+  const PictureRef pic = Pic(4, 3, kGreen, kMagenta);
+  uc->SetPicture(pic);
+  uc->SetMaskColor(kMagenta);
+  uc->SetMaskPicture(pic);
+  uc->SetBackStyle(0);
+  for (int border = 0; border <= 1; ++border) {
+    uc->SetBorderStyle(static_cast<int16_t>(border));
+    const int b = border * 2;
+    const Surface shot = CaptureWindow(form->hWnd());
+    EXPECT_EQ(At(shot, 20 + b, 10 + b), kRed) << "mask colour: see-through";
+    EXPECT_EQ(At(shot, 21 + b, 10 + b), kGreen);
+    EXPECT_EQ(At(shot, 25 + b, 10 + b), kRed) << "outside the mask picture";
+    EXPECT_EQ(At(shot, 30, 25), kRed);
+    // The pointer passes the see-through parts as well.
+    EXPECT_EQ(WindowFromPoint({20 + b, 10 + b}), form->hWnd());
+    EXPECT_EQ(WindowFromPoint({21 + b, 10 + b}), uc->hWnd());
+    EXPECT_EQ(WindowFromPoint({30, 25}), form->hWnd());
+    if (border) {
+      EXPECT_EQ(At(shot, 20, 10), GetSysColor(16));
+      EXPECT_EQ(WindowFromPoint({20, 10}), uc->hWnd());
+    }
+  }
+  // No mask picture: see-through everywhere inside.
+  uc->SetBorderStyle(0);
+  uc->SetMaskPicture(nullptr);
+  EXPECT_EQ(At(CaptureWindow(form->hWnd()), 21, 10), kRed);
+  EXPECT_EQ(WindowFromPoint({21, 10}), form->hWnd());
+}
+
+TEST_F(SurfaceTest, DrawingThroughTheContextShowsAndClsRestoresTheBackground) {
+  uc->SetBackColor(kBlue);
+  const PictureRef pic = Pic(2, 2, kGreen, kGreen);
+  uc->SetPicture(pic);
+  SetPixel(uc->hDC(), 10, 5, kMagenta);
+  EXPECT_EQ(At(CaptureWindow(form->hWnd()), 30, 15), kMagenta);
+  EXPECT_EQ(uc->Image()->PixelWidth(), 40);
+  EXPECT_EQ(At(uc->Image()->Pixels(), 10, 5), kMagenta);
+  uc->Cls();
+  const Surface shot = CaptureWindow(form->hWnd());
+  EXPECT_EQ(At(shot, 30, 15), kBlue);
+  EXPECT_EQ(At(shot, 21, 11), kGreen);
+}
+
+TEST_F(SurfaceTest, ScreenshotsAreWrittenAsPngWithPopupsOnTop) {
+  const HWND tip = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TRANSPARENT, "OmbrixWindow", "", WS_POPUP | WS_VISIBLE, 25,
+                                   15, 5, 5, form->hWnd(), 0, 0, nullptr);
+  ASSERT_NE(tip, 0u);
+  const HDC dc = GetDC(tip);
+  RECT r{0, 0, 5, 5};
+  const HBRUSH brush = CreateSolidBrush(kGreen);
+  FillRect(dc, &r, brush);
+  DeleteObject(brush);
+  ReleaseDC(tip, dc);
+  const Surface desk = CaptureWindow(0);
+  EXPECT_EQ(desk.width, 640);
+  EXPECT_EQ(At(desk, 26, 16), kGreen);
+  EXPECT_EQ(At(desk, 300, 300), 0xA56E3Au);  // the bare desktop
+  const std::string path = std::string(OMBRIX_BINARY_DIR) + "/desktop-shot.png";
+  ASSERT_TRUE(SaveScreenshot(form->hWnd(), path));
+  std::ifstream f(path, std::ios::binary);
+  char magic[8] = {};
+  f.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  std::filesystem::remove(path);
+  EXPECT_FALSE(SaveScreenshot(form->hWnd(), "/nonexistent-dir/x.png"));
+}
+
+TEST_F(SurfaceTest, ExtenderAndAmbientUserMode) {
+  EXPECT_EQ(rt::GetProperty(uc, "Name").ToString(), "uc");
+  EXPECT_EQ(rt::GetProperty(uc, "Parent").ToObject(), form);
+  EXPECT_TRUE(IsForm(rt::GetProperty(uc, "Parent").ToObject()));
+  EXPECT_FALSE(IsForm(uc));
+  std::vector<rt::Variant> move{rt::Variant(int32_t{5}), rt::Variant(int32_t{6}), rt::Variant(int32_t{7}),
+                                rt::Variant(int32_t{8})};
+  rt::CallMethod(uc, "Move", move);
+  EXPECT_EQ(uc->PixelBounds().left, 5);
+  EXPECT_EQ(uc->PixelHeight(), 8);
+  rt::PutProperty(uc, "Visible", rt::Variant::FromBoolean(False));
+  EXPECT_FALSE(IsWindowVisible(uc->hWnd()));
+  EXPECT_EQ(log.back(), "uc.Hide");
+  rt::PutProperty(uc, "Visible", rt::Variant::FromBoolean(True));
+  EXPECT_EQ(log.back(), "uc.Show");
+  EXPECT_EQ(uc->AmbientUserMode(), True);
+  form->SetUserMode(False);
+  EXPECT_EQ(uc->AmbientUserMode(), False);
+  auto inner = uc->AddUserControl(std::make_shared<Recorder>(log, "inner"), "inner");
+  EXPECT_EQ(rt::GetProperty(inner, "Container").ToObject(), uc);
+  EXPECT_EQ(GetParent(inner->hWnd()), uc->hWnd());
+  uc->PropertyChanged("BackColor");
+  EXPECT_EQ(uc->ChangedProperties(), (std::vector<std::string>{"BackColor"}));
+  log.clear();
+  const HWND innerWindow = inner->hWnd();
+  form->Remove(uc);
+  // The control goes first, then the parts it owns.
+  EXPECT_EQ(log, (Log{"uc.Terminate", "inner.Terminate"}));
+  EXPECT_FALSE(IsWindow(innerWindow));
+}
+
+// ---- child components ----------------------------------------------------------------
+
+TEST_F(SurfaceTest, PictureBoxScaleBackgroundPointAndPicture) {
+  auto box = uc->Add<PictureBox>("pPrev");
+  box->SetVisible(False);
+  box->SetPixelBounds(0, 0, 25, 17);
+  box->SetScaleMode(vbPixels);
+  box->SetBackColor(kBlue);
+  EXPECT_EQ(box->ScaleWidth(), 25);
+  EXPECT_EQ(box->Point(24, 16), static_cast<int32_t>(kBlue));
+  EXPECT_EQ(box->Point(25, 0), -1);
+  EXPECT_EQ(box->Point(-1, 0), -1);
+  box->PSet(3, 4, kGreen);
+  EXPECT_EQ(box->Point(3, 4), static_cast<int32_t>(kGreen));
+  box->PaintPicture(Pic(2, 2, kRed, kMagenta), 0, 0, 4, 2);  // stretched twice as wide
+  EXPECT_EQ(box->Point(1, 0), static_cast<int32_t>(kMagenta));
+  EXPECT_EQ(box->Point(2, 0), static_cast<int32_t>(kRed));
+  EXPECT_EQ(box->Image()->PixelWidth(), 25);
+  box->SetPicture(Pic(3, 3, kGreen, kGreen));
+  box->PSet(10, 10, kRed);
+  box->Cls();
+  EXPECT_EQ(box->Point(2, 2), static_cast<int32_t>(kGreen));
+  EXPECT_EQ(box->Point(10, 10), static_cast<int32_t>(kBlue));
+  // In twips a pixel is 15 units.
+  box->SetScaleMode(vbTwips);
+  EXPECT_EQ(box->ScaleWidth(), 375);
+  EXPECT_EQ(box->Point(44, 44), static_cast<int32_t>(kGreen));
+  EXPECT_EQ(box->Point(45, 0), static_cast<int32_t>(kBlue));
+  // By name, as the decoder reaches it: hDC, Width and Height.
+  const HDC dc = static_cast<HDC>(rt::GetProperty(box, "hDC").ToLong());
+  EXPECT_EQ(GetPixel(dc, 0, 0), kGreen);
+  EXPECT_EQ(rt::GetProperty(box, "Width").ToLong(), 25);  // the surface measures in pixels
+  uc->SetScaleMode(vbTwips);
+  rt::PutProperty(box, "Width", rt::Variant(int32_t{40 * 15}));
+  EXPECT_EQ(box->Pixels()->width, 40);
+  EXPECT_EQ(GetPixel(dc, 39, 0), kBlue);  // grown in place, the context still draws into it
+  std::vector<rt::Variant> pt{rt::Variant(int32_t{1000}), rt::Variant(int32_t{0})};
+  EXPECT_EQ(rt::CallMethod(box, "Point", pt).ToLong(), -1);
+}
+
+TEST_F(SurfaceTest, ImageTakesItsPicturesNaturalSize) {
+  auto img = uc->Add<ImageControl>("imgStretch");
+  img->SetPicture(Pic(7, 5, kGreen, kGreen));
+  EXPECT_EQ(img->Width(), 7);
+  EXPECT_EQ(img->Height(), 5);
+  img->SetStretch(True);
+  img->Move(0, 0, 20, 20);
+  img->SetPicture(Pic(3, 3, kGreen, kGreen));
+  EXPECT_EQ(img->Width(), 20);
+  EXPECT_EQ(img->hWnd(), 0u);
+}
+
+TEST_F(SurfaceTest, LabelWithoutBackgroundShowsNothingAndCanBeMovedAndHidden) {
+  uc->SetBackColor(kBlue);
+  auto lbl = uc->Add<Label>("lblTrans");
+  lbl->SetPixelBounds(0, 0, 40, 30);
+  EXPECT_EQ(At(CaptureWindow(form->hWnd()), 25, 15), GetSysColor(15));  // opaque by default
+  lbl->SetBackStyle(0);
+  EXPECT_EQ(At(CaptureWindow(form->hWnd()), 25, 15), kBlue);
+  EXPECT_THROW(lbl->SetBackStyle(2), rt::RuntimeError);
+  lbl->SetBackStyle(1);
+  lbl->Move(10, 10, 5, 5);
+  lbl->SetVisible(False);
+  EXPECT_EQ(At(CaptureWindow(form->hWnd()), 32, 22), kBlue);
+  lbl->SetVisible(True);
+  EXPECT_EQ(At(CaptureWindow(form->hWnd()), 32, 22), GetSysColor(15));
+}
+
+TEST_F(SurfaceTest, ListBoxByName) {
+  auto list = form->Add<ListBox>("lst");
+  std::vector<rt::Variant> a{rt::Variant("one")};
+  rt::CallMethod(list, "AddItem", a);
+  a = {rt::Variant("zero"), rt::Variant(int16_t{0})};
+  rt::CallMethod(list, "AddItem", a);
+  EXPECT_EQ(rt::GetProperty(list, "ListCount").ToLong(), 2);
+  std::vector<rt::Variant> i{rt::Variant(int16_t{1})};
+  EXPECT_EQ(rt::GetProperty(list, "List", i).ToString(), "one");
+  i = {rt::Variant(int16_t{2})};
+  try {
+    rt::GetProperty(list, "List", i);
+    ADD_FAILURE();
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.Number(), 381);
+  }
+  EXPECT_NE(list->hWnd(), 0u);
+}
+
+TEST_F(SurfaceTest, ControlsByClassNameAndNames) {
+  EXPECT_TRUE(IsControlClass("label"));
+  auto t = form->AddControl("Timer", "tmr");
+  EXPECT_EQ(t->ClassName(), "Timer");
+  try {
+    form->AddControl("Label", "TMR");
+    ADD_FAILURE();
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.Number(), 727);
+  }
+  try {
+    form->AddControl("NoSuchThing", "x");
+    ADD_FAILURE();
+  } catch (const rt::RuntimeError& e) {
+    EXPECT_EQ(e.Number(), 711);
+  }
+  RegisterUserControlClass("RecorderClass", [this] { return std::make_shared<Recorder>(log, "reg"); });
+  log.clear();
+  auto made = form->AddControl("RecorderClass", "r1");
+  EXPECT_NE(made->hWnd(), 0u);
+  EXPECT_EQ(log, (Log{"reg.Initialize", "reg.InitProperties", "reg.Show"}));
+  EXPECT_EQ(form->Find("R1"), made);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SurfaceTest, LabelCaptionIsDrawnInsideTheLabelInItsForeColour) {
+  uc->SetBackColor(kBlue);
+  auto lbl = uc->Add<Label>("lblText");
+  lbl->SetBackStyle(0);
+  lbl->SetForeColor(kGreen);
+  lbl->SetPixelBounds(0, 0, 40, 10);
+  lbl->SetCaption("WWWWWWWWWWWWWWWW");  // wider than the label: cut at its edges
+  const Surface shot = CaptureWindow(form->hWnd());
+  int touched = 0;
+  for (int y = 10; y < 40; ++y)
+    for (int x = 20; x < 60; ++x) {
+      const uint32_t c = At(shot, x, y);
+      if (c == kBlue) continue;
+      ++touched;
+      EXPECT_TRUE(x < 60 && y < 20) << x << "," << y;  // only inside the label
+      EXPECT_EQ(c & 0x0000FF, 0u) << "green text over blue has no red in it";
+    }
+  EXPECT_GT(touched, 20);
+  EXPECT_THROW(lbl->SetAlignment(3), rt::RuntimeError);
+  EXPECT_THROW(lbl->SetFontSize(0), rt::RuntimeError);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The tooltip of a control on the headless desktop: shown on the virtual
+// clock, drawn on top of everything, gone with its control.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TestObjects.h"
+#include "xpPicture/errors/Error.h"
+#include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/Font.h"
+#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+#include "xpPicture/platform/headless/Tooltips.h"
+#include "xpPicture/tooltip/QI.h"
+
+using namespace xp;
+using namespace tiptest;
+namespace hl = xp::platform::headless;
+using platform::HWND;
+
+namespace {
+
+// A windowed control of the test's own, on a form: only hWnd and Container.
+class TipControl : public PlixToolTipControl {
+ public:
+  TipControl(const std::shared_ptr<platform::Form>& form, int32_t x, int32_t y, int32_t w, int32_t h)
+      : form_(form) {
+    hwnd_ = platform::CreateWindowExA(0, "OmbrixWindow", "", platform::WS_CHILD | platform::WS_VISIBLE, x, y, w, h,
+                                      form->hWnd(), 0, platform::AppInstance(), nullptr);
+    surface_ = rt::Variant(MakeObject("UserControl", {{"hWnd", rt::Variant(static_cast<int32_t>(hwnd_))},
+                                                      {"Container", rt::Variant(rt::ObjectRef(form))}}));
+  }
+  ~TipControl() override {
+    qi_.reset();  // the control's owned objects go first, then its window
+    platform::DestroyWindow(hwnd_);
+  }
+  rt::Variant SurfaceParent() override { return rt::Variant(rt::ObjectRef(form_)); }
+  rt::Variant SurfaceObject() override { return surface_; }
+  std::string PlixToolTip() override { return text_; }
+  int16_t PlixToolTipDelay() override { return delay_; }
+  std::shared_ptr<QI>& cQI() override { return qi_; }
+
+  void SetPlixToolTip(std::string v) {
+    text_ = std::move(v);
+    CheckForPlixToolTip(*this);
+  }
+  void SetPlixToolTipDelay(int16_t v) {
+    delay_ = v;
+    CheckForPlixToolTip(*this);
+  }
+  HWND hWnd() const { return hwnd_; }
+  HWND Tip() const { return qi_ && qi_->ToolTip() ? static_cast<HWND>(qi_->ToolTip()->GethWnd()) : 0; }
+  platform::TooltipWindow* TipState() const { return hl::FindTooltipWindow(Tip()); }
+
+ private:
+  std::shared_ptr<platform::Form> form_;
+  HWND hwnd_ = 0;
+  rt::Variant surface_;
+  std::string text_;
+  int16_t delay_ = 5000;
+  std::shared_ptr<QI> qi_;
+};
+
+class DesktopTipTest : public ::testing::Test {
+ protected:
+  platform::MessageBoxCapture boxes;
+  std::shared_ptr<platform::Form> form;
+
+  void SetUp() override {
+    SilentSwitch() = False;
+    hl::ResetDesktop(800, 600);
+    form = std::make_shared<platform::Form>("Form1");
+    form->SetClientPixels(400, 300);
+    form->Show();
+  }
+  void TearDown() override {
+    form.reset();
+    hl::ResetDesktop();
+  }
+  // The pointer to a point of the form's client area.
+  void PointTo(int32_t x, int32_t y) {
+    platform::POINT p{x, y};
+    platform::ClientToScreen(form->hWnd(), &p);
+    hl::MovePointer(p.x, p.y);
+  }
+  static bool Shown(HWND tip) { return tip != 0 && platform::IsWindowVisible(tip); }
+  static platform::RECT Rect(HWND h) {
+    platform::RECT r{};
+    platform::GetWindowRect(h, &r);
+    return r;
+  }
+};
+
+TEST_F(DesktopTipTest, TheTipOwnedByTheFormIsAHiddenPopupAtFirst) {
+  TipControl c(form, 10, 10, 80, 30);
+  c.SetPlixToolTip("Tip");
+  ASSERT_NE(c.Tip(), 0u);
+  EXPECT_EQ(platform::GetClassNameA(c.Tip()), "tooltips_class32");
+  EXPECT_EQ(platform::GetParent(c.Tip()), form->hWnd());
+  EXPECT_EQ(platform::GetWindowStyle(c.Tip()) & platform::WS_CHILD, 0u);
+  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(DesktopTipTest, RestingShowsTheTipAfterTheInitialDelayBelowThePointer) {
+  TipControl c(form, 10, 10, 80, 30);
+  c.SetPlixToolTip("Hello");
+  PointTo(20, 20);
+  hl::Advance(499);
+  EXPECT_FALSE(Shown(c.Tip()));
+  hl::Advance(101);  // 600 ms in all
+  ASSERT_TRUE(Shown(c.Tip()));
+  const platform::POINT at = hl::PointerPos();
+  const platform::RECT r = Rect(c.Tip());
+  EXPECT_EQ(r.left, at.x);
+  EXPECT_EQ(r.top, at.y + platform::TooltipWindow::kCursorOffset);
+  auto font = platform::Font::Default();
+  EXPECT_EQ(r.bottom - r.top, font->LineHeight() + 6);
+  EXPECT_EQ(r.right - r.left, font->MeasureWidth("Hello") + 6);
+}
+
+TEST_F(DesktopTipTest, TwoLinesShowAsTwoLines) {
+  TipControl c(form, 10, 10, 80, 30);
+  c.SetPlixToolTip("First line\r\nSecond line");
+  PointTo(20, 20);
+  hl::Advance(600);
+  ASSERT_TRUE(Shown(c.Tip()));
+  ASSERT_EQ(c.TipState()->ShownLines().size(), 2u);
+  EXPECT_EQ(c.TipState()->ShownLines()[0], "First line");
+  EXPECT_EQ(c.TipState()->ShownLines()[1], "Second line");
+  const platform::RECT r = Rect(c.Tip());
+  EXPECT_EQ(r.bottom - r.top, 2 * platform::Font::Default()->LineHeight() + 6);
+}
+
+TEST_F(DesktopTipTest, ALongLineWrapsAt240Pixels) {
+  TipControl c(form, 10, 10, 80, 30);
+  const std::string text =
+      "A tooltip with a single long line of text that goes on well past the width of two hundred and forty pixels";
+  auto font = platform::Font::Default();
+  ASSERT_GT(font->MeasureWidth(text), 240);
+  c.SetPlixToolTip(text);
+  PointTo(20, 20);
+  hl::Advance(600);
+  ASSERT_TRUE(Shown(c.Tip()));
+  const auto& lines = c.TipState()->ShownLines();
+  ASSERT_GE(lines.size(), 2u);
+  std::string joined;
+  for (const auto& l : lines) {
+    EXPECT_LE(font->MeasureWidth(l), 240) << l;
+    joined += (joined.empty() ? "" : " ") + l;
+  }
+  EXPECT_EQ(joined, text);
+  const platform::RECT r = Rect(c.Tip());
+  EXPECT_LE(r.right - r.left, 240 + 6);
+  EXPECT_EQ(r.bottom - r.top, static_cast<int32_t>(lines.size()) * font->LineHeight() + 6);
+}
+
+TEST_F(DesktopTipTest, PlixToolTipDelayIsHowLongTheTipStays) {
+  TipControl c(form, 10, 10, 80, 30);
+  c.SetPlixToolTip("Two seconds");
+  c.SetPlixToolTipDelay(2000);
+  PointTo(20, 20);
+  hl::Advance(500);
+  ASSERT_TRUE(Shown(c.Tip()));
+  hl::Advance(1999);
+  EXPECT_TRUE(Shown(c.Tip()));
+  hl::Advance(1);
+  EXPECT_FALSE(Shown(c.Tip()));
+  // It does not come back while the pointer stays.
+  PointTo(21, 21);
+  hl::Advance(5000);
+  EXPECT_FALSE(Shown(c.Tip()));
+}
+
+TEST_F(DesktopTipTest, LeavingOrPressingHidesTheTip) {
+  TipControl c(form, 10, 10, 80, 30);
+  c.SetPlixToolTip("Bye");
+  PointTo(20, 20);
+  hl::Advance(600);
+  ASSERT_TRUE(Shown(c.Tip()));
+  PointTo(200, 200);
+  hl::Advance(100);
+  EXPECT_FALSE(Shown(c.Tip()));
+
+  PointTo(20, 20);
+  hl::Advance(600);
+  ASSERT_TRUE(Shown(c.Tip()));
+  hl::PressButton(hl::kLeft);
+  EXPECT_FALSE(Shown(c.Tip()));
+  hl::ReleaseButton(hl::kLeft);
+  hl::Advance(1000);
+  EXPECT_FALSE(Shown(c.Tip()));
+}
+
+TEST_F(DesktopTipTest, TheTipIsDrawnOnTopInScreenshots) {
+  TipControl c(form, 10, 10, 80, 30);
+  c.SetPlixToolTip("On top");
+  PointTo(20, 20);
+  hl::Advance(600);
+  ASSERT_TRUE(Shown(c.Tip()));
+  // Another form shown later covers the place of the tip.
+  auto other = std::make_shared<platform::Form>("Form2");
+  other->SetClientPixels(400, 300);
+  other->Show();
+  const platform::RECT r = Rect(c.Tip());
+  platform::Surface screen = platform::CaptureWindow(0);
+  const platform::Surface own = platform::CaptureWindow(c.Tip());
+  ASSERT_EQ(own.width, r.right - r.left);
+  ASSERT_EQ(own.height, r.bottom - r.top);
+  int differ = 0, inked = 0;
+  for (int32_t y = 0; y < own.height; ++y)
+    for (int32_t x = 0; x < own.width; ++x) {
+      const uint32_t p = own.Row(y)[x];
+      if (screen.Row(r.top + y)[r.left + x] != p) ++differ;
+      if (p != platform::PixelFromColorRef(platform::GetSysColor(platform::COLOR_INFOBK))) ++inked;
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_GT(inked, 2 * (own.width + own.height));  // frame and text
+  EXPECT_EQ(own.Row(0)[0], 0x000000u);
+  EXPECT_EQ(own.Row(own.height / 2)[1], platform::PixelFromColorRef(platform::GetSysColor(platform::COLOR_INFOBK)));
+}
+
+TEST_F(DesktopTipTest, TwoControlsHaveTheirOwnTipWindows) {
+  TipControl a(form, 10, 10, 80, 30);
+  TipControl b(form, 10, 100, 80, 30);
+  a.SetPlixToolTip("A");
+  b.SetPlixToolTip("B");
+  ASSERT_NE(a.Tip(), b.Tip());
+  PointTo(20, 20);
+  hl::Advance(600);
+  EXPECT_TRUE(Shown(a.Tip()));
+  EXPECT_FALSE(Shown(b.Tip()));
+  PointTo(20, 110);
+  hl::Advance(100);
+  EXPECT_FALSE(Shown(a.Tip()));
+  hl::Advance(400);
+  EXPECT_TRUE(Shown(b.Tip()));
+  EXPECT_EQ(b.TipState()->ShownLines(), std::vector<std::string>{"B"});
+}
+
+TEST_F(DesktopTipTest, DestroyingTheControlDestroysItsTipWindow) {
+  HWND tip = 0, control = 0;
+  {
+    TipControl c(form, 10, 10, 80, 30);
+    c.SetPlixToolTip("Gone soon");
+    PointTo(20, 20);
+    hl::Advance(600);
+    tip = c.Tip();
+    control = c.hWnd();
+    ASSERT_TRUE(Shown(tip));
+  }
+  EXPECT_FALSE(platform::IsWindow(tip));
+  EXPECT_FALSE(platform::IsWindow(control));
+  EXPECT_EQ(hl::FindTooltipWindow(tip), nullptr);
+  PointTo(25, 25);
+  hl::Advance(1000);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(DesktopTipTest, ARemovedToolIsNoLongerWatched) {
+  TipControl c(form, 10, 10, 80, 30);
+  c.SetPlixToolTip("Tip");
+  c.cQI()->Remove(c.SurfaceObject());
+  EXPECT_EQ(c.TipState()->Tools().size(), 0u);
+  PointTo(20, 20);
+  hl::Advance(1000);
+  EXPECT_FALSE(Shown(c.Tip()));
+  // Registered again, it is watched again.
+  c.SetPlixToolTip("Back");
+  PointTo(21, 21);
+  hl::Advance(600);
+  EXPECT_TRUE(Shown(c.Tip()));
+}
+
+TEST_F(DesktopTipTest, ThePointerOnTheTipMakesItGiveWay) {
+  TipControl c(form, 10, 10, 80, 60);
+  c.SetPlixToolTip("Tip");
+  PointTo(20, 15);
+  hl::Advance(600);
+  ASSERT_TRUE(Shown(c.Tip()));
+  const platform::RECT r = Rect(c.Tip());
+  hl::MovePointer(r.left + 2, r.top + 2);
+  EXPECT_FALSE(Shown(c.Tip()));
+}
+
+TEST_F(DesktopTipTest, AControlOnSomethingThatIsNoFormHasNoTip) {
+  TipControl c(form, 10, 10, 80, 30);
+  struct OffForm : TipControl {
+    using TipControl::TipControl;
+    rt::Variant SurfaceParent() override { return rt::Variant(MakeObject("Frame", {})); }
+  } off(form, 10, 100, 80, 30);
+  off.SetPlixToolTip("none");
+  EXPECT_EQ(off.Tip(), 0u);
+  PointTo(20, 110);
+  hl::Advance(1000);
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace

@@ -1,0 +1,13 @@
+#pragma once
+// The timer callback of the GIF players.
+#include <cstdint>
+
+#include "xpPicture/platform/Gdi.h"
+
+namespace xp::basPicture {
+
+// A one-shot frame timer has fired: the player that the event id names
+// kills it and plays its next frame. An id of no live player does nothing.
+void TimerProc(platform::HWND hwnd, uint32_t uMsg, uintptr_t idEvent, uint32_t dwTime);
+
+}  // namespace xp::basPicture

@@ -1,0 +1,32 @@
+#pragma once
+// Shared by the parts of the control framework.
+#include <cstdint>
+
+#include "xpPicture/platform/Framework.h"
+
+namespace xp::platform::fw {
+
+// An OLE colour as a COLORREF; raises 380 for one that names no colour.
+COLORREF ResolveColor(OLE_COLOR color);
+void CheckColor(OLE_COLOR color);
+
+void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel);
+// Nearest-pixel copy of the whole picture stretched into (x, y, w, h).
+void DrawPicture(Surface& target, const Picture& picture, int32_t x, int32_t y, int32_t w, int32_t h);
+// The sunken border, 2 pixels wide, around the whole surface.
+void DrawBorder(Surface& target);
+inline constexpr int32_t kBorderWidth = 2;
+
+// The window procedure of a form or windowed control: painting, pointer
+// (with capture and windowless parts), keys and OLE notifications.
+struct WindowOwner {
+  Control* control = nullptr;  // a windowed control, or null for a form
+  Form* form = nullptr;
+  Container* container = nullptr;  // when the window holds parts
+};
+WNDPROC MakeWindowProc(WindowOwner owner);
+
+// Resizes pixels, keeping what fits and filling the rest.
+void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t fill);
+
+}  // namespace xp::platform::fw

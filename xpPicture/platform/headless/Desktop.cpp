@@ -1,0 +1,862 @@
+// The headless desktop: windows, input, timers and the message loop in memory.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <deque>
+#include <map>
+
+#include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/Timer.h"
+#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/headless/HeadlessDesktop.h"
+#include "xpPicture/platform/headless/HeadlessInternal.h"
+
+namespace xp::platform {
+namespace headless {
+namespace {
+
+struct Win {
+  HWND handle = 0;
+  std::string className;
+  std::string text;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
+  HWND parent = 0;  // child: parent; otherwise owner
+  bool child = false;
+  RECT rect{0, 0, 0, 0};  // in the parent's client area, or on the screen
+  bool visible = false;
+  bool enabled = true;
+  bool invalid = true;
+  WNDPROC proc;
+  std::vector<HWND> children;  // top-most first
+  std::map<uintptr_t, MessageWatcher> watchers;
+  SurfaceRef surface;
+  WindowRegionRef region;
+};
+
+struct TimerEntry {
+  HWND hwnd;
+  uintptr_t id;
+  uint32_t interval;
+  TIMERPROC proc;
+  uint64_t due;
+  uint64_t seq;
+};
+
+struct Msg {
+  HWND hwnd;
+  uint32_t msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+struct State {
+  int32_t screenWidth = 1024;
+  int32_t screenHeight = 768;
+  uint64_t now = 0;
+  std::map<HWND, Win> windows;
+  std::vector<HWND> topLevel;  // top-most first
+  HWND nextHandle = 0x10010;
+  HWND capture = 0;
+  HWND focus = 0;
+  POINT pointer{0, 0};
+  bool keyDown[256] = {};  // for the key bits of messages; Input.h keeps the asynchronous state
+  std::deque<Msg> queue;
+  std::vector<TimerEntry> timers;
+  uint64_t timerSeq = 0;
+  uintptr_t nextTimerId = 0x7E00;
+  std::map<std::string, WNDPROC> classes;
+  ModalDriver modalDriver;
+};
+
+State& S() {
+  static State s = [] {
+    State st;
+    st.classes["OmbrixWindow"] = DefWindowProcA;
+    return st;
+  }();
+  return s;
+}
+
+// GetDC of a window draws into the window's own pixels.
+[[maybe_unused]] const bool g_resolverSet = [] {
+  SetWindowSurfaceResolver([](HWND h) { return GetWindowSurface(h); });
+  return true;
+}();
+
+Win* Find(HWND h) {
+  if (h == 0) return nullptr;
+  auto it = S().windows.find(h);
+  return it == S().windows.end() ? nullptr : &it->second;
+}
+
+std::vector<HWND>& Siblings(const Win& w) {
+  if (w.child) return Find(w.parent)->children;
+  return S().topLevel;
+}
+
+void InsertTop(std::vector<HWND>& list, HWND h, bool topmost) {
+  list.erase(std::remove(list.begin(), list.end(), h), list.end());
+  auto pos = list.begin();
+  if (!topmost)
+    while (pos != list.end() && Find(*pos) && (Find(*pos)->exStyle & WS_EX_TOPMOST)) ++pos;
+  list.insert(pos, h);
+}
+
+bool Contains(const RECT& r, int32_t x, int32_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+RECT ScreenRect(const Win& w) {
+  RECT r = w.rect;
+  if (w.child) {
+    const Win* p = Find(w.parent);
+    if (p) {
+      const RECT pr = ScreenRect(*p);
+      r.left += pr.left;
+      r.right += pr.left;
+      r.top += pr.top;
+      r.bottom += pr.top;
+    }
+  }
+  return r;
+}
+
+void EnsureSurface(Win& w) {
+  const int32_t width = std::max(0, w.rect.right - w.rect.left);
+  const int32_t height = std::max(0, w.rect.bottom - w.rect.top);
+  if (!w.surface || w.surface->width != width || w.surface->height != height) {
+    w.surface = std::make_shared<Surface>(width, height, 0x00FFFFFF);
+    w.invalid = true;
+  }
+}
+
+LPARAM PackPoint(int32_t x, int32_t y) {
+  return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
+                             (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+}
+
+WPARAM ModifierBits() {
+  State& s = S();
+  WPARAM bits = 0;
+  if (s.keyDown[VK_LBUTTON]) bits |= MK_LBUTTON;
+  if (s.keyDown[VK_RBUTTON]) bits |= MK_RBUTTON;
+  if (s.keyDown[VK_MBUTTON]) bits |= MK_MBUTTON;
+  if (s.keyDown[VK_SHIFT]) bits |= MK_SHIFT;
+  if (s.keyDown[VK_CONTROL]) bits |= MK_CONTROL;
+  return bits;
+}
+
+LRESULT Dispatch(HWND h, uint32_t msg, WPARAM wp, LPARAM lp) {
+  Win* w = Find(h);
+  if (!w) return 0;
+  if (!w->watchers.empty()) {
+    // Copies: a watcher may remove itself or the window.
+    std::vector<MessageWatcher> watchers;
+    for (auto& [id, fn] : w->watchers) watchers.push_back(fn);
+    for (auto& fn : watchers) fn(h, msg, wp, lp);
+    w = Find(h);
+    if (!w) return 0;
+  }
+  WNDPROC proc = w->proc;
+  return proc ? proc(h, msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
+}
+
+void Pump() {
+  State& s = S();
+  while (!s.queue.empty()) {
+    const Msg m = s.queue.front();
+    s.queue.pop_front();
+    Dispatch(m.hwnd, m.msg, m.wParam, m.lParam);
+  }
+}
+
+// The window that takes the pointer at a screen point. For input a disabled
+// top-level window refuses the point instead of passing it on.
+HWND HitTest(POINT pt, bool forInput) {
+  State& s = S();
+  for (HWND top : s.topLevel) {
+    const Win* w = Find(top);
+    if (!w || !w->visible || (w->exStyle & WS_EX_TRANSPARENT)) continue;
+    const RECT r = ScreenRect(*w);
+    if (!Contains(r, pt.x, pt.y)) continue;
+    if (w->region && !w->region->Solid(pt.x - r.left, pt.y - r.top)) continue;
+    if (!w->enabled) {
+      if (forInput) return 0;
+      continue;
+    }
+    HWND found = top;
+    bool descend = true;
+    while (descend) {
+      descend = false;
+      const Win* parent = Find(found);
+      for (HWND c : parent->children) {
+        const Win* cw = Find(c);
+        if (!cw || !cw->visible || (cw->exStyle & WS_EX_TRANSPARENT)) continue;
+        const RECT cr = ScreenRect(*cw);
+        if (!Contains(cr, pt.x, pt.y)) continue;
+        if (cw->region && !cw->region->Solid(pt.x - cr.left, pt.y - cr.top)) continue;
+        if (!cw->enabled) break;  // a disabled child leaves the point to its parent
+        found = c;
+        descend = true;
+        break;
+      }
+    }
+    return found;
+  }
+  return 0;
+}
+
+void Post(HWND h, uint32_t msg, WPARAM wp, LPARAM lp) { S().queue.push_back({h, msg, wp, lp}); }
+
+void SendPointer(uint32_t msg) {
+  State& s = S();
+  const HWND target = s.capture ? s.capture : HitTest(s.pointer, true);
+  if (!target) return;
+  const RECT r = ScreenRect(*Find(target));
+  Post(target, msg, ModifierBits(), PackPoint(s.pointer.x - r.left, s.pointer.y - r.top));
+  Pump();
+}
+
+void DestroyTree(HWND h) {
+  Win* w = Find(h);
+  if (!w) return;
+  Dispatch(h, WM_DESTROY, 0, 0);
+  w = Find(h);
+  if (!w) return;
+  const std::vector<HWND> kids = w->children;
+  for (HWND c : kids) DestroyTree(c);
+  // Owned popups go with their owner.
+  std::vector<HWND> owned;
+  for (auto& [oh, ow] : S().windows)
+    if (!ow.child && ow.parent == h) owned.push_back(oh);
+  for (HWND o : owned) DestroyTree(o);
+  Dispatch(h, WM_NCDESTROY, 0, 0);
+  w = Find(h);
+  if (!w) return;
+  State& s = S();
+  auto& sib = Siblings(*w);
+  sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
+  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [h](const TimerEntry& t) { return t.hwnd == h; }),
+                 s.timers.end());
+  s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [h](const Msg& m) { return m.hwnd == h; }),
+                s.queue.end());
+  if (s.capture == h) s.capture = 0;
+  if (s.focus == h) s.focus = 0;
+  s.windows.erase(h);
+}
+
+void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t originY);
+
+}  // namespace
+
+// ---- the driver's side ------------------------------------------------------
+
+void ResetDesktop(int32_t width, int32_t height) {
+  // A reset drops everything without messages: the objects that owned the
+  // windows may be gone already.
+  State& s = S();
+  s.windows.clear();
+  s.topLevel.clear();
+  s.queue.clear();
+  s.timers.clear();
+  s.now = 0;
+  s.pointer = {0, 0};
+  s.capture = s.focus = 0;
+  std::memset(s.keyDown, 0, sizeof s.keyDown);
+  ResetKeyState();
+  s.screenWidth = width;
+  s.screenHeight = height;
+  SetScreenSurface(std::make_shared<Surface>(width, height));
+}
+
+uint32_t Now() { return static_cast<uint32_t>(S().now); }
+
+void Advance(uint32_t milliseconds) {
+  State& s = S();
+  const uint64_t target = s.now + milliseconds;
+  for (;;) {
+    Pump();
+    auto next = s.timers.end();
+    for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
+      if (it->due <= target && (next == s.timers.end() || it->due < next->due ||
+                                (it->due == next->due && it->seq < next->seq)))
+        next = it;
+    if (next == s.timers.end()) break;
+    s.now = std::max(s.now, next->due);
+    next->due += next->interval;
+    const HWND hwnd = next->hwnd;
+    const uintptr_t id = next->id;
+    const TIMERPROC proc = next->proc;
+    if (proc)
+      proc(hwnd, WM_TIMER, id, static_cast<uint32_t>(s.now));
+    else
+      Dispatch(hwnd, WM_TIMER, id, 0);
+  }
+  s.now = std::max(s.now, target);
+  Pump();
+}
+
+void MovePointer(int32_t x, int32_t y) {
+  S().pointer = {x, y};
+  SendPointer(WM_MOUSEMOVE);
+}
+
+namespace {
+uint32_t DownMessage(int32_t button) {
+  return button == kRight ? WM_RBUTTONDOWN : button == kMiddle ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+}
+uint32_t UpMessage(int32_t button) {
+  return button == kRight ? WM_RBUTTONUP : button == kMiddle ? WM_MBUTTONUP : WM_LBUTTONUP;
+}
+bool IsButton(int32_t b) { return b == kLeft || b == kRight || b == kMiddle; }
+}  // namespace
+
+void PressButton(int32_t button) {
+  if (!IsButton(button)) return;
+  State& s = S();
+  s.keyDown[button] = true;
+  NotifyKeyState(button, true);
+  SendPointer(DownMessage(button));
+}
+
+void ReleaseButton(int32_t button) {
+  if (!IsButton(button)) return;
+  S().keyDown[button] = false;
+  NotifyKeyState(button, false);
+  SendPointer(UpMessage(button));
+}
+
+void ClickButton(int32_t button) {
+  PressButton(button);
+  ReleaseButton(button);
+}
+
+void KeyDown(int32_t vkey) {
+  State& s = S();
+  const int k = vkey & 0xFF;
+  s.keyDown[k] = true;
+  NotifyKeyState(k, true);
+  if (s.focus) {
+    Post(s.focus, WM_KEYDOWN, static_cast<WPARAM>(k), 1);
+    Pump();
+  }
+}
+
+void KeyUp(int32_t vkey) {
+  State& s = S();
+  const int k = vkey & 0xFF;
+  s.keyDown[k] = false;
+  NotifyKeyState(k, false);
+  if (s.focus) {
+    Post(s.focus, WM_KEYUP, static_cast<WPARAM>(k), 1);
+    Pump();
+  }
+}
+
+void PressKey(int32_t vkey) {
+  KeyDown(vkey);
+  State& s = S();
+  int ch = -1;
+  if (vkey >= 'A' && vkey <= 'Z') ch = s.keyDown[VK_SHIFT] ? vkey : vkey + 32;
+  else if ((vkey >= '0' && vkey <= '9') || vkey == ' ' || vkey == 8 || vkey == 9 || vkey == 13 || vkey == 27)
+    ch = vkey;
+  if (ch >= 0 && s.focus) {
+    Post(s.focus, WM_CHAR, static_cast<WPARAM>(ch), 1);
+    Pump();
+  }
+  KeyUp(vkey);
+}
+
+POINT PointerPos() { return S().pointer; }
+
+int32_t KeyCodeFromName(std::string_view name) {
+  std::string n;
+  for (char c : name) n += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (n.size() == 1 && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9'))) return n[0];
+  if (n.size() >= 2 && n.size() <= 3 && n[0] == 'F') {
+    int k = 0;
+    for (size_t i = 1; i < n.size(); ++i) {
+      if (n[i] < '0' || n[i] > '9') return 0;
+      k = k * 10 + (n[i] - '0');
+    }
+    return (k >= 1 && k <= 12) ? 0x6F + k : 0;
+  }
+  static const std::pair<const char*, int32_t> kNames[] = {
+      {"ENTER", 13}, {"RETURN", 13}, {"ESCAPE", 27}, {"ESC", 27},   {"SPACE", 32}, {"TAB", 9},
+      {"BACKSPACE", 8}, {"SHIFT", VK_SHIFT}, {"CTRL", VK_CONTROL}, {"CONTROL", VK_CONTROL}, {"ALT", VK_MENU},
+      {"LEFT", 0x25}, {"UP", 0x26},   {"RIGHT", 0x27}, {"DOWN", 0x28}};
+  for (const auto& [text, code] : kNames)
+    if (n == text) return code;
+  return 0;
+}
+
+int32_t ButtonsDown() {
+  const WPARAM bits = ModifierBits();
+  return static_cast<int32_t>(bits & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
+}
+
+bool DeliverOle(OleEvent event, int32_t x, int32_t y, std::vector<rt::Variant>& args, HWND window) {
+  const HWND target = window ? window : HitTest({x, y}, true);
+  Win* w = Find(target);
+  if (!w) return false;
+  const RECT r = ScreenRect(*w);
+  OleNotification n{event, std::move(args), x - r.left, y - r.top};
+  Pump();
+  const LRESULT taken = Dispatch(target, WM_OLENOTIFY, 0, reinterpret_cast<LPARAM>(&n));
+  args = std::move(n.args);
+  return taken != 0;
+}
+
+ModalDriver SetModalDriver(ModalDriver driver) {
+  ModalDriver previous = std::move(S().modalDriver);
+  S().modalDriver = std::move(driver);
+  return previous;
+}
+
+size_t PendingMessages() { return S().queue.size(); }
+
+// ---- composition -----------------------------------------------------------
+
+namespace {
+
+RECT Intersect(const RECT& a, const RECT& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t originY) {
+  Win* w = Find(h);
+  if (!w || !w->visible) return;
+  EnsureSurface(*w);
+  if (w->invalid) {
+    w->invalid = false;
+    Dispatch(h, WM_PAINT, 0, 0);
+    w = Find(h);
+    if (!w) return;
+  }
+  RECT r = ScreenRect(*w);
+  r.left -= originX;
+  r.right -= originX;
+  r.top -= originY;
+  r.bottom -= originY;
+  const RECT area = Intersect(Intersect(r, clip), RECT{0, 0, screen.width, screen.height});
+  const Surface& src = *w->surface;
+  const WindowRegion* region = w->region.get();
+  for (int32_t y = area.top; y < area.bottom; ++y) {
+    const int32_t sy = y - r.top;
+    if (sy < 0 || sy >= src.height) continue;
+    const uint32_t* in = src.Row(sy);
+    uint32_t* out = screen.Row(y);
+    for (int32_t x = area.left; x < area.right; ++x) {
+      const int32_t sx = x - r.left;
+      if (sx < 0 || sx >= src.width) continue;
+      if (region && !region->Solid(sx, sy)) continue;
+      out[x] = in[sx];
+    }
+  }
+  const std::vector<HWND> kids = w->children;
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) DrawWindow(*it, screen, area, originX, originY);
+}
+
+}  // namespace
+
+Surface ComposeScreen() {
+  State& s = S();
+  Surface screen(s.screenWidth, s.screenHeight, PixelFromColorRef(0x00A56E3A));
+  const std::vector<HWND> tops = s.topLevel;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+    DrawWindow(*it, screen, RECT{0, 0, s.screenWidth, s.screenHeight}, 0, 0);
+  return screen;
+}
+
+}  // namespace headless
+
+using namespace headless;
+
+// ---- Window.h --------------------------------------------------------------
+
+bool RegisterWindowClass(const char* className, WNDPROC proc) {
+  if (!className || !*className) return false;
+  S().classes[className] = proc ? std::move(proc) : WNDPROC(DefWindowProcA);
+  return true;
+}
+
+bool IsWindowClass(const char* className) { return className && S().classes.count(className) != 0; }
+
+HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
+                     int32_t y, int32_t width, int32_t height, HWND parent, uint32_t, uint32_t, void* param) {
+  State& s = S();
+  auto cls = s.classes.find(className ? className : "");
+  if (cls == s.classes.end()) return 0;
+  const bool child = (style & WS_CHILD) != 0;
+  if (child && !Find(parent)) return 0;
+  if (!child && !Find(parent)) parent = 0;
+  const HWND h = s.nextHandle++;
+  Win& w = s.windows[h];
+  w.handle = h;
+  w.className = className;
+  w.text = windowName ? windowName : "";
+  w.style = style & ~(WS_VISIBLE | WS_DISABLED);
+  w.exStyle = exStyle;
+  w.parent = parent;
+  w.child = child;
+  w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
+  w.enabled = (style & WS_DISABLED) == 0;
+  w.proc = cls->second;
+  EnsureSurface(w);
+  InsertTop(child ? Find(parent)->children : s.topLevel, h, (exStyle & WS_EX_TOPMOST) != 0);
+  if (Dispatch(h, WM_CREATE, style, reinterpret_cast<LPARAM>(param)) == -1) {
+    DestroyWindow(h);
+    return 0;
+  }
+  if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
+  return h;
+}
+
+BOOL DestroyWindow(HWND hwnd) {
+  if (!Find(hwnd)) return 0;
+  DestroyTree(hwnd);
+  return 1;
+}
+
+BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? 1 : 0; }
+
+WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc) {
+  Win* w = Find(hwnd);
+  if (!w) return {};
+  WNDPROC previous = std::move(w->proc);
+  w->proc = std::move(proc);
+  return previous;
+}
+
+LRESULT DefWindowProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
+
+LRESULT SendMessageA(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  return Dispatch(hwnd, msg, wParam, lParam);
+}
+
+bool PostMessageA(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+  if (!Find(hwnd)) return false;
+  Post(hwnd, msg, wParam, lParam);
+  return true;
+}
+
+void WatchWindowMessages(HWND hwnd, uintptr_t watcherId, MessageWatcher watcher) {
+  Win* w = Find(hwnd);
+  if (!w) return;
+  if (watcher)
+    w->watchers[watcherId] = std::move(watcher);
+  else
+    w->watchers.erase(watcherId);
+}
+
+std::string GetClassNameA(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  return w ? w->className : std::string();
+}
+
+bool SetWindowTextA(HWND hwnd, const std::string& text) {
+  Win* w = Find(hwnd);
+  if (!w) return false;
+  w->text = text;
+  return true;
+}
+
+std::string GetWindowTextA(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  return w ? w->text : std::string();
+}
+
+uint32_t GetWindowStyle(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  if (!w) return 0;
+  return w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED);
+}
+
+uint32_t GetWindowExStyle(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  return w ? w->exStyle : 0;
+}
+
+HWND GetParent(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  return w ? w->parent : 0;
+}
+
+HWND GetRootWindow(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  while (w && w->child) {
+    hwnd = w->parent;
+    w = Find(hwnd);
+  }
+  return w ? hwnd : 0;
+}
+
+std::vector<HWND> GetChildWindows(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  return w ? w->children : std::vector<HWND>{};
+}
+
+std::vector<HWND> GetTopLevelWindows() { return S().topLevel; }
+
+bool ShowWindow(HWND hwnd, int32_t cmd) {
+  Win* w = Find(hwnd);
+  if (!w) return false;
+  const bool was = w->visible;
+  const bool show = cmd != SW_HIDE;
+  if (was != show) {
+    w->visible = show;
+    Dispatch(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
+    w = Find(hwnd);
+    if (w && !show && S().capture == hwnd) S().capture = 0;
+  }
+  return was;
+}
+
+bool IsWindowVisible(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  while (w) {
+    if (!w->visible) return false;
+    if (!w->child) return true;
+    w = Find(w->parent);
+  }
+  return false;
+}
+
+bool EnableWindow(HWND hwnd, bool enable) {
+  Win* w = Find(hwnd);
+  if (!w) return false;
+  const bool wasDisabled = !w->enabled;
+  if (w->enabled != enable) {
+    w->enabled = enable;
+    if (!enable && S().capture == hwnd) S().capture = 0;
+    Dispatch(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
+  }
+  return wasDisabled;
+}
+
+bool IsWindowEnabled(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  return w && w->enabled;
+}
+
+bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+  Win* w = Find(hwnd);
+  if (!w) return false;
+  RECT r = w->rect;
+  if (!(flags & SWP_NOMOVE)) {
+    const int32_t width = r.right - r.left, height = r.bottom - r.top;
+    r = {x, y, x + width, y + height};
+  }
+  if (!(flags & SWP_NOSIZE)) {
+    r.right = r.left + std::max(0, cx);
+    r.bottom = r.top + std::max(0, cy);
+  }
+  const bool moved = r.left != w->rect.left || r.top != w->rect.top;
+  const bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
+                     (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
+  w->rect = r;
+  if (sized) EnsureSurface(*w);
+  if (!(flags & SWP_NOZORDER)) {
+    if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
+    if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
+    auto& sib = Siblings(*w);
+    if (insertAfter == HWND_BOTTOM) {
+      sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
+      sib.push_back(hwnd);
+    } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+      InsertTop(sib, hwnd, (w->exStyle & WS_EX_TOPMOST) != 0);
+    } else if (std::find(sib.begin(), sib.end(), insertAfter) != sib.end() && insertAfter != hwnd) {
+      sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
+      sib.insert(std::find(sib.begin(), sib.end(), insertAfter) + 1, hwnd);
+    }
+  }
+  if (moved) Dispatch(hwnd, WM_MOVE, 0, PackPoint(r.left, r.top));
+  if (sized && Find(hwnd)) Dispatch(hwnd, WM_SIZE, 0, PackPoint(r.right - r.left, r.bottom - r.top));
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
+  return true;
+}
+
+bool MoveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, bool) {
+  return SetWindowPos(hwnd, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool GetWindowRect(HWND hwnd, RECT* rect) {
+  const Win* w = Find(hwnd);
+  if (!w || !rect) return false;
+  *rect = ScreenRect(*w);
+  return true;
+}
+
+bool GetClientRect(HWND hwnd, RECT* rect) {
+  const Win* w = Find(hwnd);
+  if (!w || !rect) return false;
+  *rect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
+  return true;
+}
+
+bool ClientToScreen(HWND hwnd, POINT* point) {
+  const Win* w = Find(hwnd);
+  if (!w || !point) return false;
+  const RECT r = ScreenRect(*w);
+  point->x += r.left;
+  point->y += r.top;
+  return true;
+}
+
+bool ScreenToClient(HWND hwnd, POINT* point) {
+  const Win* w = Find(hwnd);
+  if (!w || !point) return false;
+  const RECT r = ScreenRect(*w);
+  point->x -= r.left;
+  point->y -= r.top;
+  return true;
+}
+
+bool SetWindowRgn(HWND hwnd, WindowRegionRef region, bool) {
+  Win* w = Find(hwnd);
+  if (!w) return false;
+  if (region && region->solid.size() != static_cast<size_t>(region->width) * static_cast<size_t>(region->height))
+    return false;
+  w->region = std::move(region);
+  return true;
+}
+
+WindowRegionRef GetWindowRgn(HWND hwnd) {
+  const Win* w = Find(hwnd);
+  return w ? w->region : nullptr;
+}
+
+bool GetCursorPos(POINT* point) {
+  if (!point) return false;
+  *point = S().pointer;
+  return true;
+}
+
+HWND WindowFromPoint(POINT point) { return HitTest(point, false); }
+
+HWND SetCapture(HWND hwnd) {
+  State& s = S();
+  const HWND previous = s.capture;
+  if (!Find(hwnd)) return previous;
+  s.capture = hwnd;
+  if (previous && previous != hwnd) Dispatch(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
+  return previous;
+}
+
+bool ReleaseCapture() {
+  State& s = S();
+  const HWND previous = s.capture;
+  s.capture = 0;
+  if (previous) Dispatch(previous, WM_CAPTURECHANGED, 0, 0);
+  return true;
+}
+
+HWND GetCapture() { return S().capture; }
+
+HWND SetFocus(HWND hwnd) {
+  State& s = S();
+  const HWND previous = s.focus;
+  if (hwnd && !Find(hwnd)) return 0;
+  if (previous == hwnd) return previous;
+  s.focus = hwnd;
+  if (previous) Dispatch(previous, WM_KILLFOCUS, hwnd, 0);
+  if (hwnd) Dispatch(hwnd, WM_SETFOCUS, previous, 0);
+  return previous;
+}
+
+HWND GetFocus() { return S().focus; }
+
+SurfaceRef GetWindowSurface(HWND hwnd) {
+  Win* w = Find(hwnd);
+  if (!w) return nullptr;
+  EnsureSurface(*w);
+  return w->surface;
+}
+
+bool InvalidateRect(HWND hwnd, const RECT*, bool) {
+  Win* w = Find(hwnd);
+  if (!w) return false;
+  w->invalid = true;
+  return true;
+}
+
+bool UpdateWindow(HWND hwnd) {
+  Win* w = Find(hwnd);
+  if (!w) return false;
+  EnsureSurface(*w);
+  if (w->invalid) {
+    w->invalid = false;
+    Dispatch(hwnd, WM_PAINT, 0, 0);
+  }
+  return true;
+}
+
+// ---- Timer.h ---------------------------------------------------------------
+
+uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc) {
+  State& s = S();
+  if (hwnd && !Find(hwnd)) return 0;
+  const uint32_t interval = std::max(elapse, USER_TIMER_MINIMUM);
+  if (!hwnd) {
+    bool known = false;
+    for (const auto& t : s.timers) known = known || (t.hwnd == 0 && t.id == idEvent && idEvent != 0);
+    if (!known) idEvent = s.nextTimerId++;
+  }
+  for (auto& t : s.timers)
+    if (t.hwnd == hwnd && t.id == idEvent) {
+      t.interval = interval;
+      t.proc = std::move(proc);
+      t.due = s.now + interval;
+      t.seq = s.timerSeq++;
+      return hwnd ? (idEvent ? idEvent : 1) : idEvent;
+    }
+  s.timers.push_back({hwnd, idEvent, interval, std::move(proc), s.now + interval, s.timerSeq++});
+  return hwnd ? (idEvent ? idEvent : 1) : idEvent;
+}
+
+bool KillTimer(HWND hwnd, uintptr_t idEvent) {
+  State& s = S();
+  const auto before = s.timers.size();
+  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
+                                [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == idEvent; }),
+                 s.timers.end());
+  return s.timers.size() != before;
+}
+
+uint32_t GetTickCount() { return static_cast<uint32_t>(S().now); }
+
+// ---- Desktop.h -------------------------------------------------------------
+
+int32_t ScreenWidth() { return S().screenWidth; }
+int32_t ScreenHeight() { return S().screenHeight; }
+uint32_t AppInstance() { return 0x00400000u; }
+
+void DoEvents() { Pump(); }
+
+void RunModalLoop(HWND window, const std::function<bool()>& done) {
+  Pump();
+  while (!done()) {
+    ModalDriver driver = S().modalDriver;
+    if (!driver || !driver(window)) return;
+    Pump();
+  }
+}
+
+Surface CaptureWindow(HWND window) {
+  Surface screen = ComposeScreen();
+  if (window == 0) return screen;
+  RECT r{0, 0, 0, 0};
+  if (!GetWindowRect(window, &r)) return Surface();
+  Surface out(r.right - r.left, r.bottom - r.top, PixelFromColorRef(0x00A56E3A));
+  for (int32_t y = 0; y < out.height; ++y) {
+    const int32_t sy = r.top + y;
+    if (sy < 0 || sy >= screen.height) continue;
+    for (int32_t x = 0; x < out.width; ++x) {
+      const int32_t sx = r.left + x;
+      if (sx >= 0 && sx < screen.width) out.Row(y)[x] = screen.Row(sy)[sx];
+    }
+  }
+  return out;
+}
+
+}  // namespace xp::platform

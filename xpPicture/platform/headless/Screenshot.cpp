@@ -1,0 +1,11 @@
+#include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/ImageFile.h"
+
+namespace xp::platform {
+
+bool SaveScreenshot(HWND window, const std::string& path) {
+  const Surface shot = CaptureWindow(window);
+  return shot.width > 0 && shot.height > 0 && WritePng(shot, path);
+}
+
+}  // namespace xp::platform
