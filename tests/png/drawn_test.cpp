@@ -1,6 +1,7 @@
 // The whole path with the library's own drawing: every file of the suite
-// drawn into a picture box filled with the mask colour, as `ombrix decode`
-// does, and the box's picture compared with the oracle; then the tool itself.
+// drawn into a picture box of the desktop filled with the mask colour, as
+// `ombrix decode` does, and the box's picture compared with the oracle; then
+// the tool itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,7 +37,8 @@ TEST(Drawn, EveryValidFileForEverySetting) {
     for (int alpha = 0; alpha < 2; ++alpha)
       for (int trans = 0; trans < 2; ++trans) {
         xp::platform::MessageBoxCapture boxes;
-        auto box = std::make_shared<ombrix::PngPictureBox>(int32_t(raw.width), int32_t(raw.height), kMask);
+        ombrix::DecodeTarget target(int32_t(raw.width), int32_t(raw.height), kMask);
+        const auto& box = target.box;
         xp::clsPNG png;
         png.SetPicBox(box);
         png.SetBackgroundPicture(box);

@@ -1,12 +1,14 @@
 #pragma once
 // What `ombrix info` and `ombrix decode` draw into: a borderless picture box
-// of the image's size on the headless desktop, filled with one colour.
+// of the image's size on a form of the desktop, filled with one colour. The
+// fuzz targets use a stand-in of their own that refuses huge sizes.
 #include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "xpPicture/platform/Framework.h"
 #include "xpPicture/platform/Gdi.h"
 #include "xpPicture/platform/Picture.h"
 #include "xpPicture/platform/runtime/Checked.h"
@@ -95,6 +97,23 @@ class PngPictureBox : public xp::rt::Object {
   xp::platform::COLORREF back_;
   int16_t scaleMode_ = 1;
   xp::platform::PictureRef picture_;
+};
+
+// A picture box of w x h pixels on a form of its own.
+struct DecodeTarget {
+  std::shared_ptr<xp::platform::Form> form;
+  std::shared_ptr<xp::platform::PictureBox> box;
+
+  DecodeTarget(int32_t w, int32_t h, xp::platform::COLORREF back)
+      : form(std::make_shared<xp::platform::Form>("frmDecode")), box(form->Add<xp::platform::PictureBox>("picBox")) {
+    box->SetWidth(xp::platform::PixelsToTwipsX(w));
+    box->SetHeight(xp::platform::PixelsToTwipsY(h));
+    box->SetBackColor(back);
+  }
+  // The box's persistent picture, or what it shows when nothing was drawn.
+  const xp::platform::Surface& Pixels() const {
+    return box->Picture() ? box->Picture()->Pixels() : *box->Pixels();
+  }
 };
 
 // Width and height of the first IHDR chunk of the file; false when there is none.

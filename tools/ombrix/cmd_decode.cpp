@@ -57,7 +57,8 @@ int RunDecode(const std::vector<std::string>& a) {
     std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", w, h);
     return kExitNotOpened;
   }
-  auto box = std::make_shared<ombrix::PngPictureBox>(w, h, background);
+  ombrix::DecodeTarget target(w, h, background);
+  const auto& box = target.box;
   xp::clsPNG png;
   png.SetPicBox(box);
   png.SetBackgroundPicture(box);
@@ -68,9 +69,7 @@ int RunDecode(const std::vector<std::string>& a) {
     std::fprintf(stderr, "ombrix decode: %s: not opened, ErrorNumber %d\n", in.c_str(), png.GetErrorNumber());
     return kExitNotOpened;
   }
-  // the box's persistent picture, or what it shows when nothing was drawn
-  const xp::platform::PictureRef picture = box->Picture();
-  const xp::platform::Surface& pixels = picture ? picture->Pixels() : box->Pixels();
+  const xp::platform::Surface& pixels = target.Pixels();
   const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out)
                                              : xp::platform::WriteFileAtomically(out, xp::platform::EncodeBmp24(pixels));
   if (!written) {

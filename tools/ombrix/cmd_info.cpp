@@ -54,7 +54,8 @@ int RunInfo(const std::vector<std::string>& a) {
   std::string in = files[0];
   int32_t w = 1, h = 1;
   if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1 || int64_t{w} * h > ombrix::kMaxBoxPixels) w = h = 1;
-  auto box = std::make_shared<ombrix::PngPictureBox>(w, h, 0xFF00FF);
+  ombrix::DecodeTarget target(w, h, 0xFF00FF);
+  const auto& box = target.box;
   xp::clsPNG png;
   png.SetPicBox(box);
   png.SetBackgroundPicture(box);
