@@ -435,11 +435,7 @@ rt::Variant Control::Invoke(int32_t dispid, uint16_t kind, rt::Args args) {
       return put ? rt::Variant() : rt::Variant(tag_);
     case kDispIdMove: {
       rt::CheckArgCount(args, 1, 4);
-      auto opt = [&](size_t i) -> std::optional<double> {
-        const rt::Variant* v = rt::OptionalArg(args, i);
-        return v ? std::optional<double>(v->ToDouble()) : std::nullopt;
-      };
-      Move(args[0].ToDouble(), opt(1), opt(2), opt(3));
+      Move(args[0].ToDouble(), fw::OptionalDouble(args, 1), fw::OptionalDouble(args, 2), fw::OptionalDouble(args, 3));
       return {};
     }
     case kDispIdParent: {
