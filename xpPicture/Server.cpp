@@ -1,11 +1,11 @@
 #include "xpPicture/Server.h"
 
 #include <atomic>
-#include <cctype>
 
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/Registry.h"
 #include "xpPicture/platform/runtime/Library.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp {
 namespace {
@@ -14,11 +14,6 @@ constexpr int32_t S_OK = 0;
 constexpr int32_t S_FALSE = 1;
 constexpr int32_t SELFREG_E_CLASS = static_cast<int32_t>(0x80040201u);
 constexpr int32_t E_OUTOFMEMORY = static_cast<int32_t>(0x8007000Eu);
-
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 struct Entry {
   std::string progid;
@@ -117,7 +112,7 @@ extern "C" int32_t DllGetClassObject(const char* progid, xp::rt::ClassFactoryRef
   if (!progid || !out) return xp::rt::CLASS_E_CLASSNOTAVAILABLE_;
   try {
     for (const auto& e : xp::Table())
-      if (xp::Lower(e.progid) == xp::Lower(progid)) {
+      if (xp::rt::IEquals(e.progid, progid)) {
         *out = std::make_shared<xp::LockedFactory>(e.factory);
         return xp::S_OK;
       }

@@ -204,6 +204,29 @@ TEST_F(GdiTest, OverlappingBlitWithinOneBitmap) {
   EXPECT_EQ(m.Row(0), (std::vector<uint32_t>{1, 1, 2, 3}));
 }
 
+// Stretches within one bitmap read the pixels as they were before the call.
+TEST_F(GdiTest, OverlappingStretchesWithinOneBitmap) {
+  auto column = [](MemBitmap& m) {
+    std::vector<uint32_t> c;
+    for (int32_t y = 0; y < 4; ++y) c.push_back(m.At(0, y));
+    return c;
+  };
+  for (bool transparent : {false, true}) {
+    MemBitmap row(4, 1, false), col(1, 4, false);
+    row.SetRow(0, {1, 2, 3, 4});
+    for (int32_t y = 0; y < 4; ++y) col.At(0, y) = static_cast<uint32_t>(y + 1);
+    if (transparent) {
+      EXPECT_EQ(GdiTransparentBlt(row.dc, 2, 0, 2, 1, row.dc, 0, 0, 4, 1, 0x0000FF), 1);
+      EXPECT_EQ(GdiTransparentBlt(col.dc, 0, 2, 1, 2, col.dc, 0, 0, 1, 4, 0x0000FF), 1);
+    } else {
+      EXPECT_EQ(StretchBlt(row.dc, 2, 0, 2, 1, row.dc, 0, 0, 4, 1, SRCCOPY), 1);
+      EXPECT_EQ(StretchBlt(col.dc, 0, 2, 1, 2, col.dc, 0, 0, 1, 4, SRCCOPY), 1);
+    }
+    EXPECT_EQ(row.Row(0), (std::vector<uint32_t>{1, 2, 1, 3})) << transparent;
+    EXPECT_EQ(column(col), (std::vector<uint32_t>{1, 2, 1, 3})) << transparent;
+  }
+}
+
 TEST_F(GdiTest, StretchBltSamplesTheNearestPixel) {
   MemBitmap src(2, 2, false);
   src.SetRow(0, {1, 2});

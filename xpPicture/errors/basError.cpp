@@ -12,18 +12,12 @@
 #include "xpPicture/platform/Registry.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
 #include "xpPicture/platform/runtime/Library.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::basError {
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-
-std::string TrimSpaces(const std::string& s) {
-  size_t a = s.find_first_not_of(' ');
-  if (a == std::string::npos) return "";
-  size_t b = s.find_last_not_of(' ');
-  return s.substr(a, b - a + 1);
-}
 
 // Appends one eight-line entry; every failure is swallowed. One write in
 // append mode, so that entries of two processes never interleave.
@@ -74,7 +68,7 @@ void ErrorHandler(int32_t lngErrNumber, const std::string& sErrDescription, cons
     // 3. the log folder
     const std::string sLogPath = ReadRegistryValue(platform::HKEY_CURRENT_USER, kErrorLogKey, kErrorLogValue);
     // 4. the log entry
-    if (!TrimSpaces(sLogPath).empty()) {
+    if (!rt::Trim(sLogPath, " ").empty()) {
       std::string sFolder = sLogPath == "*app*" ? rt::LibraryFolder() : sLogPath;
       // An unknown library folder means no log, not a file in the root folder.
       if (!sFolder.empty()) {

@@ -16,15 +16,14 @@
 #include <mutex>
 #include <sstream>
 
+#include "xpPicture/platform/runtime/Text.h"
+
 namespace xp::platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using rt::Lower;
 
 const char* RootName(HKEY root) {
   switch (root) {
@@ -35,11 +34,7 @@ const char* RootName(HKEY root) {
   }
 }
 
-std::string TrimSlashes(std::string s) {
-  while (!s.empty() && s.front() == '\\') s.erase(0, 1);
-  while (!s.empty() && s.back() == '\\') s.pop_back();
-  return s;
-}
+std::string TrimSlashes(std::string_view s) { return std::string(rt::Trim(s, "\\")); }
 
 struct Value {
   std::string name;  // as written; compared without case

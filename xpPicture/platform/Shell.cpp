@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "xpPicture/platform/runtime/Text.h"
+
 extern char** environ;
 
 namespace xp::platform {
@@ -19,13 +21,6 @@ namespace {
 std::vector<pid_t>& Children() {
   static std::vector<pid_t> c;
   return c;
-}
-
-bool IEquals(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i]; ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return i == a.size() && b[i] == '\0';
 }
 
 // "scheme:" as an address has it: a letter, then letters, digits, + - .
@@ -79,7 +74,7 @@ int32_t ShellExecuteA(HWND, const std::string& lpOperation, const std::string& l
                       const std::string& lpParameters, const std::string& lpDirectory, int32_t) noexcept {
   try {
     ReapShellChildren();
-    if (!lpOperation.empty() && !IEquals(lpOperation, "open")) return SE_ERR_NOASSOC;
+    if (!lpOperation.empty() && !rt::IEquals(lpOperation, "open")) return SE_ERR_NOASSOC;
     if (lpFile.empty() || lpFile.find('\0') != std::string::npos) return SE_ERR_FNF;
     if (!lpDirectory.empty()) {
       struct stat dir {};

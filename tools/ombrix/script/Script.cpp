@@ -10,6 +10,7 @@
 
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace ombrix::script {
 namespace {
@@ -19,10 +20,7 @@ using xp::rt::ObjectRef;
 using xp::rt::RuntimeError;
 using xp::rt::Variant;
 
-std::string Lower(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
+using xp::rt::Lower;
 
 // ---- tokens ----------------------------------------------------------------
 

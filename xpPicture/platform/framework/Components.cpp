@@ -13,13 +13,8 @@ namespace {
 constexpr uint16_t kGet = rt::DISPATCH_PROPERTYGET;
 constexpr uint16_t kGetPut = rt::DISPATCH_PROPERTYGET | rt::DISPATCH_PROPERTYPUT;
 constexpr uint16_t kPic = rt::DISPATCH_PROPERTYGET | rt::DISPATCH_PROPERTYPUT | rt::DISPATCH_PROPERTYPUTREF;
-constexpr uint16_t kPut = rt::DISPATCH_PROPERTYPUT | rt::DISPATCH_PROPERTYPUTREF;
 
-bool IsPut(uint16_t kind) { return (kind & kPut) != 0; }
-std::optional<double> Opt(rt::Args args, size_t i) {
-  const rt::Variant* v = rt::OptionalArg(args, i);
-  return v ? std::optional<double>(v->ToDouble()) : std::nullopt;
-}
+using fw::IsPut;
 rt::Variant Pic(const PictureRef& p) { return rt::Variant(rt::ObjectRef(p)); }
 }  // namespace
 
@@ -279,7 +274,7 @@ bool PictureBox::InvokeOwn(int32_t dispid, uint16_t kind, rt::Args args, rt::Var
     case pbCls: Cls(); return true;
     case pbPaintPicture:
       rt::CheckArgCount(args, 3, 5);
-      PaintPicture(AsPicture(args[0]), args[1].ToDouble(), args[2].ToDouble(), Opt(args, 3), Opt(args, 4));
+      PaintPicture(AsPicture(args[0]), args[1].ToDouble(), args[2].ToDouble(), fw::OptionalDouble(args, 3), fw::OptionalDouble(args, 4));
       return true;
     case pbPoint:
       rt::CheckArgCount(args, 2, 2);

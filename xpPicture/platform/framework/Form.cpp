@@ -170,7 +170,7 @@ std::span<const rt::MemberInfo> Form::Members() const { return kMembers; }
 rt::Variant Form::Invoke(int32_t dispid, uint16_t kind, rt::Args args) {
   const rt::MemberInfo* m = FindMember(dispid);
   if (!m || (m->kinds & kind) == 0) rt::Raise(rt::errNotSupported);
-  const bool put = (kind & (rt::DISPATCH_PROPERTYPUT | rt::DISPATCH_PROPERTYPUTREF)) != 0;
+  const bool put = fw::IsPut(kind);
   if (put) rt::CheckArgCount(args, 1, 1);
   auto num = [](double v) { return rt::Variant(static_cast<float>(v)); };
   switch (dispid) {
@@ -215,11 +215,7 @@ rt::Variant Form::Invoke(int32_t dispid, uint16_t kind, rt::Args args) {
       return put ? rt::Variant() : rt::Variant(ScaleMode());
     case kMove: {
       rt::CheckArgCount(args, 1, 4);
-      auto opt = [&](size_t i) -> std::optional<double> {
-        const rt::Variant* v = rt::OptionalArg(args, i);
-        return v ? std::optional<double>(v->ToDouble()) : std::nullopt;
-      };
-      Move(args[0].ToDouble(), opt(1), opt(2), opt(3));
+      Move(args[0].ToDouble(), fw::OptionalDouble(args, 1), fw::OptionalDouble(args, 2), fw::OptionalDouble(args, 3));
       return {};
     }
     case kScaleWidth: return num(ToScaleX(ClientPixelWidth()));

@@ -1,12 +1,12 @@
 #include "xpPicture/platform/Framework.h"
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 
 #include "xpPicture/platform/Desktop.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 namespace fw {
@@ -393,14 +393,8 @@ std::span<const rt::MemberInfo> Control::Members() const {
     members_.assign(own.begin(), own.end());
     for (const auto& e : kExtender) {
       // The control's own member of a name wins (xpPicture has its own Enabled and hWnd).
-      const bool shadowed = std::any_of(own.begin(), own.end(), [&](const rt::MemberInfo& m) {
-        return m.name.size() == e.name.size() &&
-               std::equal(m.name.begin(), m.name.end(), e.name.begin(),
-                          [](char a, char b) {
-                            return std::tolower(static_cast<unsigned char>(a)) ==
-                                   std::tolower(static_cast<unsigned char>(b));
-                          });
-      });
+      const bool shadowed =
+          std::any_of(own.begin(), own.end(), [&](const rt::MemberInfo& m) { return rt::IEquals(m.name, e.name); });
       if (!shadowed && !(hwnd_ == 0 && e.dispid == kDispIdHwnd && IsWindowless())) members_.push_back(e);
     }
   }
@@ -441,11 +435,7 @@ rt::Variant Control::Invoke(int32_t dispid, uint16_t kind, rt::Args args) {
       return put ? rt::Variant() : rt::Variant(tag_);
     case kDispIdMove: {
       rt::CheckArgCount(args, 1, 4);
-      auto opt = [&](size_t i) -> std::optional<double> {
-        const rt::Variant* v = rt::OptionalArg(args, i);
-        return v ? std::optional<double>(v->ToDouble()) : std::nullopt;
-      };
-      Move(args[0].ToDouble(), opt(1), opt(2), opt(3));
+      Move(args[0].ToDouble(), fw::OptionalDouble(args, 1), fw::OptionalDouble(args, 2), fw::OptionalDouble(args, 3));
       return {};
     }
     case kDispIdParent: {
@@ -478,17 +468,9 @@ int32_t Container::FromScaleY(double v) const {
   return scaleMode_ == vbTwips ? TwipsToPixelsY(v) : rt::RoundTo<int32_t>(v);
 }
 
-namespace {
-bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-}  // namespace
-
 ControlRef Container::Find(std::string_view name, int16_t index) const {
   for (const auto& c : controls_)
-    if (SameName(c->Name(), name) && (index < 0 || c->Index() == index)) return c;
+    if (rt::IEquals(c->Name(), name) && (index < 0 || c->Index() == index)) return c;
   return nullptr;
 }
 
@@ -569,13 +551,13 @@ void RegisterUserControlClass(const std::string& className, std::function<UserCo
 
 bool IsControlClass(std::string_view className) {
   for (const auto& [name, f] : Classes())
-    if (SameName(name, className)) return true;
+    if (rt::IEquals(name, className)) return true;
   return false;
 }
 
 ControlRef CreateControl(std::string_view className) {
   for (const auto& [name, f] : Classes())
-    if (SameName(name, className)) return f();
+    if (rt::IEquals(name, className)) return f();
   return nullptr;
 }
 

@@ -1,10 +1,20 @@
 #pragma once
 // Shared by the parts of the control framework.
 #include <cstdint>
+#include <optional>
 
 #include "xpPicture/platform/Framework.h"
 
 namespace xp::platform::fw {
+
+// A property put, by value or by reference.
+inline bool IsPut(uint16_t kind) { return (kind & (rt::DISPATCH_PROPERTYPUT | rt::DISPATCH_PROPERTYPUTREF)) != 0; }
+
+// Optional argument i as a number; none when it was left out.
+inline std::optional<double> OptionalDouble(rt::Args args, size_t i) {
+  const rt::Variant* v = rt::OptionalArg(args, i);
+  return v ? std::optional<double>(v->ToDouble()) : std::nullopt;
+}
 
 // An OLE colour as a COLORREF; raises 380 for one that names no colour.
 COLORREF ResolveColor(OLE_COLOR color);

@@ -1,17 +1,12 @@
 #include "xpPicture/platform/PropertyBag.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "xpPicture/platform/DataObject.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 namespace {
-bool SameKey(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 // Objects equal a default only when both are the same reference (none equals none).
 bool EqualsDefault(const rt::Variant& value, const rt::Variant& def) {
   if (def.IsMissing()) return false;
@@ -26,12 +21,12 @@ bool EqualsDefault(const rt::Variant& value, const rt::Variant& def) {
 
 rt::Variant PropertyBag::ReadProperty(std::string_view key, const rt::Variant& defaultValue) const {
   for (const auto& [k, v] : entries_)
-    if (SameKey(k, key)) return v;
+    if (rt::IEquals(k, key)) return v;
   return defaultValue.IsMissing() ? rt::Variant() : defaultValue;
 }
 
 void PropertyBag::WriteProperty(std::string_view key, const rt::Variant& value, const rt::Variant& defaultValue) {
-  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return SameKey(e.first, key); });
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return rt::IEquals(e.first, key); });
   if (EqualsDefault(value, defaultValue)) {
     if (it != entries_.end()) entries_.erase(it);
     return;
@@ -45,7 +40,7 @@ void PropertyBag::WriteProperty(std::string_view key, const rt::Variant& value, 
 void PropertyBag::Append(std::string key, rt::Variant value) { entries_.emplace_back(std::move(key), std::move(value)); }
 
 bool PropertyBag::Has(std::string_view key) const {
-  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return SameKey(e.first, key); });
+  return std::any_of(entries_.begin(), entries_.end(), [&](const Entry& e) { return rt::IEquals(e.first, key); });
 }
 
 std::span<const rt::MemberInfo> PropertyBag::Members() const {

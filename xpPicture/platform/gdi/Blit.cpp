@@ -108,6 +108,34 @@ SurfaceRef CopyRegion(const Surface& s, int32_t x, int32_t y, int32_t w, int32_t
   return copy;
 }
 
+// What a stretch from (x1, y1, cx1, cy1) of one DC to (x, y, cx, cy) of another reads and writes.
+struct Stretch {
+  DcView dv, sv;
+  Axis ax, ay;
+  SurfaceRef source;  // the source pixels, or a private copy of those read when they are the destination's
+};
+enum class Planned { kFailed, kNothingDrawn, kDraw };
+
+Planned PlanStretch(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1,
+                    int32_t cx1, int32_t cy1, Stretch& st) {
+  if (cx <= 0 || cy <= 0 || cx1 <= 0 || cy1 <= 0) return Planned::kFailed;
+  if (!gdi::ViewOf(dst, st.dv) || !gdi::ViewOf(src, st.sv)) return Planned::kFailed;
+  const Surface& d = *st.dv.pixels;
+  if (!MapAxis(x, cx, d.width, x1, cx1, st.sv.pixels->width, st.ax) ||
+      !MapAxis(y, cy, d.height, y1, cy1, st.sv.pixels->height, st.ay))
+    return Planned::kNothingDrawn;
+  st.source = st.sv.pixels;
+  if (st.source == st.dv.pixels) {
+    // Sample from a copy of the source rows and columns the stretch reads.
+    const int32_t c0 = st.ax.source.front(), c1 = st.ax.source.back() + 1;
+    const int32_t r0 = st.ay.source.front(), r1 = st.ay.source.back() + 1;
+    st.source = CopyRegion(*st.source, c0, r0, c1 - c0, r1 - r0);
+    for (auto& v : st.ax.source) v -= c0;
+    for (auto& v : st.ay.source) v -= r0;
+  }
+  return Planned::kDraw;
+}
+
 }  // namespace
 
 BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, uint32_t rop) {
@@ -167,23 +195,13 @@ BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int3
 BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, int32_t cx1,
                 int32_t cy1, uint32_t rop) {
   if (cx == cx1 && cy == cy1) return BitBlt(dst, x, y, cx, cy, src, x1, y1, rop);
-  if (cx <= 0 || cy <= 0 || cx1 <= 0 || cy1 <= 0) return 0;
-  DcView dv, sv;
-  if (!gdi::ViewOf(dst, dv) || !gdi::ViewOf(src, sv)) return 0;
+  Stretch st;
+  if (const Planned p = PlanStretch(dst, x, y, cx, cy, src, x1, y1, cx1, cy1, st); p != Planned::kDraw)
+    return p == Planned::kNothingDrawn ? 1 : 0;
+  const DcView &dv = st.dv, &sv = st.sv;
+  const Axis &ax = st.ax, &ay = st.ay;
   Surface& d = *dv.pixels;
-  Axis ax, ay;
-  if (!MapAxis(x, cx, d.width, x1, cx1, sv.pixels->width, ax) ||
-      !MapAxis(y, cy, d.height, y1, cy1, sv.pixels->height, ay))
-    return 1;
-  SurfaceRef source = sv.pixels;
-  if (source == dv.pixels) {
-    // Sample from a copy of the source rows and columns the stretch reads.
-    const int32_t c0 = ax.source.front(), c1 = ax.source.back() + 1;
-    const int32_t r0 = ay.source.front(), r1 = ay.source.back() + 1;
-    source = CopyRegion(*source, c0, r0, c1 - c0, r1 - r0);
-    for (auto& v : ax.source) v -= c0;
-    for (auto& v : ay.source) v -= r0;
-  }
+  const SurfaceRef& source = st.source;
   const uint8_t r = RopIndex(rop);
   const uint32_t pattern = PatternPixel(dv);
   const Converter conv(sv, dv);
@@ -219,16 +237,13 @@ BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, 
 
 BOOL GdiTransparentBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1,
                        int32_t cx1, int32_t cy1, uint32_t transparent) {
-  if (cx <= 0 || cy <= 0 || cx1 <= 0 || cy1 <= 0) return 0;
-  DcView dv, sv;
-  if (!gdi::ViewOf(dst, dv) || !gdi::ViewOf(src, sv)) return 0;
+  Stretch st;
+  if (const Planned p = PlanStretch(dst, x, y, cx, cy, src, x1, y1, cx1, cy1, st); p != Planned::kDraw)
+    return p == Planned::kNothingDrawn ? 1 : 0;
+  const DcView &dv = st.dv, &sv = st.sv;
+  const Axis &ax = st.ax, &ay = st.ay;
   Surface& d = *dv.pixels;
-  Axis ax, ay;
-  if (!MapAxis(x, cx, d.width, x1, cx1, sv.pixels->width, ax) ||
-      !MapAxis(y, cy, d.height, y1, cy1, sv.pixels->height, ay))
-    return 1;
-  SurfaceRef source = sv.pixels;
-  if (source == dv.pixels) source = std::make_shared<Surface>(*source);
+  const SurfaceRef& source = st.source;
   const uint32_t key = PixelFromColorRef(transparent & 0x00FFFFFF);
   const Converter conv(sv, dv);
   const int32_t W = static_cast<int32_t>(ax.source.size());

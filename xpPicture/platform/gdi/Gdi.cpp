@@ -106,6 +106,23 @@ Table& T() {
 
 std::atomic<int32_t> g_pictures{0};
 
+// A DC's background or text colour; CLR_INVALID for no DC.
+COLORREF DcColor(HDC hdc, COLORREF DcObj::*color) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  DcObj* dc = t.Dc(hdc);
+  return dc ? dc->*color : CLR_INVALID;
+}
+
+// Sets one of them; the old colour, or CLR_INVALID for no DC.
+COLORREF SetDcColor(HDC hdc, COLORREF DcObj::*color, COLORREF value) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  DcObj* dc = t.Dc(hdc);
+  if (!dc) return CLR_INVALID;
+  return std::exchange(dc->*color, value);
+}
+
 bool SizeOk(int32_t w, int32_t h) {
   return w > 0 && h > 0 && int64_t{w} * int64_t{h} <= gdi::kMaxPixels;
 }
@@ -285,35 +302,10 @@ BOOL DeleteObject(HGDIOBJ obj) {
   return 0;
 }
 
-COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  Table& t = T();
-  std::lock_guard g(t.lock);
-  DcObj* dc = t.Dc(hdc);
-  if (!dc) return CLR_INVALID;
-  return std::exchange(dc->bk, color);
-}
-
-COLORREF GetBkColor(HDC hdc) {
-  Table& t = T();
-  std::lock_guard g(t.lock);
-  DcObj* dc = t.Dc(hdc);
-  return dc ? dc->bk : CLR_INVALID;
-}
-
-COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  Table& t = T();
-  std::lock_guard g(t.lock);
-  DcObj* dc = t.Dc(hdc);
-  if (!dc) return CLR_INVALID;
-  return std::exchange(dc->text, color);
-}
-
-COLORREF GetTextColor(HDC hdc) {
-  Table& t = T();
-  std::lock_guard g(t.lock);
-  DcObj* dc = t.Dc(hdc);
-  return dc ? dc->text : CLR_INVALID;
-}
+COLORREF SetBkColor(HDC hdc, COLORREF color) { return SetDcColor(hdc, &DcObj::bk, color); }
+COLORREF GetBkColor(HDC hdc) { return DcColor(hdc, &DcObj::bk); }
+COLORREF SetTextColor(HDC hdc, COLORREF color) { return SetDcColor(hdc, &DcObj::text, color); }
+COLORREF GetTextColor(HDC hdc) { return DcColor(hdc, &DcObj::text); }
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int32_t width, int32_t height) {
   bool mono = false;

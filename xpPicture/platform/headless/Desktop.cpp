@@ -1,6 +1,5 @@
 // The headless desktop: windows, input, timers and the message loop in memory.
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -10,6 +9,7 @@
 #include "xpPicture/platform/Window.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 #include "xpPicture/platform/headless/HeadlessInternal.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 namespace headless {
@@ -369,8 +369,7 @@ void PressKey(int32_t vkey) {
 POINT PointerPos() { return S().pointer; }
 
 int32_t KeyCodeFromName(std::string_view name) {
-  std::string n;
-  for (char c : name) n += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string n = rt::Upper(name);
   if (n.size() == 1 && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9'))) return n[0];
   if (n.size() >= 2 && n.size() <= 3 && n[0] == 'F') {
     int k = 0;

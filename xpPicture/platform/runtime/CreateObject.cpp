@@ -2,10 +2,10 @@
 
 #include <dlfcn.h>
 
-#include <cctype>
 #include <map>
 
 #include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::rt {
 namespace {
@@ -14,12 +14,6 @@ struct FunctionFactory : ClassFactory {
   std::function<ObjectRef()> create;
   ObjectRef CreateInstance() override { return create(); }
 };
-
-std::string Lower(std::string_view s) {
-  std::string r(s);
-  for (auto& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return r;
-}
 
 std::map<std::string, ClassFactoryRef>& Classes() {
   static std::map<std::string, ClassFactoryRef> m;

@@ -1,16 +1,8 @@
 #include "xpPicture/platform/runtime/Object.h"
 
-#include <cctype>
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::rt {
-namespace {
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-}  // namespace
 
 Variant Object::Invoke(int32_t, uint16_t, Args) { Raise(errNotSupported); }
 

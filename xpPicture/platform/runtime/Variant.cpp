@@ -8,22 +8,13 @@
 
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::rt {
 namespace {
 
-bool IEquals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  return true;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
+// Number and Boolean texts may have blanks around them.
+std::string_view TrimBlanks(std::string_view s) { return Trim(s, " \t"); }
 
 // The value behind an object's default member (dispatch id 0).
 Variant DefaultValue(const ObjectRef& o) {
@@ -39,7 +30,7 @@ namespace {
 enum class Parsed { kNumber, kNoNumber, kOverflow };
 
 Parsed ParseNumberText(std::string_view text, double& out) {
-  std::string_view s = Trim(text);
+  std::string_view s = TrimBlanks(text);
   if (s.empty()) return Parsed::kNoNumber;
   if (s.size() > 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
     const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;
@@ -158,8 +149,8 @@ double Variant::ToDouble() const {
         case Parsed::kOverflow: Raise(errOverflow);
         case Parsed::kNoNumber: break;
       }
-      if (IEquals(Trim(s), "True")) return -1;
-      if (IEquals(Trim(s), "False")) return 0;
+      if (IEquals(TrimBlanks(s), "True")) return -1;
+      if (IEquals(TrimBlanks(s), "False")) return 0;
       Raise(errTypeMismatch);
     }
     case vbObject: return DefaultValue(std::get<ObjectRef>(v_)).ToDouble();
