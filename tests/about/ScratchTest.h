@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/TestFiles.h"
 #include "xpPicture/platform/Shell.h"
 
 namespace xp::test {
@@ -18,12 +19,8 @@ class ScratchTest : public ::testing::Test {
   ScratchTest(const char* prefix, bool ownRegistry) : prefix_(prefix), ownRegistry_(ownRegistry) {}
 
   void SetUp() override {
-    namespace fs = std::filesystem;
-    dir_ = fs::weakly_canonical(fs::temp_directory_path()) /
-           (prefix_ + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "bin");
+    dir_ = std::filesystem::weakly_canonical(FreshTestDir(prefix_));
+    std::filesystem::create_directories(dir_ / "bin");
     if (ownRegistry_) {
       oldRegistry_ = getenv("OMBRIX_REGISTRY") ? getenv("OMBRIX_REGISTRY") : "";
       setenv("OMBRIX_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
