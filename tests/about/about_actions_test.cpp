@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/about/Recorder.h"
+#include "tests/about/ScratchTest.h"
 #include "xpPicture/about/PlixAbout.h"
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/platform/Registry.h"
@@ -18,31 +19,13 @@ using xp::test::WriteRecorder;
 
 namespace {
 
-class AboutActions : public ::testing::Test {
+class AboutActions : public xp::test::ScratchTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::weakly_canonical(fs::temp_directory_path()) /
-           ("ombrix-about-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "bin");
-    oldRegistry_ = getenv("OMBRIX_REGISTRY") ? getenv("OMBRIX_REGISTRY") : "";
-    setenv("OMBRIX_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
-    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
-  }
-  void TearDown() override {
-    platform::ReapShellChildren(5000);
-    setenv("PATH", oldPath_.c_str(), 1);
-    setenv("OMBRIX_REGISTRY", oldRegistry_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
+  AboutActions() : ScratchTest("ombrix-about-", true) {}
   void SetApplicationsPath(const std::string& v) {
     ASSERT_EQ(platform::WriteRegistryString(platform::HKEY_CURRENT_USER, "SOFTWARE\\Ombrix", "ApplicationsPath", v),
               platform::ERROR_SUCCESS);
   }
-  fs::path dir_;
-  std::string oldRegistry_, oldPath_;
 };
 
 TEST_F(AboutActions, Texts) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "tests/about/Recorder.h"
+#include "tests/about/ScratchTest.h"
 #include "xpPicture/about/AboutPictures.h"
 #include "xpPicture/about/PlixAbout.h"
 #include "xpPicture/platform/Desktop.h"
@@ -24,18 +25,11 @@ using xp::test::WriteRecorder;
 
 namespace {
 
-class PlixAboutTest : public ::testing::Test {
+class PlixAboutTest : public xp::test::ScratchTest {
  protected:
+  PlixAboutTest() : ScratchTest("ombrix-plix-", true) {}
   void SetUp() override {
-    dir_ = fs::weakly_canonical(fs::temp_directory_path()) /
-           ("ombrix-plix-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "bin");
-    oldRegistry_ = getenv("OMBRIX_REGISTRY") ? getenv("OMBRIX_REGISTRY") : "";
-    setenv("OMBRIX_REGISTRY", (dir_ / "registry.txt").c_str(), 1);
-    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
+    ScratchTest::SetUp();
     WriteRecorder(dir_ / "bin" / "xdg-open", dir_ / "xdg.rec");
     WriteRecorder(dir_ / "Apps" / "OmbrixHelp" / "OmbrixHelp.exe", dir_ / "help.rec");
     WriteRegistryString(HKEY_CURRENT_USER, "SOFTWARE\\Ombrix", "ApplicationsPath", (dir_ / "Apps").string());
@@ -46,9 +40,7 @@ class PlixAboutTest : public ::testing::Test {
     if (auto a = PlixAbout::Current()) a->Form_Click();
     ReapShellChildren(5000);
     headless::ResetDesktop();
-    setenv("PATH", oldPath_.c_str(), 1);
-    setenv("OMBRIX_REGISTRY", oldRegistry_.c_str(), 1);
-    fs::remove_all(dir_);
+    ScratchTest::TearDown();
   }
   // Clicks a point of the box's client area.
   static void ClickAt(PlixAbout& a, int32_t x, int32_t y) {
@@ -69,8 +61,6 @@ class PlixAboutTest : public ::testing::Test {
     return {"arg:" + (dir_ / "Apps" / "OmbrixHelp" / "OmbrixHelp.exe").string(), "arg:/OmbrixPicture",
             "cwd:" + (dir_ / "Apps" / "OmbrixHelp").string()};
   }
-  fs::path dir_;
-  std::string oldRegistry_, oldPath_;
 };
 
 TEST_F(PlixAboutTest, OpensCentredAtTheSizeOfItsBackground) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/about/Recorder.h"
+#include "tests/about/ScratchTest.h"
 #include "xpPicture/platform/Shell.h"
 
 namespace fs = std::filesystem;
@@ -14,25 +15,13 @@ using xp::test::WriteRecorder;
 
 namespace {
 
-class ShellTest : public ::testing::Test {
+class ShellTest : public xp::test::ScratchTest {
  protected:
+  ShellTest() : ScratchTest("ombrix-shell-", false) {}
   void SetUp() override {
-    dir_ = fs::weakly_canonical(fs::temp_directory_path()) /
-           ("ombrix-shell-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "bin");
-    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
+    ScratchTest::SetUp();
     WriteRecorder(dir_ / "bin" / "xdg-open", dir_ / "xdg.rec");
   }
-  void TearDown() override {
-    platform::ReapShellChildren(5000);
-    setenv("PATH", oldPath_.c_str(), 1);
-    fs::remove_all(dir_);
-  }
-  fs::path dir_;
-  std::string oldPath_;
 };
 
 TEST_F(ShellTest, StartsAProgramWithItsParameterAndFolder) {
@@ -105,7 +94,7 @@ TEST_F(ShellTest, WhatCannotStartGivesAnErrorResultOnly) {
   for (const auto& c : cases) {
     if (!c.path.empty()) setenv("PATH", c.path.c_str(), 1);
     EXPECT_EQ(platform::ShellExecuteA(0, c.verb, c.file, "", c.folder, 1), c.result) << c.what;
-    setenv("PATH", ((dir_ / "bin").string() + ":" + oldPath_).c_str(), 1);
+    PutBinFirstOnPath();
   }
   ASSERT_TRUE(platform::ReapShellChildren(5000));
   EXPECT_FALSE(fs::exists(dir_ / "xdg.rec"));

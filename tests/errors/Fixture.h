@@ -9,10 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/TestFiles.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/Registry.h"
 
 namespace fs = std::filesystem;
+using xp::test::Slurp;
+using xp::test::Spit;
 
 // Works in another folder for as long as it lives.
 class InFolder {
@@ -30,9 +33,7 @@ class InFolder {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ombrix-err-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = xp::test::FreshTestDir("ombrix-err-");
     fs::create_directories(dir_ / "logs");
     store_ = dir_ / "registry.txt";
     setenv("OMBRIX_REGISTRY", store_.c_str(), 1);
@@ -47,16 +48,6 @@ class StoreTest : public ::testing::Test {
   void SetLog(const std::string& v) {
     ASSERT_EQ(xp::platform::WriteRegistryString(xp::platform::HKEY_CURRENT_USER, "Software\\Ombrix", "ErrorLog", v),
               0);
-  }
-  static std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Spit(const fs::path& p, const std::string& text) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << text;
   }
   // Runs the real `ombrix` with the test's store; standard output and the exit code.
   struct ToolResult {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "GdiFixture.h"
+#include "tests/common/TestFiles.h"
 #include "xpPicture/platform/ImageFile.h"
 #include "xpPicture/platform/Picture.h"
 
@@ -19,10 +20,7 @@ namespace {
 class PictureTest : public GdiTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ombrix-pic-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = xp::test::FreshTestDir("ombrix-pic-");
   }
   void TearDown() override {
     fs::remove_all(dir_);

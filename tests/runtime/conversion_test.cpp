@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 
+#include "tests/runtime/ErrorOf.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
@@ -12,18 +13,9 @@
 
 using namespace xp;
 using namespace xp::rt;
+using xp::test::ErrorOf;
 
 namespace {
-
-template <class F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
 
 // A number or the error a conversion raises.
 struct Want {

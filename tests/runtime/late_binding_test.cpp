@@ -3,23 +3,15 @@
 
 #include <functional>
 
+#include "tests/runtime/ErrorOf.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
 
 using namespace xp;
 using namespace xp::rt;
+using xp::test::ErrorOf;
 
 namespace {
-
-template <class F>
-int32_t ErrorOf(F&& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
 
 // A class with each kind of member: a value property, an object property
 // set by reference, a read-only property and a method with a reference and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/runtime/ErrorOf.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Object.h"
 #include "xpPicture/platform/runtime/Variant.h"
@@ -7,16 +8,7 @@
 using namespace xp;
 using namespace xp::rt;
 
-namespace {
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
-}
-}  // namespace
+using xp::test::ErrorOf;
 
 TEST(ByteArrayTest, BoundsAreChecked) {
   ByteArray a(4);

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/common/TestFiles.h"
 #include "tests/util/TestList.h"
 #include "xpPicture/Server.h"
 #include "xpPicture/errors/Error.h"
@@ -15,6 +16,8 @@
 
 namespace fs = std::filesystem;
 using namespace xp;
+using xp::test::Slurp;
+using xp::test::Spit;
 using xp::test::TestList;
 
 namespace {
@@ -22,25 +25,12 @@ namespace {
 class SpEvFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ombrix-spev-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = xp::test::FreshTestDir("ombrix-spev-");
     SilentSwitch() = False;
   }
   void TearDown() override {
     SilentSwitch() = False;
     fs::remove_all(dir_);
-  }
-  static std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  static void Put(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
   }
   std::string P(const char* name) const { return (dir_ / name).string(); }
   static bool Reported(const platform::MessageBoxCapture& boxes, int number, const char* procedure) {
@@ -68,7 +58,7 @@ TEST_F(SpEvFiles, TextSaveWritesTheBytesAsTheyAre) {
 }
 
 TEST_F(SpEvFiles, TextSaveCutsALongerFile) {
-  Put(dir_ / "t.txt", std::string(1000, 'x'));
+  Spit(dir_ / "t.txt", std::string(1000, 'x'));
   spev_.TextSave(P("t.txt"), "abc");
   EXPECT_EQ(Slurp(dir_ / "t.txt"), "abc");
   // No temporary file is left beside it.
@@ -76,7 +66,7 @@ TEST_F(SpEvFiles, TextSaveCutsALongerFile) {
 }
 
 TEST_F(SpEvFiles, TextSaveKeepsTheModeAndWritesThroughALink) {
-  Put(dir_ / "real.txt", "old");
+  Spit(dir_ / "real.txt", "old");
   fs::permissions(dir_ / "real.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   fs::create_symlink(dir_ / "real.txt", dir_ / "link.txt");
   spev_.TextSave(P("link.txt"), "new");
@@ -124,7 +114,7 @@ TEST_F(SpEvFiles, ListSaveWritesPrefixItemSuffixLines) {
 }
 
 TEST_F(SpEvFiles, ListSaveOfAnEmptyListGivesAnEmptyFile) {
-  Put(dir_ / "l.txt", "old content");
+  Spit(dir_ / "l.txt", "old content");
   spev_.ListSave(std::make_shared<TestList>(), P("l.txt"));
   EXPECT_TRUE(fs::exists(dir_ / "l.txt"));
   EXPECT_EQ(Slurp(dir_ / "l.txt"), "");
@@ -146,7 +136,7 @@ TEST_F(SpEvFiles, ListReadSplitsLines) {
       {"tab\tand  spaces \r\n", {"tab\tand  spaces "}},
   };
   for (const auto& c : cases) {
-    Put(dir_ / "l.txt", c.file);
+    Spit(dir_ / "l.txt", c.file);
     auto list = std::make_shared<TestList>();
     platform::MessageBoxCapture boxes;
     spev_.ListRead(list, P("l.txt"));
@@ -167,7 +157,7 @@ TEST_F(SpEvFiles, ListReadOfAMissingFileLeavesTheListAlsoWhenSilent) {
 }
 
 TEST_F(SpEvFiles, AFailingListObjectKeepsTheOldFile) {
-  Put(dir_ / "l.txt", "old\r\n");
+  Spit(dir_ / "l.txt", "old\r\n");
   struct Case {
     const char* what;
     rt::Variant list;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/common/TestFiles.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/FileSearch.h"
 #include "xpPicture/platform/Input.h"
@@ -19,9 +20,7 @@ namespace {
 class SpEvPlatform : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ombrix-spevp-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = xp::test::FreshTestDir("ombrix-spevp-");
     fs::create_directories(dir_ / "sub");
     for (const char* f : {"a.png", "b.txt", "README", "[ab].dat", "sub/inner.png", "\xC3\xA4.bin"})
       std::ofstream(dir_ / f) << "x";

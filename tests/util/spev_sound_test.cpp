@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "tests/common/TestFiles.h"
 #include "xpPicture/platform/Audio.h"
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/util/SpEv.h"
@@ -60,10 +61,7 @@ std::vector<uint8_t> Slurp(const fs::path& p) {
 class SpEvSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ombrix-sound-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = xp::test::FreshTestDir("ombrix-sound-");
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", (dir_ / "out.raw").c_str(), 1);
   }

@@ -35,7 +35,7 @@ enum class Alphabet { LitLen, Dist, CodeLen };
 uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
   switch (a) {
     case Alphabet::LitLen:
-      if (sym < 256) return ie::Make(len, ie::kLiteral, 0, sym);
+      if (sym < 256) return ie::Make(len, ie::kLiteral, 0, sym) | ie::kLiteralFlag;
       if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
       return ie::Make(len, ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
     case Alphabet::Dist:
@@ -235,15 +235,15 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
         while (br.in < inFastEnd && outPos <= fastEnd) {
           br.RefillFast();
           uint32_t e = lit[br.buf & litMask];
-          if (ie::Kind(e) == ie::kLiteral) {
+          if (ie::IsLiteral(e)) {
             br.Drop(ie::Len(e));
             o[outPos++] = static_cast<uint8_t>(ie::Value(e));
             e = lit[br.buf & litMask];
-            if (ie::Kind(e) == ie::kLiteral) {
+            if (ie::IsLiteral(e)) {
               br.Drop(ie::Len(e));
               o[outPos++] = static_cast<uint8_t>(ie::Value(e));
               e = lit[br.buf & litMask];
-              if (ie::Kind(e) == ie::kLiteral) {
+              if (ie::IsLiteral(e)) {
                 br.Drop(ie::Len(e));
                 o[outPos++] = static_cast<uint8_t>(ie::Value(e));
                 continue;
@@ -253,7 +253,7 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
           }
           if (ie::Kind(e) == ie::kSubtable) [[unlikely]] {
             e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
-            if (ie::Kind(e) == ie::kLiteral) {
+            if (ie::IsLiteral(e)) {
               br.Drop(ie::Len(e));
               o[outPos++] = static_cast<uint8_t>(ie::Value(e));
               continue;

@@ -271,21 +271,13 @@ class Runner {
       if (ms < 0) Fail("wait needs a time of 0 or more");
       ExpectEnd();
       host_.Wait(ms);
-    } else if (w == "shot") {
+    } else if (w == "shot" || w == "save" || w == "load") {
       ++pos_;
       const std::string path = TextArg();
       ExpectEnd();
-      host_.Shot(path);
-    } else if (w == "save") {
-      ++pos_;
-      const std::string path = TextArg();
-      ExpectEnd();
-      host_.Save(path);
-    } else if (w == "load") {
-      ++pos_;
-      const std::string path = TextArg();
-      ExpectEnd();
-      host_.Load(path);
+      if (w == "shot") host_.Shot(path);
+      else if (w == "save") host_.Save(path);
+      else host_.Load(path);
     } else if (w == "print") {
       ++pos_;
       const std::string text = Peek().kind == Tok::End ? "" : FormatValue(Expression());

@@ -40,6 +40,12 @@ struct Converter {
       for (int32_t i = 0; i < n; ++i) out[i] = s[i] ? o : z;
     }
   }
+  // The row as the destination takes it: s itself, or its conversion written to out.
+  const uint32_t* Apply(const uint32_t* s, uint32_t* out, int32_t n) const {
+    if (conv == Conv::kNone) return s;
+    Row(s, out, n);
+    return out;
+  }
 };
 
 // Ternary raster operation index (bits 16..23 of the code).
@@ -183,10 +189,7 @@ BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int3
       conv.Row(s, d.Row(static_cast<int32_t>(dy) + row) + dx, W);
       continue;
     }
-    if (conv.conv != Conv::kNone) {
-      conv.Row(s, tmp.data(), W);
-      s = tmp.data();
-    }
+    s = conv.Apply(s, tmp.data(), W);
     ApplyRop(d.Row(static_cast<int32_t>(dy) + row) + dx, s, W, r, pattern);
   }
   return 1;
@@ -225,11 +228,7 @@ BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, 
       continue;
     }
     for (int32_t j = 0; j < W; ++j) gathered[j] = srow[cols[j]];
-    const uint32_t* s = gathered.data();
-    if (conv.conv != Conv::kNone) {
-      conv.Row(s, converted.data(), W);
-      s = converted.data();
-    }
+    const uint32_t* s = conv.Apply(gathered.data(), converted.data(), W);
     ApplyRop(drow, s, W, r, pattern);
   }
   return 1;
@@ -252,11 +251,7 @@ BOOL GdiTransparentBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HD
   for (size_t i = 0; i < ay.source.size(); ++i) {
     const uint32_t* srow = source->Row(ay.source[i]);
     for (int32_t j = 0; j < W; ++j) gathered[j] = srow[cols[j]];
-    const uint32_t* s = gathered.data();
-    if (conv.conv != Conv::kNone) {
-      conv.Row(s, converted.data(), W);
-      s = converted.data();
-    }
+    const uint32_t* s = conv.Apply(gathered.data(), converted.data(), W);
     uint32_t* drow = d.Row(ay.first + static_cast<int32_t>(i)) + ax.first;
     for (int32_t j = 0; j < W; ++j)
       if (gathered[j] != key) drow[j] = s[j];
