@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/ErrorOf.h"
 #include "tests/common/TestCommand.h"
 #include "tests/common/TestFiles.h"
 #include "xpPicture/errors/Error.h"

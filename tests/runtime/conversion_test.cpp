@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "tests/runtime/ErrorOf.h"
+#include "tests/common/ErrorOf.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
