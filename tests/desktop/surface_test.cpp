@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Recorder.h"
+#include "tests/common/ErrorOf.h"
 #include "xpPicture/platform/Desktop.h"
 #include "xpPicture/platform/Framework.h"
 #include "xpPicture/platform/Gdi.h"
@@ -18,6 +19,7 @@ namespace rt = xp::rt;
 using Log = std::vector<std::string>;
 using xp::False;
 using xp::True;
+using xp::test::ErrorOf;
 
 namespace {
 
@@ -71,14 +73,7 @@ TEST_F(SurfaceTest, RejectedValuesRaise380AndChangeNothing) {
       {"ScaleMode 2", [&] { uc->SetScaleMode(2); }},
       {"Width negative", [&] { uc->SetSurfaceWidth(-15); }},
   };
-  for (const auto& c : cases) {
-    try {
-      c.set();
-      ADD_FAILURE() << c.what << " was accepted";
-    } catch (const rt::RuntimeError& e) {
-      EXPECT_EQ(e.Number(), 380) << c.what;
-    }
-  }
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.set), 380) << c.what;
   EXPECT_EQ(uc->BackStyle(), 1);
   EXPECT_EQ(uc->BorderStyle(), 0);
   EXPECT_EQ(uc->BackColor(), 0x8000000Fu);
@@ -301,12 +296,7 @@ TEST_F(SurfaceTest, ListBoxByName) {
   std::vector<rt::Variant> i{rt::Variant(int16_t{1})};
   EXPECT_EQ(rt::GetProperty(list, "List", i).ToString(), "one");
   i = {rt::Variant(int16_t{2})};
-  try {
-    rt::GetProperty(list, "List", i);
-    ADD_FAILURE();
-  } catch (const rt::RuntimeError& e) {
-    EXPECT_EQ(e.Number(), 381);
-  }
+  EXPECT_EQ(ErrorOf([&] { rt::GetProperty(list, "List", i); }), 381);
   EXPECT_NE(list->hWnd(), 0u);
 }
 
@@ -314,18 +304,8 @@ TEST_F(SurfaceTest, ControlsByClassNameAndNames) {
   EXPECT_TRUE(IsControlClass("label"));
   auto t = form->AddControl("Timer", "tmr");
   EXPECT_EQ(t->ClassName(), "Timer");
-  try {
-    form->AddControl("Label", "TMR");
-    ADD_FAILURE();
-  } catch (const rt::RuntimeError& e) {
-    EXPECT_EQ(e.Number(), 727);
-  }
-  try {
-    form->AddControl("NoSuchThing", "x");
-    ADD_FAILURE();
-  } catch (const rt::RuntimeError& e) {
-    EXPECT_EQ(e.Number(), 711);
-  }
+  EXPECT_EQ(ErrorOf([&] { form->AddControl("Label", "TMR"); }), 727);
+  EXPECT_EQ(ErrorOf([&] { form->AddControl("NoSuchThing", "x"); }), 711);
   RegisterUserControlClass("RecorderClass", [this] { return std::make_shared<Recorder>(log, "reg"); });
   log.clear();
   auto made = form->AddControl("RecorderClass", "r1");

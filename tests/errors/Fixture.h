@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/common/ErrorOf.h"
+#include "tests/common/TestCommand.h"
 #include "tests/common/TestFiles.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/Registry.h"
@@ -50,21 +52,8 @@ class StoreTest : public ::testing::Test {
               0);
   }
   // Runs the real `ombrix` with the test's store; standard output and the exit code.
-  struct ToolResult {
-    int code;
-    std::string out;
-  };
-  ToolResult Ombrix(const std::string& args) const {
-    const std::string cmd = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix " + args + " 2>/dev/null";
-    ToolResult r{-1, ""};
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+  xp::test::CommandResult Ombrix(const std::string& args) const {
+    return xp::test::RunCommand(std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix " + args + " 2>/dev/null");
   }
   fs::path dir_;
   fs::path store_;

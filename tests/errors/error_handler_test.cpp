@@ -262,15 +262,7 @@ TEST_F(ErrorHandlerTest, ErrorClassLateBound) {
        },
        rt::errWrongArgCount},
   };
-  for (const auto& b : bad) {
-    int32_t err = 0;
-    try {
-      b.call();
-    } catch (const rt::RuntimeError& x) {
-      err = x.Number();
-    }
-    EXPECT_EQ(err, b.err);
-  }
+  for (const auto& b : bad) EXPECT_EQ(xp::test::ErrorOf(b.call), b.err);
   EXPECT_EQ(SilentSwitch(), False);
 }
 

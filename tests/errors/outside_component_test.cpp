@@ -133,13 +133,7 @@ TEST_F(OutsideComponentTest, UnusableRegistrationsLeadToTheBox) {
   };
   for (const auto& path : cases) {
     Install(path);
-    int32_t err = 0;
-    try {
-      rt::CreateObject(kProgId);
-    } catch (const rt::RuntimeError& e) {
-      err = e.Number();
-    }
-    EXPECT_EQ(err, rt::errCantCreateObject) << path;
+    EXPECT_EQ(xp::test::ErrorOf([&] { rt::CreateObject(kProgId); }), rt::errCantCreateObject) << path;
     platform::MessageBoxCapture boxes;
     basError::ErrorHandler(5, "x", "P", 0, "Modul", "m");
     EXPECT_EQ(boxes.Boxes().size(), 1u) << path;

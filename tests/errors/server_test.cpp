@@ -14,12 +14,7 @@ std::string Registered(const std::string& progid) {
 }
 
 int32_t CreateError(const std::string& progid) {
-  try {
-    rt::CreateObject(progid);
-  } catch (const rt::RuntimeError& e) {
-    return e.Number();
-  }
-  return 0;
+  return xp::test::ErrorOf([&] { rt::CreateObject(progid); });
 }
 
 }  // namespace

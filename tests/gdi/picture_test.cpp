@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "GdiFixture.h"
+#include "tests/common/ErrorOf.h"
 #include "tests/common/TestFiles.h"
 #include "xpPicture/platform/ImageFile.h"
 #include "xpPicture/platform/Picture.h"
@@ -14,6 +15,7 @@
 using namespace gditest;
 namespace fs = std::filesystem;
 namespace rt = xp::rt;
+using xp::test::ErrorOf;
 
 namespace {
 
@@ -133,31 +135,23 @@ TEST_F(PictureTest, LoadsBmpFilesOfOtherDepthsAsImageMagickWritesThem) {
 
 TEST_F(PictureTest, LoadPictureFailures) {
   EXPECT_EQ(LoadPicture(""), nullptr);
-  auto number = [](auto&& f) {
-    try {
-      f();
-    } catch (const rt::RuntimeError& e) {
-      return e.Number();
-    }
-    return 0;
-  };
-  EXPECT_EQ(number([&] { LoadPicture(P("missing.bmp")); }), 53);
-  EXPECT_EQ(number([&] { LoadPicture(dir_.string()); }), 75);
+  EXPECT_EQ(ErrorOf([&] { LoadPicture(P("missing.bmp")); }), 53);
+  EXPECT_EQ(ErrorOf([&] { LoadPicture(dir_.string()); }), 75);
   Write(P("junk.xyz"), {1, 2, 3, 4, 5});
-  EXPECT_EQ(number([&] { LoadPicture(P("junk.xyz")); }), 481);
+  EXPECT_EQ(ErrorOf([&] { LoadPicture(P("junk.xyz")); }), 481);
   // A BMP cut short in its pixels.
   auto bmp = EncodeBmp24(Sample(9, 9));
   bmp.resize(bmp.size() - 1);
   Write(P("short.bmp"), bmp);
-  EXPECT_EQ(number([&] { LoadPicture(P("short.bmp")); }), 481);
+  EXPECT_EQ(ErrorOf([&] { LoadPicture(P("short.bmp")); }), 481);
   // A pixel offset past the end of the file.
   bmp = EncodeBmp24(Sample(2, 2));
   bmp[10] = 0xFF;
   bmp[11] = 0xFF;
   Write(P("offset.bmp"), bmp);
-  EXPECT_EQ(number([&] { LoadPicture(P("offset.bmp")); }), 481);
-  EXPECT_EQ(number([&] { SavePicture(nullptr, P("none.bmp")); }), 481);
-  EXPECT_EQ(number([&] { SavePicture(PictureFromSurface(Sample(1, 1)), P("no/such/dir/x.bmp")); }), 75);
+  EXPECT_EQ(ErrorOf([&] { LoadPicture(P("offset.bmp")); }), 481);
+  EXPECT_EQ(ErrorOf([&] { SavePicture(nullptr, P("none.bmp")); }), 481);
+  EXPECT_EQ(ErrorOf([&] { SavePicture(PictureFromSurface(Sample(1, 1)), P("no/such/dir/x.bmp")); }), 75);
   EXPECT_FALSE(fs::exists(P("none.bmp")));
 }
 

@@ -8,26 +8,16 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/TestCommand.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int code;
-  std::string out;
-};
+using Result = xp::test::CommandResult;
 
-Result Shell(const std::string& cmd) {
-  Result r{-1, ""};
-  std::FILE* p = ::popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+// Standard output and error together.
+Result Shell(const std::string& cmd) { return xp::test::RunCommand(cmd + " 2>&1"); }
 
 std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 

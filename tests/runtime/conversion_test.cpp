@@ -5,7 +5,7 @@
 #include <functional>
 #include <limits>
 
-#include "tests/runtime/ErrorOf.h"
+#include "tests/common/ErrorOf.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
@@ -23,6 +23,23 @@ struct Want {
   int32_t err = 0;
 };
 Want E(int32_t err) { return {0, err}; }
+
+std::string Label(const Variant& v) {
+  return v.IsString() ? "'" + *v.Get<std::string>() + "'" : std::to_string(v.Type());
+}
+
+// One conversion: the error it raises, else its value (as a Single when asSingle).
+template <class F>
+void ExpectConversion(const Want& want, F&& convert, const std::string& label, bool asSingle = false) {
+  double got = 0;
+  EXPECT_EQ(ErrorOf([&] { got = convert(); }), want.err) << label;
+  if (want.err) return;
+  if (asSingle) {
+    EXPECT_EQ(static_cast<float>(got), static_cast<float>(want.value)) << label;
+  } else {
+    EXPECT_EQ(got, want.value) << label;
+  }
+}
 
 class WithDefault : public Object {
  public:
@@ -100,20 +117,10 @@ TEST(Conversions, ToIntegerLongByte) {
       {Variant(ObjectRef()), E(91), E(91), E(91)},
   };
   for (const auto& c : cases) {
-    const std::string label = c.in.IsString() ? "'" + *c.in.Get<std::string>() + "'" : std::to_string(c.in.Type());
-    double got = 0;
-    EXPECT_EQ(ErrorOf([&] { got = c.in.ToInteger(); }), c.i16.err) << label;
-    if (!c.i16.err) {
-      EXPECT_EQ(got, c.i16.value) << label;
-    }
-    EXPECT_EQ(ErrorOf([&] { got = c.in.ToLong(); }), c.i32.err) << label;
-    if (!c.i32.err) {
-      EXPECT_EQ(got, c.i32.value) << label;
-    }
-    EXPECT_EQ(ErrorOf([&] { got = c.in.ToByte(); }), c.u8.err) << label;
-    if (!c.u8.err) {
-      EXPECT_EQ(got, c.u8.value) << label;
-    }
+    const std::string label = Label(c.in);
+    ExpectConversion(c.i16, [&] { return c.in.ToInteger(); }, label);
+    ExpectConversion(c.i32, [&] { return c.in.ToLong(); }, label);
+    ExpectConversion(c.u8, [&] { return c.in.ToByte(); }, label);
   }
 }
 
@@ -140,20 +147,10 @@ TEST(Conversions, ToBooleanSingleDouble) {
       {Variant(Null{}), E(94), E(94), E(94)},
   };
   for (const auto& c : cases) {
-    const std::string label = c.in.IsString() ? "'" + *c.in.Get<std::string>() + "'" : std::to_string(c.in.Type());
-    double got = 0;
-    EXPECT_EQ(ErrorOf([&] { got = c.in.ToBoolean(); }), c.b.err) << label;
-    if (!c.b.err) {
-      EXPECT_EQ(got, c.b.value) << label;
-    }
-    EXPECT_EQ(ErrorOf([&] { got = c.in.ToSingle(); }), c.f.err) << label;
-    if (!c.f.err) {
-      EXPECT_EQ(static_cast<float>(got), static_cast<float>(c.f.value)) << label;
-    }
-    EXPECT_EQ(ErrorOf([&] { got = c.in.ToDouble(); }), c.d.err) << label;
-    if (!c.d.err) {
-      EXPECT_EQ(got, c.d.value) << label;
-    }
+    const std::string label = Label(c.in);
+    ExpectConversion(c.b, [&] { return c.in.ToBoolean(); }, label);
+    ExpectConversion(c.f, [&] { return c.in.ToSingle(); }, label, /*asSingle=*/true);
+    ExpectConversion(c.d, [&] { return c.in.ToDouble(); }, label);
   }
 }
 

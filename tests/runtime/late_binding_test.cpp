@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "tests/runtime/ErrorOf.h"
+#include "tests/common/ErrorOf.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
 

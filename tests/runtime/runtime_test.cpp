@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/runtime/ErrorOf.h"
+#include "tests/common/ErrorOf.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Object.h"
 #include "xpPicture/platform/runtime/Variant.h"

@@ -148,7 +148,7 @@ void clsPNG::MirrorData(rt::ByteArray& data, int32_t R) noexcept {
     const int64_t rows = n / R;
     // rows change places pairwise; the bytes after the last whole row become 0
     uint8_t* d = data.data();
-    std::vector<uint8_t> tmp(static_cast<size_t>(R));
+    std::vector<uint8_t> tmp(rows >= 2 ? static_cast<size_t>(R) : 0);
     for (int64_t r = 0, q = rows - 1; r < q; ++r, --q) {
       std::memcpy(tmp.data(), d + r * R, static_cast<size_t>(R));
       std::memcpy(d + r * R, d + q * R, static_cast<size_t>(R));

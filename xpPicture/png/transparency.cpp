@@ -138,6 +138,16 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
     if (L > 0 && H > 0) total = rt::Mul<int32_t>(L, H);
     const int64_t pixels = static_cast<int64_t>(data.size() / 4);
     std::vector<uint8_t>& v = data.vec();
+    // no row length (its arithmetic failed): nothing to mix into
+    if (W <= 0 || H <= 0 || int64_t{L} < 3 * int64_t{W}) {
+      v.resize(static_cast<size_t>(total));
+      return;
+    }
+    // fewer pixels than the picture has: no result is made from the header's size alone
+    if (pixels < int64_t{W} * H) {
+      v.clear();
+      return;
+    }
     if (static_cast<int64_t>(v.size()) < total) v.resize(static_cast<size_t>(total), 0);
     uint8_t* d = v.data();
     const int64_t bgSize = static_cast<int64_t>(background.size());

@@ -330,27 +330,22 @@ void ClickButton(int32_t button) {
   ReleaseButton(button);
 }
 
-void KeyDown(int32_t vkey) {
+namespace {
+// A key goes down or up: the key state, then the focus window hears of it.
+void SetKey(int32_t vkey, bool down) {
   State& s = S();
   const int k = vkey & 0xFF;
-  s.keyDown[k] = true;
-  NotifyKeyState(k, true);
+  s.keyDown[k] = down;
+  NotifyKeyState(k, down);
   if (s.focus) {
-    Post(s.focus, WM_KEYDOWN, static_cast<WPARAM>(k), 1);
+    Post(s.focus, down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(k), 1);
     Pump();
   }
 }
+}  // namespace
 
-void KeyUp(int32_t vkey) {
-  State& s = S();
-  const int k = vkey & 0xFF;
-  s.keyDown[k] = false;
-  NotifyKeyState(k, false);
-  if (s.focus) {
-    Post(s.focus, WM_KEYUP, static_cast<WPARAM>(k), 1);
-    Pump();
-  }
-}
+void KeyDown(int32_t vkey) { SetKey(vkey, true); }
+void KeyUp(int32_t vkey) { SetKey(vkey, false); }
 
 void PressKey(int32_t vkey) {
   KeyDown(vkey);
