@@ -81,10 +81,7 @@ void ApplyRop(uint32_t* d, const uint32_t* s, int32_t n, uint8_t rop, uint32_t p
   }
 }
 
-uint32_t PatternPixel(const DcView& dst) {
-  const uint32_t p = PixelFromColorRef(dst.brush & 0x00FFFFFF);
-  return dst.mono ? gdi::MonoOfPixel(p) : p;
-}
+uint32_t PatternPixel(const DcView& dst) { return gdi::PixelOn(dst, dst.brush); }
 
 // One axis of a stretch: for each drawn destination position the source
 // position it samples (nearest, top-left). Clipped to both limits.
