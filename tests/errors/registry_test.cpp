@@ -208,3 +208,23 @@ TEST_F(RegistryTest, WritersOfSeveralProcessesLoseNothing) {
       EXPECT_EQ(Read("Software\\Ombrix\\P" + std::to_string(p), "V" + std::to_string(i)), std::to_string(i))
           << p << "/" << i;
 }
+
+TEST_F(RegistryTest, KeysAndNamesCompareWithoutCaseAndATreeEndsAtABackslash) {
+  ASSERT_EQ(WriteRegistryString(HKEY_CURRENT_USER, "Software\\Tree", "v", "1"), ERROR_SUCCESS);
+  ASSERT_EQ(WriteRegistryString(HKEY_CURRENT_USER, "Software\\Tree\\Sub", "v", "2"), ERROR_SUCCESS);
+  ASSERT_EQ(WriteRegistryString(HKEY_CURRENT_USER, "Software\\TreeOther", "v", "3"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "SOFTWARE\\tree", "V"), "1");
+  ASSERT_EQ(WriteRegistryString(HKEY_CURRENT_USER, "software\\TREE", "V", "4"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Tree", "v"), "4");
+  HKEY k = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\TREE", &k), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(k, "v"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(k, "V"), ERROR_FILE_NOT_FOUND);  // the replaced line went with it
+  RegCloseKey(k);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Tree", "v"), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Tree\\Sub", "v"), "2");
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "software\\tree"), ERROR_SUCCESS);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Tree\\Sub", "v"), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\TreeOther", "v"), "3");
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tree"), ERROR_FILE_NOT_FOUND);
+}

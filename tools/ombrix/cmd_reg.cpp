@@ -20,6 +20,14 @@ int Fail(const std::string& what) {
   return 1;
 }
 
+// Bad arguments: the message and the usage exit code.
+int UsageError(const std::string& what) {
+  Fail(what);
+  return ombrix::kExitUsage;
+}
+
+constexpr const char* kUsage = "reg get KEY NAME | set KEY NAME VALUE [--type sz|expand_sz|dword] | delete KEY NAME";
+
 // A value as the library reads it: texts up to their first zero byte, a
 // DWORD as a signed decimal number, anything else as hex bytes.
 std::string FormatValue(uint32_t type, const std::vector<uint8_t>& data) {
@@ -53,10 +61,10 @@ bool ParseDword(const std::string& text, uint32_t& out) {
 }
 
 int RunReg(const std::vector<std::string>& a) {
-  if (a.size() < 3) return Fail("usage: reg get KEY NAME | set KEY NAME VALUE [--type sz|expand_sz|dword] | delete KEY NAME"), ombrix::kExitUsage;
+  if (a.size() < 3) return UsageError(std::string("usage: ") + kUsage);
   HKEY root = 0;
   std::string sub;
-  if (!ParseKeyPath(a[1], root, sub)) return Fail("unknown root key in '" + a[1] + "'"), ombrix::kExitUsage;
+  if (!ParseKeyPath(a[1], root, sub)) return UsageError("unknown root key in '" + a[1] + "'");
   const std::string& verb = a[0];
   const std::string& name = a[2];
   if (verb == "get" && a.size() == 3) {
@@ -78,7 +86,7 @@ int RunReg(const std::vector<std::string>& a) {
   if (verb == "set" && (a.size() == 4 || a.size() == 6)) {
     std::string type = "sz";
     if (a.size() == 6) {
-      if (a[4] != "--type") return Fail("expected --type"), ombrix::kExitUsage;
+      if (a[4] != "--type") return UsageError("expected --type");
       type = a[5];
     }
     long rc;
@@ -86,10 +94,10 @@ int RunReg(const std::vector<std::string>& a) {
       rc = WriteRegistryString(root, sub, name, a[3], type == "sz" ? REG_SZ : REG_EXPAND_SZ);
     } else if (type == "dword") {
       uint32_t v = 0;
-      if (!ParseDword(a[3], v)) return Fail("not a 32-bit number: " + a[3]), ombrix::kExitUsage;
+      if (!ParseDword(a[3], v)) return UsageError("not a 32-bit number: " + a[3]);
       rc = WriteRegistryDword(root, sub, name, v);
     } else {
-      return Fail("unknown type '" + type + "'"), ombrix::kExitUsage;
+      return UsageError("unknown type '" + type + "'");
     }
     return rc == ERROR_SUCCESS ? 0 : Fail("cannot write " + RegistryFilePath());
   }
@@ -100,10 +108,9 @@ int RunReg(const std::vector<std::string>& a) {
     RegCloseKey(k);
     return rc == ERROR_SUCCESS ? 0 : Fail(rc == ERROR_FILE_NOT_FOUND ? "no such value" : "cannot write the store");
   }
-  return Fail("usage: reg get KEY NAME | set KEY NAME VALUE [--type sz|expand_sz|dword] | delete KEY NAME"), ombrix::kExitUsage;
+  return UsageError(std::string("usage: ") + kUsage);
 }
 
-const ombrix::Command kReg("reg", "reg get KEY NAME | set KEY NAME VALUE [--type sz|expand_sz|dword] | delete KEY NAME",
-                           RunReg);
+const ombrix::Command kReg("reg", kUsage, RunReg);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "xpPicture/platform/MessageBox.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace xp::platform {
 namespace {
@@ -25,9 +26,7 @@ int32_t MessageBoxA(HWND, const std::string& text, const std::string& caption, u
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-  MessageBoxHandler previous = std::move(Handler());
-  Handler() = std::move(handler);
-  return previous;
+  return std::exchange(Handler(), std::move(handler));
 }
 
 MessageBoxCapture::MessageBoxCapture() {

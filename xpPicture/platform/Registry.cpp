@@ -49,7 +49,18 @@ struct Line {
   std::string section;  // full key path of the section this line belongs to
   Value value;
   std::string raw;
+
+  // A value line of that name in that key (both without case).
+  bool IsValue(std::string_view key, std::string_view name) const {
+    return kind == kValue && rt::IEquals(section, key) && rt::IEquals(value.name, name);
+  }
 };
+
+// The section is the key itself or one of its subkeys (without case).
+bool InTree(std::string_view section, std::string_view key) {
+  return section.size() >= key.size() && rt::IEquals(section.substr(0, key.size()), key) &&
+         (section.size() == key.size() || section[key.size()] == '\\');
+}
 
 std::string Escape(const std::vector<uint8_t>& bytes) {
   std::string out;
@@ -226,21 +237,16 @@ struct Store {
   }
 
   bool KeyExists(const std::string& key) const {
-    const std::string k = Lower(key);
     for (const auto& l : lines)
-      if (l.kind == Line::kSection) {
-        const std::string s = Lower(l.section);
-        if (s == k || (s.size() > k.size() && s.compare(0, k.size(), k) == 0 && s[k.size()] == '\\')) return true;
-      }
+      if (l.kind == Line::kSection && InTree(l.section, key)) return true;
     return false;
   }
 
   // The last readable value of that name in the key wins, as a later line overrides.
   const Value* Find(const std::string& key, const std::string& name) const {
     const Value* found = nullptr;
-    const std::string k = Lower(key), n = Lower(name);
     for (const auto& l : lines)
-      if (l.kind == Line::kValue && Lower(l.section) == k && Lower(l.value.name) == n) found = &l.value;
+      if (l.IsValue(key, name)) found = &l.value;
     return found;
   }
 };
@@ -360,11 +366,11 @@ long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const
   Store s;
   if (!s.Load()) return ERROR_ACCESS_DENIED;
   Value v{valueName, type, data ? std::vector<uint8_t>(data, data + cbData) : std::vector<uint8_t>()};
-  const std::string k = Lower(it->second), n = Lower(valueName);
+  const std::string& path = it->second;
   // Replace every readable line of that value; append under the key's header otherwise.
   bool replaced = false;
   for (auto l = s.lines.begin(); l != s.lines.end();) {
-    if (l->kind == Line::kValue && Lower(l->section) == k && Lower(l->value.name) == n) {
+    if (l->IsValue(path, valueName)) {
       if (!replaced) {
         l->value = v;
         replaced = true;
@@ -378,17 +384,17 @@ long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const
     for (size_t i = 0; i < s.lines.size(); ++i) {
       if (s.lines[i].kind == Line::kSection) {
         if (inSection) { insert = i; break; }
-        inSection = Lower(s.lines[i].section) == k;
+        inSection = rt::IEquals(s.lines[i].section, path);
       }
     }
     if (!inSection && insert == s.lines.size()) {
       // no header yet for this key
       bool has = false;
-      for (const auto& l : s.lines) has = has || (l.kind == Line::kSection && Lower(l.section) == k);
-      if (!has) s.lines.push_back(Line{Line::kSection, it->second, {}, ""});
+      for (const auto& l : s.lines) has = has || (l.kind == Line::kSection && rt::IEquals(l.section, path));
+      if (!has) s.lines.push_back(Line{Line::kSection, path, {}, ""});
       insert = s.lines.size();
     }
-    s.lines.insert(s.lines.begin() + static_cast<long>(insert), Line{Line::kValue, it->second, v, ""});
+    s.lines.insert(s.lines.begin() + static_cast<long>(insert), Line{Line::kValue, path, v, ""});
   }
   return s.Save();
 }
@@ -400,10 +406,9 @@ long RegDeleteValueA(HKEY key, const std::string& valueName) {
   if (it == g_open.end()) return ERROR_INVALID_HANDLE;
   Store s;
   if (!s.Load()) return ERROR_ACCESS_DENIED;
-  const std::string k = Lower(it->second), n = Lower(valueName);
   bool found = false;
   for (auto l = s.lines.begin(); l != s.lines.end();) {
-    if (l->kind == Line::kValue && Lower(l->section) == k && Lower(l->value.name) == n) {
+    if (l->IsValue(it->second, valueName)) {
       l = s.lines.erase(l);
       found = true;
     } else ++l;
@@ -420,12 +425,7 @@ long RegDeleteTreeA(HKEY root, const std::string& subkey) {
   Store s;
   if (!s.Load()) return ERROR_ACCESS_DENIED;
   if (!s.KeyExists(path)) return ERROR_FILE_NOT_FOUND;
-  const std::string k = Lower(path);
-  auto inTree = [&](const std::string& section) {
-    const std::string sl = Lower(section);
-    return sl == k || (sl.size() > k.size() && sl.compare(0, k.size(), k) == 0 && sl[k.size()] == '\\');
-  };
-  std::erase_if(s.lines, [&](const Line& l) { return l.kind != Line::kRaw && inTree(l.section); });
+  std::erase_if(s.lines, [&](const Line& l) { return l.kind != Line::kRaw && InTree(l.section, path); });
   return s.Save();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace xp::platform {
 namespace {
@@ -74,15 +75,11 @@ HRESULT GetCurrentThemeName(char16_t* pszThemeFileName, int32_t cchMaxNameChars,
 }
 
 VersionSource SetVersionSource(VersionSource source) {
-  VersionSource previous = std::move(Versions());
-  Versions() = std::move(source);
-  return previous;
+  return std::exchange(Versions(), std::move(source));
 }
 
 VisualStyleSource SetVisualStyleSource(VisualStyleSource source) {
-  VisualStyleSource previous = std::move(Styles());
-  Styles() = std::move(source);
-  return previous;
+  return std::exchange(Styles(), std::move(source));
 }
 
 }  // namespace xp::platform

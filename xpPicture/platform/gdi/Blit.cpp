@@ -81,10 +81,7 @@ void ApplyRop(uint32_t* d, const uint32_t* s, int32_t n, uint8_t rop, uint32_t p
   }
 }
 
-uint32_t PatternPixel(const DcView& dst) {
-  const uint32_t p = PixelFromColorRef(dst.brush & 0x00FFFFFF);
-  return dst.mono ? gdi::MonoOfPixel(p) : p;
-}
+uint32_t PatternPixel(const DcView& dst) { return gdi::PixelOn(dst, dst.brush); }
 
 // One axis of a stretch: for each drawn destination position the source
 // position it samples (nearest, top-left). Clipped to both limits.
@@ -201,13 +198,11 @@ BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, 
   Stretch st;
   if (const Planned p = PlanStretch(dst, x, y, cx, cy, src, x1, y1, cx1, cy1, st); p != Planned::kDraw)
     return p == Planned::kNothingDrawn ? 1 : 0;
-  const DcView &dv = st.dv, &sv = st.sv;
   const Axis &ax = st.ax, &ay = st.ay;
-  Surface& d = *dv.pixels;
-  const SurfaceRef& source = st.source;
+  Surface& d = *st.dv.pixels;
   const uint8_t r = RopIndex(rop);
-  const uint32_t pattern = PatternPixel(dv);
-  const Converter conv(sv, dv);
+  const uint32_t pattern = PatternPixel(st.dv);
+  const Converter conv(st.sv, st.dv);
   const int32_t W = static_cast<int32_t>(ax.source.size());
   const int32_t* cols = ax.source.data();
   std::vector<uint32_t> gathered(static_cast<size_t>(W)), converted;
@@ -221,7 +216,7 @@ BOOL StretchBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, 
       std::memcpy(drow, d.Row(ay.first + static_cast<int32_t>(i) - 1) + ax.first, static_cast<size_t>(W) * 4);
       continue;
     }
-    const uint32_t* srow = source->Row(sr);
+    const uint32_t* srow = st.source->Row(sr);
     lastSource = sr;
     if (r == 0xCC && conv.conv == Conv::kNone) {
       for (int32_t j = 0; j < W; ++j) drow[j] = srow[cols[j]];
@@ -239,17 +234,15 @@ BOOL GdiTransparentBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HD
   Stretch st;
   if (const Planned p = PlanStretch(dst, x, y, cx, cy, src, x1, y1, cx1, cy1, st); p != Planned::kDraw)
     return p == Planned::kNothingDrawn ? 1 : 0;
-  const DcView &dv = st.dv, &sv = st.sv;
   const Axis &ax = st.ax, &ay = st.ay;
-  Surface& d = *dv.pixels;
-  const SurfaceRef& source = st.source;
+  Surface& d = *st.dv.pixels;
   const uint32_t key = PixelFromColorRef(transparent & 0x00FFFFFF);
-  const Converter conv(sv, dv);
+  const Converter conv(st.sv, st.dv);
   const int32_t W = static_cast<int32_t>(ax.source.size());
   const int32_t* cols = ax.source.data();
   std::vector<uint32_t> gathered(static_cast<size_t>(W)), converted(static_cast<size_t>(W));
   for (size_t i = 0; i < ay.source.size(); ++i) {
-    const uint32_t* srow = source->Row(ay.source[i]);
+    const uint32_t* srow = st.source->Row(ay.source[i]);
     for (int32_t j = 0; j < W; ++j) gathered[j] = srow[cols[j]];
     const uint32_t* s = conv.Apply(gathered.data(), converted.data(), W);
     uint32_t* drow = d.Row(ay.first + static_cast<int32_t>(i)) + ax.first;

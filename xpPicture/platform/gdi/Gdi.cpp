@@ -373,8 +373,7 @@ int32_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
   Surface& s = *view.pixels;
   const int32_t x0 = std::max(rect->left, 0), x1 = std::min(rect->right, s.width);
   const int32_t y0 = std::max(rect->top, 0), y1 = std::min(rect->bottom, s.height);
-  uint32_t pixel = PixelFromColorRef(color);
-  if (view.mono) pixel = gdi::MonoOfPixel(pixel);
+  const uint32_t pixel = gdi::PixelOn(view, color);
   for (int32_t y = y0; y < y1; ++y) std::fill(s.Row(y) + x0, s.Row(y) + x1, pixel);
   return 1;
 }
@@ -392,8 +391,7 @@ COLORREF SetPixel(HDC hdc, int32_t x, int32_t y, COLORREF color) {
   if (!gdi::ViewOf(hdc, view)) return CLR_INVALID;
   Surface& s = *view.pixels;
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return CLR_INVALID;
-  uint32_t pixel = PixelFromColorRef(color & 0x00FFFFFF);
-  if (view.mono) pixel = gdi::MonoOfPixel(pixel);
+  const uint32_t pixel = gdi::PixelOn(view, color);
   s.Row(y)[x] = pixel;
   return ColorRefFromPixel(pixel);
 }

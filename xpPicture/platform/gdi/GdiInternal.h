@@ -26,6 +26,11 @@ constexpr uint32_t MonoOfPixel(uint32_t p) noexcept {
   const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
   return (r * 299 + g * 587 + b * 114) >= 128000 ? kWhite : 0;
 }
+// A colour as the pixels of the DC hold it (the top byte is ignored).
+inline uint32_t PixelOn(const DcView& view, COLORREF color) noexcept {
+  const uint32_t p = PixelFromColorRef(color);
+  return view.mono ? MonoOfPixel(p) : p;
+}
 
 // Bytes that a DIB of this header needs (rows padded to 4 bytes), or 0 for a
 // header that is not supported (depth, compression, sizes).

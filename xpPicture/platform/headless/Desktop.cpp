@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <utility>
 
 #include "xpPicture/platform/Desktop.h"
 #include "xpPicture/platform/Timer.h"
@@ -401,9 +402,7 @@ bool DeliverOle(OleEvent event, int32_t x, int32_t y, std::vector<rt::Variant>& 
 }
 
 ModalDriver SetModalDriver(ModalDriver driver) {
-  ModalDriver previous = std::move(S().modalDriver);
-  S().modalDriver = std::move(driver);
-  return previous;
+  return std::exchange(S().modalDriver, std::move(driver));
 }
 
 size_t PendingMessages() { return S().queue.size(); }
@@ -516,9 +515,7 @@ BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? 1 : 0; }
 WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc) {
   Win* w = Find(hwnd);
   if (!w) return {};
-  WNDPROC previous = std::move(w->proc);
-  w->proc = std::move(proc);
-  return previous;
+  return std::exchange(w->proc, std::move(proc));
 }
 
 LRESULT DefWindowProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
