@@ -2,6 +2,8 @@
 // sizes, errors, screenshots; picture box, image, label, list box.
 #include <gtest/gtest.h>
 
+#include "xpPicture/platform/Font.h"
+
 #include <filesystem>
 #include <fstream>
 
@@ -298,6 +300,32 @@ TEST_F(SurfaceTest, ListBoxByName) {
   i = {rt::Variant(int16_t{2})};
   EXPECT_EQ(ErrorOf([&] { rt::GetProperty(list, "List", i); }), 381);
   EXPECT_NE(list->hWnd(), 0u);
+}
+
+TEST_F(SurfaceTest, ListBoxShowsItsItemsAndTheSelection) {
+  auto list = form->Add<ListBox>("lst");
+  list->SetPixelBounds(10, 10, 80, 60);
+  list->AddItem("Alpha");
+  list->AddItem("Beta");
+  // Counts the pixels of a colour in one item's row band.
+  auto count = [&](const Surface& shot, int32_t row, COLORREF colour) {
+    const int32_t line = Font::Default()->LineHeight(), top = 10 + 2 + row * line;
+    int n = 0;
+    for (int32_t y = top; y < top + line; ++y)
+      for (int32_t x = 12; x < 88; ++x) n += At(shot, x, y) == colour;
+    return n;
+  };
+  Surface shot = CaptureWindow(form->hWnd());
+  const COLORREF window = GetSysColor(5), highlight = GetSysColor(13);
+  EXPECT_GT(count(shot, 0, GetSysColor(8)), 0);  // text drawn in both rows
+  EXPECT_GT(count(shot, 1, GetSysColor(8)), 0);
+  EXPECT_EQ(count(shot, 2, GetSysColor(8)), 0);  // nothing below the items
+  EXPECT_EQ(count(shot, 0, highlight), 0);
+  list->SetListIndex(1);
+  shot = CaptureWindow(form->hWnd());
+  EXPECT_GT(count(shot, 1, highlight), 40);
+  EXPECT_EQ(count(shot, 0, highlight), 0);
+  EXPECT_GT(count(shot, 0, window), 0);
 }
 
 TEST_F(SurfaceTest, ControlsByClassNameAndNames) {

@@ -580,6 +580,20 @@ void ListBox::SetListIndex(int32_t index) {
 
 void ListBox::PaintWindow(Surface& target) {
   fw::Fill(target, 0, 0, target.width, target.height, PixelFromColorRef(fw::ResolveColor(0x80000005)));
+  // One line per item inside the 2-pixel border, the selected one highlighted.
+  if (const FontRef font = Font::Default()) {
+    const int32_t inner = 2, right = target.width - inner, bottom = target.height - inner;
+    int32_t top = inner;
+    for (int32_t i = 0; i < ListCount() && top < bottom; ++i) {
+      const bool selected = i == listIndex_;
+      if (selected)
+        fw::Fill(target, inner, top, right - inner, std::min(font->LineHeight(), bottom - top),
+                 PixelFromColorRef(fw::ResolveColor(0x8000000D)));
+      const uint32_t color = fw::ResolveColor(selected ? 0x8000000E : 0x80000008);
+      font->Draw(target, inner + 1, top, items_[static_cast<size_t>(i)], color, inner, inner, right, bottom);
+      top += font->LineHeight();
+    }
+  }
   fw::DrawBorder(target);
 }
 
