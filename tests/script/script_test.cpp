@@ -58,12 +58,14 @@ class FakeHost : public ombrix::script::Host {
     return p1;
   }
   ObjectRef Lookup(const std::string& name) override { return name == "P1" ? p1 : nullptr; }
-  void Move(int32_t x, int32_t y) override { calls += "move " + std::to_string(x) + "," + std::to_string(y) + ";"; }
+  void Move(int32_t x, int32_t y, bool screen) override {
+    calls += std::string(screen ? "move screen " : "move ") + std::to_string(x) + "," + std::to_string(y) + ";";
+  }
   void Button(const std::string& b, bool down) override { calls += (down ? "down " : "up ") + b + ";"; }
   void Click(const std::string& b) override { calls += "click " + b + ";"; }
   void Key(const std::string& k) override { calls += "key " + k + ";"; }
   void Wait(int32_t ms) override { calls += "wait " + std::to_string(ms) + ";"; }
-  void Shot(const std::string& p) override { calls += "shot " + p + ";"; }
+  void Shot(const std::string& p, bool screen) override { calls += (screen ? "shot screen " : "shot ") + p + ";"; }
   void Save(const std::string& p) override { calls += "save " + p + ";"; }
   void Load(const std::string& p) override { calls += "load " + p + ";"; }
   Variant LoadPicture(const std::string& p) override {
@@ -92,11 +94,12 @@ TEST(Script, CommandsReachTheHost) {
                      "form 320 200   ' a comment\n"
                      "add xpPicture P1 10 10 64 48\n"
                      "move 20, 20\ndown left\nup right\nclick\nkey F1\nwait 100\n"
-                     "shot \"out/over.png\"\nsave \"out/f.frm\"\nload \"out/f.frm\"\n");
+                     "shot \"out/over.png\"\nsave \"out/f.frm\"\nload \"out/f.frm\"\n"
+                     "move screen 500, 400\nshot screen \"out/all.png\"\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(h.calls,
             "form 320x200;add xpPicture P1;move 20,20;down left;up right;click left;key F1;wait 100;"
-            "shot out/over.png;save out/f.frm;load out/f.frm;");
+            "shot out/over.png;save out/f.frm;load out/f.frm;move screen 500,400;shot screen out/all.png;");
 }
 
 TEST(Script, ExpressionsAssignmentsAndCalls) {

@@ -96,9 +96,9 @@ class DesktopHost : public ombrix::script::Host {
     return form_->Find(name);
   }
 
-  void Move(int32_t x, int32_t y) override {
+  void Move(int32_t x, int32_t y, bool screen) override {
     pf::POINT pt{x, y};
-    if (form_) pf::ClientToScreen(form_->hWnd(), &pt);
+    if (form_ && !screen) pf::ClientToScreen(form_->hWnd(), &pt);
     hl::MovePointer(pt.x, pt.y);
   }
 
@@ -114,10 +114,10 @@ class DesktopHost : public ombrix::script::Host {
 
   void Wait(int32_t milliseconds) override { hl::Advance(static_cast<uint32_t>(milliseconds)); }
 
-  void Shot(const std::string& path) override {
-    if (!form_) throw std::runtime_error("no form to take a picture of");
+  void Shot(const std::string& path, bool screen) override {
+    if (!form_ && !screen) throw std::runtime_error("no form to take a picture of");
     MakeParentFolder(path);
-    if (!pf::SaveScreenshot(form_->hWnd(), path)) throw std::runtime_error("cannot write '" + path + "'");
+    if (!pf::SaveScreenshot(screen ? 0 : form_->hWnd(), path)) throw std::runtime_error("cannot write '" + path + "'");
   }
 
   void Save(const std::string& path) override {

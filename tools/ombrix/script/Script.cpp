@@ -185,6 +185,11 @@ class Runner {
   bool IsWord(const char* w, size_t ahead = 0) const {
     return Peek(ahead).kind == Tok::Ident && Lower(Peek(ahead).text) == w;
   }
+  bool AcceptWord(const char* w) {
+    if (!IsWord(w)) return false;
+    ++pos_;
+    return true;
+  }
   int32_t IntArg() {
     Variant v = Expression();
     return v.ToLong();
@@ -244,11 +249,12 @@ class Runner {
       if (!host_.Add(cls, name, x, y, width, height)) Fail("cannot add " + cls);
     } else if (w == "move") {
       ++pos_;
+      const bool screen = AcceptWord("screen");
       const int32_t x = IntArg();
       AcceptPunct(",");
       const int32_t y = IntArg();
       ExpectEnd();
-      host_.Move(x, y);
+      host_.Move(x, y, screen);
     } else if (w == "down" || w == "up") {
       ++pos_;
       const std::string button = Peek().kind == Tok::End ? "left" : WordArg("a button");
@@ -273,9 +279,10 @@ class Runner {
       host_.Wait(ms);
     } else if (w == "shot" || w == "save" || w == "load") {
       ++pos_;
+      const bool screen = w == "shot" && AcceptWord("screen");
       const std::string path = TextArg();
       ExpectEnd();
-      if (w == "shot") host_.Shot(path);
+      if (w == "shot") host_.Shot(path, screen);
       else if (w == "save") host_.Save(path);
       else host_.Load(path);
     } else if (w == "print") {

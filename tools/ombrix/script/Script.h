@@ -19,12 +19,14 @@ class Host {
                                 int32_t width, int32_t height) = 0;
   // A control of the form or an application object; null when there is none.
   virtual xp::rt::ObjectRef Lookup(const std::string& name) = 0;
-  virtual void Move(int32_t x, int32_t y) = 0;  // form client coordinates
+  // Form client coordinates, or screen coordinates with `screen`.
+  virtual void Move(int32_t x, int32_t y, bool screen) = 0;
   virtual void Button(const std::string& button, bool down) = 0;
   virtual void Click(const std::string& button) = 0;
   virtual void Key(const std::string& key) = 0;
   virtual void Wait(int32_t milliseconds) = 0;
-  virtual void Shot(const std::string& path) = 0;
+  // The form, or with `screen` the whole screen with every window on it.
+  virtual void Shot(const std::string& path, bool screen) = 0;
   virtual void Save(const std::string& path) = 0;
   virtual void Load(const std::string& path) = 0;
   virtual xp::rt::Variant LoadPicture(const std::string& path) = 0;
