@@ -259,7 +259,8 @@ TEST_F(WindowTest, KeyNames) {
     int32_t vk;
   };
   for (const Case& c : std::vector<Case>{{"a", 'A'}, {"7", '7'}, {"F1", VK_F1}, {"f12", 0x7B}, {"Enter", 13},
-                                         {"shift", VK_SHIFT}, {"F13", 0}, {"F", 'F'}, {"nope", 0}, {"", 0}})
+                                         {"shift", VK_SHIFT}, {"F13", 0x7C}, {"F24", 0x87}, {"F25", 0}, {"Delete", 0x2E},
+                                         {"F", 'F'}, {"nope", 0}, {"", 0}})
     EXPECT_EQ(hl::KeyCodeFromName(c.name), c.vk) << c.name;
 }
 

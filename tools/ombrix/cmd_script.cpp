@@ -41,18 +41,7 @@ int32_t ButtonKey(const std::string& button) {
 }
 
 int32_t VirtualKey(const std::string& key) {
-  const std::string k = Lower(key);
-  if (k.size() >= 2 && k[0] == 'f' && std::isdigit(static_cast<unsigned char>(k[1]))) {
-    const int n = std::stoi(k.substr(1));
-    if (n >= 1 && n <= 24) return pf::VK_F1 + n - 1;
-  }
-  static const std::map<std::string, int32_t> kNamed = {
-      {"enter", 0x0D}, {"return", 0x0D}, {"escape", 0x1B}, {"esc", 0x1B}, {"tab", 0x09}, {"space", 0x20},
-      {"back", 0x08},  {"left", 0x25},   {"up", 0x26},     {"right", 0x27}, {"down", 0x28}, {"delete", 0x2E},
-      {"shift", pf::VK_SHIFT}, {"control", pf::VK_CONTROL}, {"ctrl", pf::VK_CONTROL}, {"alt", pf::VK_MENU}};
-  if (auto it = kNamed.find(k); it != kNamed.end()) return it->second;
-  if (k.size() == 1 && std::isalnum(static_cast<unsigned char>(k[0])))
-    return std::toupper(static_cast<unsigned char>(k[0]));
+  if (const int32_t code = hl::KeyCodeFromName(key)) return code;
   throw std::runtime_error("unknown key '" + key + "'");
 }
 

@@ -373,11 +373,11 @@ int32_t KeyCodeFromName(std::string_view name) {
       if (n[i] < '0' || n[i] > '9') return 0;
       k = k * 10 + (n[i] - '0');
     }
-    return (k >= 1 && k <= 12) ? 0x6F + k : 0;
+    return (k >= 1 && k <= 24) ? 0x6F + k : 0;
   }
   static const std::pair<const char*, int32_t> kNames[] = {
       {"ENTER", 13}, {"RETURN", 13}, {"ESCAPE", 27}, {"ESC", 27},   {"SPACE", 32}, {"TAB", 9},
-      {"BACKSPACE", 8}, {"SHIFT", VK_SHIFT}, {"CTRL", VK_CONTROL}, {"CONTROL", VK_CONTROL}, {"ALT", VK_MENU},
+      {"BACKSPACE", 8}, {"BACK", 8}, {"DELETE", 0x2E}, {"SHIFT", VK_SHIFT}, {"CTRL", VK_CONTROL}, {"CONTROL", VK_CONTROL}, {"ALT", VK_MENU},
       {"LEFT", 0x25}, {"UP", 0x26},   {"RIGHT", 0x27}, {"DOWN", 0x28}};
   for (const auto& [text, code] : kNames)
     if (n == text) return code;

@@ -42,8 +42,8 @@ void KeyDown(int32_t vkey);
 void KeyUp(int32_t vkey);
 void PressKey(int32_t vkey);  // down, the character if it has one, up
 POINT PointerPos();
-// The virtual key of a name as scripts write it: "A".."Z", "0".."9", "F1".."F12",
-// "Enter", "Escape", "Space", "Tab", "Backspace", "Shift", "Ctrl", "Alt",
+// The virtual key of a name as scripts write it: "A".."Z", "0".."9", "F1".."F24",
+// "Enter", "Escape", "Space", "Tab", "Backspace", "Delete", "Shift", "Ctrl", "Alt",
 // "Left", "Right", "Up", "Down" (any letter case); 0 for an unknown name.
 int32_t KeyCodeFromName(std::string_view name);
 int32_t ButtonsDown();  // MK_ bits
