@@ -112,7 +112,11 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   uint32_t total = mainSize;
   for (int k = 0; k < slotCount; ++k) total += 1u << subBits[slots[k]];
   t.mainBits = tableBits;
-  t.entries.assign(total, ie::kInvalidEntry);
+  // A complete code writes every slot; only an incomplete one leaves holes.
+  if (left == 0)
+    t.entries.resize(total);
+  else
+    t.entries.assign(total, ie::kInvalidEntry);
   uint32_t* e = t.entries.data();
   uint32_t offset = mainSize;
   for (int k = 0; k < slotCount; ++k) {
@@ -217,9 +221,10 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
 // One block of Huffman codes up to its end-of-block code. True when
 // decoding ends inside it (a match that reaches past the capacity). The
 // state is copied in and out so that it stays in registers.
-bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, uint8_t* o, int64_t& outPosIn,
-                  const int32_t C, const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen,
-                  const int32_t MaxDistLen, int64_t& demandIn) {
+[[gnu::always_inline]] inline bool HuffmanBlockBody(BitReader& brIn, const uint32_t* lit, const uint32_t* dist,
+                                                   uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
+                                                   const int64_t inLen, const int32_t MaxLitLen,
+                                                   const int32_t MaxDistLen, int64_t& demandIn) {
   BitReader br = brIn;
   int64_t outPos = outPosIn;
   int64_t demand = demandIn;
@@ -415,6 +420,31 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
   demandIn = demand;
   return stop;
 }
+
+#define XP_HUFFMAN_BLOCK_ARGS                                                                                 \
+  BitReader &br, const uint32_t *lit, const uint32_t *dist, uint8_t *o, int64_t &outPos, const int32_t C,      \
+      const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand
+
+bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
+  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop with BMI2: variable shifts in one instruction, which the
+// bit reader does several times per symbol.
+[[gnu::target("bmi,bmi2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
+  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+}
+
+using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
+const HuffmanBlockFn HuffmanBlock = [] {
+  __builtin_cpu_init();  // this may run before the library's own start-up code
+  return __builtin_cpu_supports("bmi2") ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
+}();
+#else
+const auto HuffmanBlock = HuffmanBlockGeneric;
+#endif
+#undef XP_HUFFMAN_BLOCK_ARGS
 
 }  // namespace
 
