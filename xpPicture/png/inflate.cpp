@@ -35,7 +35,7 @@ enum class Alphabet { LitLen, Dist, CodeLen };
 uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
   switch (a) {
     case Alphabet::LitLen:
-      if (sym < 256) return ie::Make(len, ie::kLiteral, 0, sym) | ie::kLiteralFlag;
+      if (sym < 256) return ie::Make(len, ie::kLiteral, 0, sym);
       if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
       return ie::Make(len, ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
     case Alphabet::Dist:
@@ -137,6 +137,19 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
       for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
     }
   }
+  // Pairs of literals. e[i >> l1] holds the code that follows a first code
+  // of length l1 when that code is short enough to be read in full there;
+  // it comes before i, so it may be a pair already.
+  if (a == Alphabet::LitLen) {
+    for (uint32_t i = 0; i < mainSize; ++i) {
+      const uint32_t first = e[i];
+      const uint32_t l1 = ie::Len(first);
+      if (!ie::IsLiteral(first) || l1 >= static_cast<uint32_t>(tableBits)) continue;
+      const uint32_t second = ie::Single(e[i >> l1]);
+      if (ie::IsLiteral(second) && l1 + ie::Len(second) <= static_cast<uint32_t>(tableBits))
+        e[i] = ie::MakePair(first, second);
+    }
+  }
   return left;
 }
 
@@ -207,6 +220,14 @@ struct BitReader {
   }
 };
 
+// The literal or the pair of literals of a main-table entry (two bytes are
+// written either way; the fast loop has the room).
+inline int64_t PutLiterals(uint8_t* o, int64_t outPos, uint32_t e) {
+  const uint16_t v = static_cast<uint16_t>(ie::Value(e));
+  std::memcpy(o + outPos, &v, 2);
+  return outPos + ie::LiteralCount(e);
+}
+
 inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& br) {
   uint32_t e = table[br.buf & ((1u << mainBits) - 1)];
   if (ie::Kind(e) == ie::kSubtable)
@@ -235,22 +256,29 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
         bool endOfBlock = false;
         // The fast loop: input for two refills and room for the longest match
         // are there, so no end test is needed per symbol.
-        const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 3;
+        const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 6;
         const uint8_t* const inFastEnd = inLen >= 16 ? br.end - 16 : br.begin;
-        while (br.in < inFastEnd && outPos <= fastEnd) {
+        // Each step leaves the bits refilled and the next entry loaded, so
+        // that the load overlaps the copy of a match.
+        uint32_t e = 0;
+        if (br.in < inFastEnd) {
           br.RefillFast();
-          uint32_t e = lit[br.buf & litMask];
+          e = lit[br.buf & litMask];
+        }
+        while (br.in < inFastEnd && outPos <= fastEnd) {
           if (ie::IsLiteral(e)) {
             br.Drop(ie::Len(e));
-            o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+            outPos = PutLiterals(o, outPos, e);
             e = lit[br.buf & litMask];
             if (ie::IsLiteral(e)) {
               br.Drop(ie::Len(e));
-              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+              outPos = PutLiterals(o, outPos, e);
               e = lit[br.buf & litMask];
               if (ie::IsLiteral(e)) {
                 br.Drop(ie::Len(e));
-                o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+                outPos = PutLiterals(o, outPos, e);
+                br.RefillFast();
+                e = lit[br.buf & litMask];
                 continue;
               }
             }
@@ -260,7 +288,9 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
             e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
             if (ie::IsLiteral(e)) {
               br.Drop(ie::Len(e));
-              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+              outPos = PutLiterals(o, outPos, e);
+              br.RefillFast();
+              e = lit[br.buf & litMask];
               continue;
             }
           }
@@ -286,6 +316,8 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
           const uint32_t dx = ie::Extra(d);
           const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
           br.Drop(dx);
+          br.RefillFast();
+          e = lit[br.buf & litMask];
           if (length == 0) [[unlikely]] continue;
           if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
           uint8_t* dst = o + outPos;
@@ -331,11 +363,12 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
           if (ie::Kind(e) == ie::kSubtable) [[unlikely]]
             e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
           if (ie::Kind(e) == ie::kLiteral) [[likely]] {
+            e = ie::Single(e);
             br.Drop(ie::Len(e));
             if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
             o[outPos++] = static_cast<uint8_t>(ie::Value(e));
             // a second literal without a refill when the bits are there
-            uint32_t e2 = lit[br.buf & litMask];
+            const uint32_t e2 = ie::Single(lit[br.buf & litMask]);
             if (ie::Kind(e2) == ie::kLiteral && ie::Len(e2) <= br.left) {
               br.Drop(ie::Len(e2));
               if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
