@@ -35,7 +35,7 @@ enum class Alphabet { LitLen, Dist, CodeLen };
 uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
   switch (a) {
     case Alphabet::LitLen:
-      if (sym < 256) return ie::Make(len, ie::kLiteral, 0, sym);
+      if (sym < 256) return ie::MakeLiteral(len, sym);
       if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
       return ie::Make(len, ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
     case Alphabet::Dist:
@@ -140,7 +140,11 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   // Pairs of literals. e[i >> l1] holds the code that follows a first code
   // of length l1 when that code is short enough to be read in full there;
   // it comes before i, so it may be a pair already.
-  if (a == Alphabet::LitLen) {
+  int32_t shortestLiteral = 16;
+  if (a == Alphabet::LitLen)
+    for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
+      if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
+  if (2 * shortestLiteral <= tableBits) {
     for (uint32_t i = 0; i < mainSize; ++i) {
       const uint32_t first = e[i];
       const uint32_t l1 = ie::Len(first);
