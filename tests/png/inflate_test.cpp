@@ -335,3 +335,31 @@ TEST(Inflate, RepeatOfThePreviousLengthFirstIsATreeError) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Inflate, TablesOfAnEarlierStreamLeaveNoTrace) {
+  // the same decoder first fills its distance table from a full code of two
+  // codes, then meets a single distance code whose unused code a match takes
+  xp::clsPNG png;
+  const auto lit = FourSymbols();
+  const auto lc = Canonical(lit);
+  auto stream = [&](const std::vector<int>& dist, uint32_t distCode) {
+    BitWriter w;
+    DynamicHeader(w, true, lit, dist);
+    for (int s : {int('a'), int('b'), 257}) w.Code(lc[s], lit[s]);
+    w.Code(distCode, 1);
+    w.Code(lc[256], lit[256]);
+    return w.Done();
+  };
+  Result r = Inflate(stream({1, 1}, 1), 5, &png);
+  EXPECT_EQ(r.data, Bytes("ababa"));
+  r = Inflate(stream({1}, 0), 5, &png);
+  EXPECT_EQ(r.data, Bytes("abbbb"));
+  const auto raw = stream({1}, 1);
+  r = Inflate(raw, 5, &png);
+  EXPECT_EQ(r.data, raw);
+  EXPECT_EQ(r.boxes.size(), 1u);
+}
+
+}  // namespace

@@ -35,7 +35,7 @@ enum class Alphabet { LitLen, Dist, CodeLen };
 uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
   switch (a) {
     case Alphabet::LitLen:
-      if (sym < 256) return ie::Make(len, ie::kLiteral, 0, sym) | ie::kLiteralFlag;
+      if (sym < 256) return ie::MakeLiteral(len, sym);
       if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
       return ie::Make(len, ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
     case Alphabet::Dist:
@@ -112,7 +112,11 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   uint32_t total = mainSize;
   for (int k = 0; k < slotCount; ++k) total += 1u << subBits[slots[k]];
   t.mainBits = tableBits;
-  t.entries.assign(total, ie::kInvalidEntry);
+  // A complete code writes every slot; only an incomplete one leaves holes.
+  if (left == 0)
+    t.entries.resize(total);
+  else
+    t.entries.assign(total, ie::kInvalidEntry);
   uint32_t* e = t.entries.data();
   uint32_t offset = mainSize;
   for (int k = 0; k < slotCount; ++k) {
@@ -131,6 +135,23 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
       const uint32_t slot = e[r & (mainSize - 1)];
       const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
       for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
+    }
+  }
+  // Pairs of literals. e[i >> l1] holds the code that follows a first code
+  // of length l1 when that code is short enough to be read in full there;
+  // it comes before i, so it may be a pair already.
+  int32_t shortestLiteral = 16;
+  if (a == Alphabet::LitLen)
+    for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
+      if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
+  if (2 * shortestLiteral <= tableBits) {
+    for (uint32_t i = 0; i < mainSize; ++i) {
+      const uint32_t first = e[i];
+      const uint32_t l1 = ie::Len(first);
+      if (!ie::IsLiteral(first) || l1 >= static_cast<uint32_t>(tableBits)) continue;
+      const uint32_t second = ie::Single(e[i >> l1]);
+      if (ie::IsLiteral(second) && l1 + ie::Len(second) <= static_cast<uint32_t>(tableBits))
+        e[i] = ie::MakePair(first, second);
     }
   }
   return left;
@@ -203,6 +224,14 @@ struct BitReader {
   }
 };
 
+// The literal or the pair of literals of a main-table entry (two bytes are
+// written either way; the fast loop has the room).
+inline int64_t PutLiterals(uint8_t* o, int64_t outPos, uint32_t e) {
+  const uint16_t v = static_cast<uint16_t>(ie::Value(e));
+  std::memcpy(o + outPos, &v, 2);
+  return outPos + ie::LiteralCount(e);
+}
+
 inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& br) {
   uint32_t e = table[br.buf & ((1u << mainBits) - 1)];
   if (ie::Kind(e) == ie::kSubtable)
@@ -217,9 +246,10 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
 // One block of Huffman codes up to its end-of-block code. True when
 // decoding ends inside it (a match that reaches past the capacity). The
 // state is copied in and out so that it stays in registers.
-bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, uint8_t* o, int64_t& outPosIn,
-                  const int32_t C, const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen,
-                  const int32_t MaxDistLen, int64_t& demandIn) {
+[[gnu::always_inline]] inline bool HuffmanBlockBody(BitReader& brIn, const uint32_t* lit, const uint32_t* dist,
+                                                   uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
+                                                   const int64_t inLen, const int32_t MaxLitLen,
+                                                   const int32_t MaxDistLen, int64_t& demandIn) {
   BitReader br = brIn;
   int64_t outPos = outPosIn;
   int64_t demand = demandIn;
@@ -230,22 +260,29 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
         bool endOfBlock = false;
         // The fast loop: input for two refills and room for the longest match
         // are there, so no end test is needed per symbol.
-        const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 3;
+        const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 6;
         const uint8_t* const inFastEnd = inLen >= 16 ? br.end - 16 : br.begin;
-        while (br.in < inFastEnd && outPos <= fastEnd) {
+        // Each step leaves the bits refilled and the next entry loaded, so
+        // that the load overlaps the copy of a match.
+        uint32_t e = 0;
+        if (br.in < inFastEnd) {
           br.RefillFast();
-          uint32_t e = lit[br.buf & litMask];
+          e = lit[br.buf & litMask];
+        }
+        while (br.in < inFastEnd && outPos <= fastEnd) {
           if (ie::IsLiteral(e)) {
             br.Drop(ie::Len(e));
-            o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+            outPos = PutLiterals(o, outPos, e);
             e = lit[br.buf & litMask];
             if (ie::IsLiteral(e)) {
               br.Drop(ie::Len(e));
-              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+              outPos = PutLiterals(o, outPos, e);
               e = lit[br.buf & litMask];
               if (ie::IsLiteral(e)) {
                 br.Drop(ie::Len(e));
-                o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+                outPos = PutLiterals(o, outPos, e);
+                br.RefillFast();
+                e = lit[br.buf & litMask];
                 continue;
               }
             }
@@ -255,7 +292,9 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
             e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
             if (ie::IsLiteral(e)) {
               br.Drop(ie::Len(e));
-              o[outPos++] = static_cast<uint8_t>(ie::Value(e));
+              outPos = PutLiterals(o, outPos, e);
+              br.RefillFast();
+              e = lit[br.buf & litMask];
               continue;
             }
           }
@@ -281,6 +320,8 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
           const uint32_t dx = ie::Extra(d);
           const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
           br.Drop(dx);
+          br.RefillFast();
+          e = lit[br.buf & litMask];
           if (length == 0) [[unlikely]] continue;
           if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
           uint8_t* dst = o + outPos;
@@ -326,11 +367,12 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
           if (ie::Kind(e) == ie::kSubtable) [[unlikely]]
             e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
           if (ie::Kind(e) == ie::kLiteral) [[likely]] {
+            e = ie::Single(e);
             br.Drop(ie::Len(e));
             if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
             o[outPos++] = static_cast<uint8_t>(ie::Value(e));
             // a second literal without a refill when the bits are there
-            uint32_t e2 = lit[br.buf & litMask];
+            const uint32_t e2 = ie::Single(lit[br.buf & litMask]);
             if (ie::Kind(e2) == ie::kLiteral && ie::Len(e2) <= br.left) {
               br.Drop(ie::Len(e2));
               if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
@@ -415,6 +457,31 @@ bool HuffmanBlock(BitReader& brIn, const uint32_t* lit, const uint32_t* dist, ui
   demandIn = demand;
   return stop;
 }
+
+#define XP_HUFFMAN_BLOCK_ARGS                                                                                 \
+  BitReader &br, const uint32_t *lit, const uint32_t *dist, uint8_t *o, int64_t &outPos, const int32_t C,      \
+      const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand
+
+bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
+  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop with BMI2: variable shifts in one instruction, which the
+// bit reader does several times per symbol.
+[[gnu::target("bmi,bmi2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
+  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+}
+
+using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
+const HuffmanBlockFn HuffmanBlock = [] {
+  __builtin_cpu_init();  // this may run before the library's own start-up code
+  return __builtin_cpu_supports("bmi2") ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
+}();
+#else
+const auto HuffmanBlock = HuffmanBlockGeneric;
+#endif
+#undef XP_HUFFMAN_BLOCK_ARGS
 
 }  // namespace
 

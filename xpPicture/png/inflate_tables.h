@@ -10,8 +10,10 @@ namespace xp {
 
 // Entry layout: bits 0-5 code length, bits 6-8 kind, bits 9-13 extra bits
 // (subtable: its index bits), bits 16-31 value (literal, base, subtable
-// start). Literal/length entries of literals also have bit 31 set, so that
-// the commonest test is a sign test.
+// start). Literal entries also give the number of literals in bits 14-15:
+// a main-table entry may hold two whose codes fit in the index together (a
+// pair); bits 0-5 then give both lengths, bits 9-12 the first one's, bits
+// 16-23 and 24-31 the two literals.
 namespace inflate_entry {
 inline constexpr uint32_t kLiteral = 0, kLength = 1, kEndOfBlock = 2, kSubtable = 3, kInvalid = 4, kDistance = 5;
 constexpr uint32_t Make(uint32_t len, uint32_t kind, uint32_t extra, uint32_t value) {
@@ -21,8 +23,19 @@ constexpr uint32_t Len(uint32_t e) { return e & 63u; }
 constexpr uint32_t Kind(uint32_t e) { return (e >> 6) & 7u; }
 constexpr uint32_t Extra(uint32_t e) { return (e >> 9) & 31u; }
 constexpr uint32_t Value(uint32_t e) { return e >> 16; }
-constexpr bool IsLiteral(uint32_t e) { return static_cast<int32_t>(e) < 0; }
-inline constexpr uint32_t kLiteralFlag = 0x80000000u;
+constexpr bool IsLiteral(uint32_t e) { return (e & (7u << 6)) == 0; }
+inline constexpr uint32_t kOneLiteral = 1u << 14, kPairFlag = 2u << 14;
+constexpr uint32_t MakeLiteral(uint32_t len, uint32_t sym) { return Make(len, kLiteral, 0, sym) | kOneLiteral; }
+// Literals an entry of kind literal writes: 1, or 2 for a pair.
+constexpr uint32_t LiteralCount(uint32_t e) { return (e >> 14) & 3u; }
+constexpr uint32_t MakePair(uint32_t first, uint32_t second) {
+  return (Len(first) + Len(second)) | (Len(first) << 9) | kPairFlag | ((Value(first) & 0xFFu) << 16) |
+         ((Value(second) & 0xFFu) << 24);
+}
+// The first literal of a pair as an entry of its own; other entries as they are.
+constexpr uint32_t Single(uint32_t e) {
+  return (e & kPairFlag) ? MakeLiteral((e >> 9) & 15u, (e >> 16) & 0xFFu) : e;
+}
 inline constexpr uint32_t kInvalidEntry = Make(0, kInvalid, 0, 0);
 }  // namespace inflate_entry
 
