@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/LibpngEncode.h"
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 
@@ -48,28 +49,7 @@ struct Input {
   size_t decodedBytes = 0;         // the finished picture of all files, 24-bit rows
 };
 
-Bytes Encode(uint32_t w, uint32_t h, int depth, int colorType, int interlace, const std::vector<Bytes>& rows,
-             const std::vector<png_color>& palette = {}) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep d, png_size_t n) {
-        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-        o->insert(o->end(), d, d + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, w, h, depth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  png_write_info(png, info);
-  std::vector<png_bytep> ptrs;
-  for (const auto& r : rows) ptrs.push_back(const_cast<png_bytep>(r.data()));
-  png_write_image(png, ptrs.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
-}
+using ombrixtest::EncodeLibpng;
 
 // A smooth picture with some noise, in `channels` samples of `bytes` bytes.
 std::vector<Bytes> Photo(uint32_t w, uint32_t h, int channels, int bytes, uint32_t seed) {
@@ -169,16 +149,16 @@ void MakeInputs() {
   AddInput("wallpaper_5120_rgb", {wp + "Altai/contents/images/5120x2880.png"});
   AddInput("wallpaper_5120_rgba", {wp + "Patak/contents/images/5120x2880.png"});
   AddInput("wallpaper_5120_rgba_2", {wp + "Kay/contents/images/5120x2880.png"});
-  AddInput("screenshot_1920", {Write("screenshot.png", Encode(1920, 1080, 8, 2, 0, Screenshot(1920, 1080)))});
-  AddInput("interlaced_1920", {Write("interlaced.png", Encode(1920, 1080, 8, 2, 1, Photo(1920, 1080, 3, 1, 1)))});
-  AddInput("rgb16_1920", {Write("rgb16.png", Encode(1920, 1080, 16, 2, 0, Photo(1920, 1080, 3, 2, 2)))});
+  AddInput("screenshot_1920", {Write("screenshot.png", EncodeLibpng(1920, 1080, 8, 2, 0, Screenshot(1920, 1080)))});
+  AddInput("interlaced_1920", {Write("interlaced.png", EncodeLibpng(1920, 1080, 8, 2, 1, Photo(1920, 1080, 3, 1, 1)))});
+  AddInput("rgb16_1920", {Write("rgb16.png", EncodeLibpng(1920, 1080, 16, 2, 0, Photo(1920, 1080, 3, 2, 2)))});
   std::vector<png_color> pal;
   for (int i = 0; i < 256; ++i) pal.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 3)});
   auto palRows = Photo(1920, 1080, 1, 1, 4);
-  AddInput("palette_1920", {Write("palette.png", Encode(1920, 1080, 8, 3, 0, palRows, pal))});
+  AddInput("palette_1920", {Write("palette.png", EncodeLibpng(1920, 1080, 8, 3, 0, palRows, pal))});
   std::vector<std::string> icons;
   for (int i = 0; i < 500; ++i)
-    icons.push_back(Write("icon" + std::to_string(i) + ".png", Encode(32, 32, 8, 6, 0, Photo(32, 32, 4, 1, 100 + i))));
+    icons.push_back(Write("icon" + std::to_string(i) + ".png", EncodeLibpng(32, 32, 8, 6, 0, Photo(32, 32, 4, 1, 100 + i))));
   AddInput("icons_500x32", icons);
 }
 

@@ -2,6 +2,8 @@
 // Small PNG files for the tests: chunks written by hand (any order, any
 // content), image data compressed by zlib, interlaced files by libpng.
 #include <gtest/gtest.h>
+
+#include "tests/common/LibpngEncode.h"
 #include <png.h>
 #include <zlib.h>
 
@@ -11,6 +13,8 @@
 #include <vector>
 
 namespace pngtest {
+
+using ::ombrixtest::EncodeLibpng;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -69,34 +73,6 @@ inline std::string TempFile(const Bytes& bytes, const std::string& name) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                               static_cast<std::streamsize>(bytes.size()));
   return path.string();
-}
-
-// A whole image through libpng: rows of packed samples as PNG stores them.
-inline Bytes EncodeLibpng(uint32_t w, uint32_t h, int depth, int colorType, int interlace,
-                          const std::vector<Bytes>& rows, const std::vector<png_color>& palette = {}) {
-  Bytes out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep d, png_size_t n) {
-        auto* o = static_cast<Bytes*>(png_get_io_ptr(p));
-        o->insert(o->end(), d, d + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, w, h, depth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-  png_write_info(png, info);
-  std::vector<png_bytep> ptrs;
-  for (const auto& r : rows) ptrs.push_back(const_cast<png_bytep>(r.data()));
-  png_write_image(png, ptrs.data());
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  return out;
 }
 
 }  // namespace pngtest
