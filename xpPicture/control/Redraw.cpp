@@ -21,6 +21,17 @@ void xpPicture::Redraw() {
   // nothing plays, and the player's size is the one that stays.
   bool playing = false;
   Procedure p("Redraw", kKindControl, kModule);
+  // Both auto-size steps end alike: 4 pixels more for a border, then the
+  // outer width and height in twips. False once a failure has been reported.
+  auto sizeTo = [&](int32_t w, int32_t h) {
+    if (m_BorderStyle != 0) {
+      XP_STEP_R(p, false, w = rt::Add<int32_t>(w, 4));
+      XP_STEP_R(p, false, h = rt::Add<int32_t>(h, 4));
+    }
+    XP_STEP_R(p, false, Surface().SetSurfaceWidth(rt::Mul<int32_t>(w, platform::TwipsPerPixelX())));
+    XP_STEP_R(p, false, Surface().SetSurfaceHeight(rt::Mul<int32_t>(h, platform::TwipsPerPixelY())));
+    return true;
+  };
   XP_STEP(p, Surface().Cls());
   XP_STEP(p, Surface().SetBackColor(static_cast<platform::OLE_COLOR>(m_BackColor)));
 
@@ -82,14 +93,7 @@ void xpPicture::Redraw() {
       XP_STEP(p, imgStretch->SetPicture(picCurrent_));
       XP_STEP(p, w = Pixels(imgStretch->Width()));
       XP_STEP(p, h = Pixels(imgStretch->Height()));
-      if (m_BorderStyle != 0) {
-        XP_STEP(p, w = rt::Add<int32_t>(w, 4));
-        XP_STEP(p, h = rt::Add<int32_t>(h, 4));
-      }
-      if (!playing) {
-        XP_STEP(p, Surface().SetSurfaceWidth(rt::Mul<int32_t>(w, platform::TwipsPerPixelX())));
-        XP_STEP(p, Surface().SetSurfaceHeight(rt::Mul<int32_t>(h, platform::TwipsPerPixelY())));
-      }
+      if (!playing && !sizeTo(w, h)) return;
     }
   }
 
@@ -100,12 +104,7 @@ void xpPicture::Redraw() {
       int32_t w = 0, h = 0;
       XP_STEP(p, w = cGif->PixelWidth());
       XP_STEP(p, h = cGif->PixelHeight());
-      if (m_BorderStyle != 0) {
-        XP_STEP(p, w = rt::Add<int32_t>(w, 4));
-        XP_STEP(p, h = rt::Add<int32_t>(h, 4));
-      }
-      XP_STEP(p, Surface().SetSurfaceWidth(rt::Mul<int32_t>(w, platform::TwipsPerPixelX())));
-      XP_STEP(p, Surface().SetSurfaceHeight(rt::Mul<int32_t>(h, platform::TwipsPerPixelY())));
+      if (!sizeTo(w, h)) return;
     }
   }
 }
