@@ -2,6 +2,11 @@
 // interface, the events of __xpPicture, and the dispatch to the members.
 #include "xpPicture/control/xpPicture.h"
 
+#include <array>
+
+#include "xpPicture/control/PropertyRows.h"
+#include "xpPicture/platform/runtime/Text.h"
+
 namespace xp {
 
 using platform::PictureRef;
@@ -14,42 +19,155 @@ constexpr uint16_t kGetSet = rt::DISPATCH_PROPERTYGET | rt::DISPATCH_PROPERTYPUT
 constexpr uint16_t kGetSetRef = rt::DISPATCH_PROPERTYGET | rt::DISPATCH_PROPERTYPUTREF;
 constexpr uint16_t kGet = rt::DISPATCH_PROPERTYGET;
 constexpr uint16_t kMethod = rt::DISPATCH_METHOD;
+using K = PropertyKind;
 
-const rt::MemberInfo kMembers[] = {
-    {"Enabled", xpPicture::kDispIdEnabled, kGetSet, "Boolean", "bestimmt, ob ein Objekt aktiv ist"},
-    {"PlixToolTip", xpPicture::kDispIdPlixToolTip, kGetSet, "String", "bestimmt den (mehrzeiligen ToolTipText)"},
-    {"MouseIcon", xpPicture::kDispIdMouseIcon, kGetSetRef, "Picture", "bestimmt das Symbol der Maus"},
-    {"MousePointer", xpPicture::kDispIdMousePointer, kGetSet, "MousePointerConstants",
-     "bestimmt das Verhalten des Maussymbols"},
-    {"AutoSize", xpPicture::kDispIdAutoSize, kGetSet, "Boolean", ""},
-    {"PictureDown", xpPicture::kDispIdPictureDown, kGetSetRef, "Picture",
-     "bestimmt das Bild, wenn das Objekt gedrückt ist"},
-    {"PictureDis", xpPicture::kDispIdPictureDis, kGetSetRef, "Picture",
-     "bestimmt das Bild, wenn das Objekt deaktiviert ist"},
-    {"PictureOver", xpPicture::kDispIdPictureOver, kGetSetRef, "Picture",
-     "bestimmt das Bild, wenn sich die Maus über dem Objekt befindet"},
-    {"Picture", xpPicture::kDispIdPicture, kGetSetRef, "Picture", ""},
-    {"SpecialEvents", xpPicture::kDispIdSpecialEvents, kGetSet, "SpEv", "gibt eine Klase zurück"},
-    {"About", xpPicture::kDispIdAbout, kMethod, "", "öffnet das Info-Fenster der Ombrix-Komponenten"},
-    {"OLEDropMode", xpPicture::kDispIdOLEDropMode, kGetSet, "Integer",
-     "gibt zurück oder legt fest, ob auf diesem Objekt ein OLE-Objekt abgelegt werden kann und ob dies "
-     "automatisch erfolgt oder aus dem Programm heraus gesteuert wird"},
-    {"hWnd", xpPicture::kDispIdhWnd, kGet, "Long", ""},
-    {"BackColor", xpPicture::kDispIdBackColor, kGetSet, "OLE_COLOR", "bestimmt die Hintergrundfarbe"},
-    {"MaskColor", xpPicture::kDispIdMaskColor, kGetSet, "OLE_COLOR", ""},
-    {"BorderStyle", xpPicture::kDispIdBorderStyle, kGetSet, "cBorderStyle", ""},
-    {"BackStyle", xpPicture::kDispIdBackStyle, kGetSet, "cBackStyle", "bestimmt das Hintergrundverhalten eines Objekts"},
-    {"Stretch", xpPicture::kDispIdStretch, kGetSet, "Boolean", "bestimmt, ob sich das Bild den Objektmaßen anpasst"},
-    {"AllPicturesSame", xpPicture::kDispIdAllPicturesSame, kGetSet, "Boolean",
-     "bestimmt, ob alle Bildereigenschaften den selben Wert wie die Picture-Eigenschaft enthalten (speicherschonend)"},
-    {"MaskColorMode", xpPicture::kDispIdMaskColorMode, kGetSet, "cMaskColorMode", ""},
-    {"LoadPNG", xpPicture::kDispIdLoadPNG, kMethod, "Boolean", ""},
-    {"ColorReplace", xpPicture::kDispIdColorReplace, kMethod, "", ""},
-    {"Point", xpPicture::kDispIdPoint, kMethod, "Long", ""},
-    {"PlixToolTipDelay", xpPicture::kDispIdPlixToolTipDelay, kGetSet, "Integer", ""},
-    {"MultiMedia", xpPicture::kDispIdMultiMedia, kGet, "MultiMedia", ""},
-    {"hdc", xpPicture::kDispIdhdc, kGet, "Long", ""},
+// A picture argument of a put or put-ref: an object reference or Nothing.
+PictureRef PictureArg(const Variant& v) {
+  if (!v.IsObject()) rt::Raise(rt::errTypeMismatch);
+  const rt::ObjectRef o = v.ToObject();
+  if (!o) return nullptr;
+  PictureRef p = platform::AsPicture(o);
+  if (!p) rt::Raise(rt::errTypeMismatch);
+  return p;
+}
+
+// A bag value as a picture: as a put takes it, and Empty (a key written
+// without a value) is none.
+PictureRef BagPicture(const Variant& v) { return v.IsEmpty() ? nullptr : PictureArg(v); }
+
+// The conversions of each kind: to the caller (Out), from a put (In) and from
+// a property bag value (Bag).
+template <K> struct Conv;
+template <> struct Conv<K::Boolean> {
+  static Variant Out(Boolean b) { return Variant::FromBoolean(b); }
+  static Boolean In(const Variant& v) { return v.ToBoolean(); }
+  static Boolean Bag(const Variant& v) { return v.ToBoolean(); }
 };
+template <> struct Conv<K::Integer> {
+  static Variant Out(int16_t n) { return Variant(n); }
+  static int16_t In(const Variant& v) { return v.ToInteger(); }
+  static int16_t Bag(const Variant& v) { return v.ToInteger(); }
+};
+template <> struct Conv<K::Long> {
+  static Variant Out(int32_t n) { return Variant(n); }
+  static int32_t In(const Variant& v) { return v.ToLong(); }
+  static int32_t Bag(const Variant& v) { return v.ToLong(); }
+};
+template <> struct Conv<K::String> {
+  static Variant Out(std::string s) { return Variant(std::move(s)); }
+  static std::string In(const Variant& v) { return v.ToString(); }
+  static std::string Bag(const Variant& v) { return v.ToString(); }
+};
+template <> struct Conv<K::Picture> {
+  static Variant Out(const PictureRef& p) { return Variant(rt::ObjectRef(p)); }
+  static PictureRef In(const Variant& v) { return PictureArg(v); }
+  static PictureRef Bag(const Variant& v) { return BagPicture(v); }
+};
+template <> struct Conv<K::Object> {
+  template <class T>
+  static Variant Out(const std::shared_ptr<T>& o) { return Variant(rt::ObjectRef(o)); }
+  static const Variant& In(const Variant& v) { return v; }
+};
+
+template <K Kind, auto Get>
+Variant GetOf(xpPicture& c) { return Conv<Kind>::Out((c.*Get)()); }
+template <K Kind, auto Set>
+void PutOf(xpPicture& c, const Variant& v) { (c.*Set)(Conv<Kind>::In(v)); }
+template <K Kind, auto Set>
+void ReadOf(xpPicture& c, const Variant& v) { (c.*Set)(Conv<Kind>::Bag(v)); }
+
+// A property that can be read and written; persisted when it has a default.
+template <K Kind, auto Get, auto Set>
+constexpr PropertyRow Prop(std::string_view name, int32_t id, std::string_view type, std::string_view help,
+                           Variant (*persistDefault)() = nullptr) {
+  const uint16_t kinds = Kind == K::Picture ? kGetSetRef : kGetSet;
+  void (*read)(xpPicture&, const Variant&) = nullptr;
+  if constexpr (Kind != K::Object) read = &ReadOf<Kind, Set>;
+  return {{name, id, kinds, type, help}, Kind, &GetOf<Kind, Get>, &PutOf<Kind, Set>, read, persistDefault};
+}
+template <K Kind, auto Get>
+constexpr PropertyRow ReadOnly(std::string_view name, int32_t id, std::string_view type) {
+  return {{name, id, kGet, type, ""}, Kind, &GetOf<Kind, Get>, nullptr, nullptr, nullptr};
+}
+constexpr PropertyRow Method(std::string_view name, int32_t id, std::string_view type, std::string_view help) {
+  return {{name, id, kMethod, type, help}, K::Method, nullptr, nullptr, nullptr, nullptr};
+}
+
+// The settings' defaults, as the property bag reads and writes them.
+Variant NoPicture() { return Variant(rt::ObjectRef()); }
+Variant NoText() { return Variant(std::string()); }
+Variant IsTrue() { return Variant::FromBoolean(True); }
+Variant IsFalse() { return Variant::FromBoolean(False); }
+Variant Zero16() { return Variant(int16_t{0}); }
+Variant Zero32() { return Variant(int32_t{0}); }
+Variant DefBackColor() { return Variant(static_cast<int32_t>(0x8000000Fu)); }
+Variant DefMaskColor() { return Variant(int32_t{0xFF00FF}); }
+Variant One16() { return Variant(int16_t{1}); }
+Variant DefPlixToolTipDelay() { return Variant(int16_t{5000}); }
+
+using X = xpPicture;
+
+constexpr PropertyRow kRows[] = {
+    Prop<K::Boolean, &X::GetEnabled, &X::SetEnabled>("Enabled", X::kDispIdEnabled, "Boolean",
+                                                     "bestimmt, ob ein Objekt aktiv ist", IsTrue),
+    Prop<K::String, &X::GetPlixToolTip, &X::SetPlixToolTip>("PlixToolTip", X::kDispIdPlixToolTip, "String",
+                                                            "bestimmt den (mehrzeiligen ToolTipText)", NoText),
+    Prop<K::Picture, &X::GetMouseIcon, &X::SetMouseIcon>("MouseIcon", X::kDispIdMouseIcon, "Picture",
+                                                         "bestimmt das Symbol der Maus", NoPicture),
+    Prop<K::Long, &X::GetMousePointer, &X::SetMousePointer>("MousePointer", X::kDispIdMousePointer,
+                                                            "MousePointerConstants",
+                                                            "bestimmt das Verhalten des Maussymbols", Zero32),
+    Prop<K::Boolean, &X::GetAutoSize, &X::SetAutoSize>("AutoSize", X::kDispIdAutoSize, "Boolean", "", IsFalse),
+    Prop<K::Picture, &X::GetPictureDown, &X::SetPictureDown>("PictureDown", X::kDispIdPictureDown, "Picture",
+                                                             "bestimmt das Bild, wenn das Objekt gedrückt ist",
+                                                             NoPicture),
+    Prop<K::Picture, &X::GetPictureDis, &X::SetPictureDis>("PictureDis", X::kDispIdPictureDis, "Picture",
+                                                           "bestimmt das Bild, wenn das Objekt deaktiviert ist",
+                                                           NoPicture),
+    Prop<K::Picture, &X::GetPictureOver, &X::SetPictureOver>(
+        "PictureOver", X::kDispIdPictureOver, "Picture",
+        "bestimmt das Bild, wenn sich die Maus über dem Objekt befindet", NoPicture),
+    Prop<K::Picture, &X::GetPicture, &X::SetPicture>("Picture", X::kDispIdPicture, "Picture", "", NoPicture),
+    Prop<K::Object, &X::GetSpecialEvents, &X::SetSpecialEvents>("SpecialEvents", X::kDispIdSpecialEvents, "SpEv",
+                                                                "gibt eine Klase zurück"),
+    Method("About", X::kDispIdAbout, "", "öffnet das Info-Fenster der Ombrix-Komponenten"),
+    Prop<K::Integer, &X::GetOLEDropMode, &X::SetOLEDropMode>(
+        "OLEDropMode", X::kDispIdOLEDropMode, "Integer",
+        "gibt zurück oder legt fest, ob auf diesem Objekt ein OLE-Objekt abgelegt werden kann und ob dies "
+        "automatisch erfolgt oder aus dem Programm heraus gesteuert wird",
+        Zero16),
+    ReadOnly<K::Long, &X::GethWnd>("hWnd", X::kDispIdhWnd, "Long"),
+    Prop<K::Long, &X::GetBackColor, &X::SetBackColor>("BackColor", X::kDispIdBackColor, "OLE_COLOR",
+                                                      "bestimmt die Hintergrundfarbe", DefBackColor),
+    Prop<K::Long, &X::GetMaskColor, &X::SetMaskColor>("MaskColor", X::kDispIdMaskColor, "OLE_COLOR", "",
+                                                      DefMaskColor),
+    Prop<K::Long, &X::GetBorderStyle, &X::SetBorderStyle>("BorderStyle", X::kDispIdBorderStyle, "cBorderStyle", "",
+                                                          One16),
+    Prop<K::Long, &X::GetBackStyle, &X::SetBackStyle>("BackStyle", X::kDispIdBackStyle, "cBackStyle",
+                                                      "bestimmt das Hintergrundverhalten eines Objekts", One16),
+    Prop<K::Boolean, &X::GetStretch, &X::SetStretch>("Stretch", X::kDispIdStretch, "Boolean",
+                                                     "bestimmt, ob sich das Bild den Objektmaßen anpasst", IsFalse),
+    Prop<K::Boolean, &X::GetAllPicturesSame, &X::SetAllPicturesSame>(
+        "AllPicturesSame", X::kDispIdAllPicturesSame, "Boolean",
+        "bestimmt, ob alle Bildereigenschaften den selben Wert wie die Picture-Eigenschaft enthalten "
+        "(speicherschonend)",
+        IsFalse),
+    Prop<K::Long, &X::GetMaskColorMode, &X::SetMaskColorMode>("MaskColorMode", X::kDispIdMaskColorMode,
+                                                              "cMaskColorMode", "", One16),
+    Method("LoadPNG", X::kDispIdLoadPNG, "Boolean", ""),
+    Method("ColorReplace", X::kDispIdColorReplace, "", ""),
+    Method("Point", X::kDispIdPoint, "Long", ""),
+    Prop<K::Integer, &X::GetPlixToolTipDelay, &X::SetPlixToolTipDelay>(
+        "PlixToolTipDelay", X::kDispIdPlixToolTipDelay, "Integer", "", DefPlixToolTipDelay),
+    ReadOnly<K::Object, &X::GetMultiMedia>("MultiMedia", X::kDispIdMultiMedia, "MultiMedia"),
+    ReadOnly<K::Long, &X::Gethdc>("hdc", X::kDispIdhdc, "Long"),
+};
+
+constexpr auto kMembers = [] {
+  std::array<rt::MemberInfo, std::size(kRows)> members{};
+  for (size_t i = 0; i < members.size(); ++i) members[i] = kRows[i].member;
+  return members;
+}();
 
 const EventInfo kEvents[] = {
     {"Click", xpPicture::kEventClick, "", "wird ausgelöst, wenn auf das Objekt geklickt wird"},
@@ -82,18 +200,6 @@ const EventInfo kEvents[] = {
      "wird ausgelöst, wenn eine OLE-Drag/Drop-Operation entweder manuell oder automatisch eingeleitet wird."},
 };
 
-// A picture argument of a put or put-ref: an object reference or Nothing.
-PictureRef PictureArg(const Variant& v) {
-  if (!v.IsObject()) rt::Raise(rt::errTypeMismatch);
-  const rt::ObjectRef o = v.ToObject();
-  if (!o) return nullptr;
-  PictureRef p = platform::AsPicture(o);
-  if (!p) rt::Raise(rt::errTypeMismatch);
-  return p;
-}
-
-Variant PictureResult(const PictureRef& p) { return Variant(rt::ObjectRef(p)); }
-
 const Variant& NewValue(Args a) {
   if (a.empty()) rt::Raise(rt::errWrongArgCount);
   return a.back();
@@ -101,92 +207,36 @@ const Variant& NewValue(Args a) {
 
 }  // namespace
 
+std::span<const PropertyRow> xpPictureRows() { return kRows; }
+
+const PropertyRow* FindxpPictureRow(std::string_view name) {
+  for (const PropertyRow& r : kRows)
+    if (rt::IEquals(r.member.name, name)) return &r;
+  return nullptr;
+}
+
+const PropertyRow* FindxpPictureRow(int32_t dispid) {
+  for (const PropertyRow& r : kRows)
+    if (r.member.dispid == dispid) return &r;
+  return nullptr;
+}
+
 std::span<const rt::MemberInfo> xpPicture::MemberTable() { return kMembers; }
 
 std::span<const EventInfo> xpPicture::EventTable() { return kEvents; }
 
 Variant xpPicture::Invoke(int32_t dispid, uint16_t kind, Args a) {
-  const rt::MemberInfo* info = FindMember(dispid);
-  if (!info || (info->kinds & kind) == 0) rt::Raise(rt::errNotSupported);
-  const bool get = kind == rt::DISPATCH_PROPERTYGET || kind == rt::DISPATCH_METHOD;
+  const PropertyRow* row = FindxpPictureRow(dispid);
+  if (!row || (row->member.kinds & kind) == 0) rt::Raise(rt::errNotSupported);
+  if (row->kind != PropertyKind::Method) {
+    if (kind == rt::DISPATCH_PROPERTYGET) return row->get(*this);
+    row->put(*this, NewValue(a));
+    return {};
+  }
   switch (dispid) {
-    case kDispIdEnabled:
-      if (get) return Variant::FromBoolean(GetEnabled());
-      SetEnabled(NewValue(a).ToBoolean());
-      return {};
-    case kDispIdPlixToolTip:
-      if (get) return Variant(GetPlixToolTip());
-      SetPlixToolTip(NewValue(a).ToString());
-      return {};
-    case kDispIdMouseIcon:
-      if (get) return PictureResult(GetMouseIcon());
-      SetMouseIcon(PictureArg(NewValue(a)));
-      return {};
-    case kDispIdMousePointer:
-      if (get) return Variant(GetMousePointer());
-      SetMousePointer(NewValue(a).ToLong());
-      return {};
-    case kDispIdAutoSize:
-      if (get) return Variant::FromBoolean(GetAutoSize());
-      SetAutoSize(NewValue(a).ToBoolean());
-      return {};
-    case kDispIdPictureDown:
-      if (get) return PictureResult(GetPictureDown());
-      SetPictureDown(PictureArg(NewValue(a)));
-      return {};
-    case kDispIdPictureDis:
-      if (get) return PictureResult(GetPictureDis());
-      SetPictureDis(PictureArg(NewValue(a)));
-      return {};
-    case kDispIdPictureOver:
-      if (get) return PictureResult(GetPictureOver());
-      SetPictureOver(PictureArg(NewValue(a)));
-      return {};
-    case kDispIdPicture:
-      if (get) return PictureResult(GetPicture());
-      SetPicture(PictureArg(NewValue(a)));
-      return {};
-    case kDispIdSpecialEvents:
-      if (get) return Variant(GetSpecialEvents());
-      SetSpecialEvents(NewValue(a));
-      return {};
     case kDispIdAbout:
       rt::CheckArgCount(a, 0, 0);
       About();
-      return {};
-    case kDispIdOLEDropMode:
-      if (get) return Variant(GetOLEDropMode());
-      SetOLEDropMode(NewValue(a).ToInteger());
-      return {};
-    case kDispIdhWnd:
-      return Variant(GethWnd());
-    case kDispIdBackColor:
-      if (get) return Variant(GetBackColor());
-      SetBackColor(NewValue(a).ToLong());
-      return {};
-    case kDispIdMaskColor:
-      if (get) return Variant(GetMaskColor());
-      SetMaskColor(NewValue(a).ToLong());
-      return {};
-    case kDispIdBorderStyle:
-      if (get) return Variant(GetBorderStyle());
-      SetBorderStyle(NewValue(a).ToLong());
-      return {};
-    case kDispIdBackStyle:
-      if (get) return Variant(GetBackStyle());
-      SetBackStyle(NewValue(a).ToLong());
-      return {};
-    case kDispIdStretch:
-      if (get) return Variant::FromBoolean(GetStretch());
-      SetStretch(NewValue(a).ToBoolean());
-      return {};
-    case kDispIdAllPicturesSame:
-      if (get) return Variant::FromBoolean(GetAllPicturesSame());
-      SetAllPicturesSame(NewValue(a).ToBoolean());
-      return {};
-    case kDispIdMaskColorMode:
-      if (get) return Variant(GetMaskColorMode());
-      SetMaskColorMode(NewValue(a).ToLong());
       return {};
     case kDispIdLoadPNG: {
       rt::CheckArgCount(a, 1, 3);
@@ -207,14 +257,6 @@ Variant xpPicture::Invoke(int32_t dispid, uint16_t kind, Args a) {
     case kDispIdPoint:
       rt::CheckArgCount(a, 2, 2);
       return Variant(Point(a[0], a[1]));
-    case kDispIdPlixToolTipDelay:
-      if (get) return Variant(GetPlixToolTipDelay());
-      SetPlixToolTipDelay(NewValue(a).ToInteger());
-      return {};
-    case kDispIdMultiMedia:
-      return Variant(rt::ObjectRef(GetMultiMedia()));
-    case kDispIdhdc:
-      return Variant(Gethdc());
   }
   rt::Raise(rt::errNotSupported);
 }

@@ -1,6 +1,7 @@
 #include "xpPicture/control/xpPicture.h"
 
 #include "xpPicture/Server.h"
+#include "xpPicture/control/PropertyRows.h"
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/clsPNG.h"
@@ -15,30 +16,18 @@ namespace {
 
 constexpr const char* kM = xpPicture::kModule;
 
-// Defaults of the settings, as the property bag keys are read and written.
-constexpr int32_t kDefBackColor = static_cast<int32_t>(0x8000000Fu);
-constexpr int32_t kDefMaskColor = 0xFF00FF;
-constexpr int16_t kDefBorderStyle = 1;
-constexpr int16_t kDefBackStyle = 1;
-constexpr int16_t kDefMaskColorMode = 1;
-constexpr int16_t kDefPlixToolTipDelay = 5000;
+// The settings in the order ReadProperties reads them and WriteProperties
+// writes them (a bag keeps its keys in the order they were written).
+constexpr std::string_view kReadOrder[] = {
+    "PlixToolTip", "BackColor",  "MaskColor",   "Enabled",     "MouseIcon",       "MousePointer",
+    "AutoSize",    "Picture",    "OLEDropMode", "BorderStyle", "BackStyle",       "Stretch",
+    "PictureDis",  "PictureDown", "PictureOver", "AllPicturesSame", "MaskColorMode", "PlixToolTipDelay"};
+constexpr std::string_view kWriteOrder[] = {
+    "PlixToolTip", "BackColor",  "MaskColor",   "Enabled",     "MouseIcon",   "MousePointer",
+    "AutoSize",    "Picture",    "OLEDropMode", "BorderStyle", "BackStyle",   "PictureDis",
+    "PictureDown", "PictureOver", "Stretch",    "AllPicturesSame", "MaskColorMode", "PlixToolTipDelay"};
 
-Variant NoPicture() { return Variant(rt::ObjectRef()); }
-Variant PictureValue(const PictureRef& p) { return Variant(rt::ObjectRef(p)); }
-
-// A bag value converted to a picture: an object reference (none included);
-// anything else is a type mismatch.
-PictureRef ToPicture(const Variant& v) {
-  if (v.IsObject()) {
-    rt::ObjectRef o = v.ToObject();
-    if (!o) return nullptr;
-    PictureRef p = platform::AsPicture(o);
-    if (!p) rt::Raise(rt::errTypeMismatch);
-    return p;
-  }
-  if (v.IsEmpty()) return nullptr;
-  rt::Raise(rt::errTypeMismatch);
-}
+const PropertyRow& Row(std::string_view name) { return *FindxpPictureRow(name); }
 
 }  // namespace
 
@@ -254,24 +243,10 @@ void xpPicture::UserControl_InitProperties() {
 
 void xpPicture::UserControl_ReadProperties(const PropertyBag& PropBag) {
   Procedure p("UserControl_ReadProperties", kKindControl, kM);
-  XP_STEP(p, SetPlixToolTip(PropBag.ReadProperty("PlixToolTip", Variant(std::string())).ToString()));
-  XP_STEP(p, SetBackColor(PropBag.ReadProperty("BackColor", Variant(kDefBackColor)).ToLong()));
-  XP_STEP(p, SetMaskColor(PropBag.ReadProperty("MaskColor", Variant(kDefMaskColor)).ToLong()));
-  XP_STEP(p, SetEnabled(PropBag.ReadProperty("Enabled", Variant::FromBoolean(True)).ToBoolean()));
-  XP_STEP(p, SetMouseIcon(ToPicture(PropBag.ReadProperty("MouseIcon", NoPicture()))));
-  XP_STEP(p, SetMousePointer(PropBag.ReadProperty("MousePointer", Variant(int32_t{0})).ToLong()));
-  XP_STEP(p, SetAutoSize(PropBag.ReadProperty("AutoSize", Variant::FromBoolean(False)).ToBoolean()));
-  XP_STEP(p, SetPicture(ToPicture(PropBag.ReadProperty("Picture", NoPicture()))));
-  XP_STEP(p, SetOLEDropMode(PropBag.ReadProperty("OLEDropMode", Variant(int16_t{0})).ToInteger()));
-  XP_STEP(p, SetBorderStyle(PropBag.ReadProperty("BorderStyle", Variant(kDefBorderStyle)).ToLong()));
-  XP_STEP(p, SetBackStyle(PropBag.ReadProperty("BackStyle", Variant(kDefBackStyle)).ToLong()));
-  XP_STEP(p, SetStretch(PropBag.ReadProperty("Stretch", Variant::FromBoolean(False)).ToBoolean()));
-  XP_STEP(p, SetPictureDis(ToPicture(PropBag.ReadProperty("PictureDis", NoPicture()))));
-  XP_STEP(p, SetPictureDown(ToPicture(PropBag.ReadProperty("PictureDown", NoPicture()))));
-  XP_STEP(p, SetPictureOver(ToPicture(PropBag.ReadProperty("PictureOver", NoPicture()))));
-  XP_STEP(p, SetAllPicturesSame(PropBag.ReadProperty("AllPicturesSame", Variant::FromBoolean(False)).ToBoolean()));
-  XP_STEP(p, SetMaskColorMode(PropBag.ReadProperty("MaskColorMode", Variant(kDefMaskColorMode)).ToLong()));
-  XP_STEP(p, SetPlixToolTipDelay(PropBag.ReadProperty("PlixToolTipDelay", Variant(kDefPlixToolTipDelay)).ToInteger()));
+  for (std::string_view name : kReadOrder) {
+    const PropertyRow& row = Row(name);
+    XP_STEP(p, row.read(*this, PropBag.ReadProperty(name, row.persistDefault())));
+  }
   XP_STEP(p, tmrMouseIn->SetEnabled(True));
   XP_STEP(p, CheckForPlixToolTip(*this));
   XP_STEP(p, Redraw());
@@ -279,25 +254,10 @@ void xpPicture::UserControl_ReadProperties(const PropertyBag& PropBag) {
 
 void xpPicture::UserControl_WriteProperties(PropertyBag& PropBag) {
   Procedure p("UserControl_WriteProperties", kKindControl, kM);
-  XP_STEP(p, PropBag.WriteProperty("PlixToolTip", Variant(GetPlixToolTip()), Variant(std::string())));
-  XP_STEP(p, PropBag.WriteProperty("BackColor", Variant(GetBackColor()), Variant(kDefBackColor)));
-  XP_STEP(p, PropBag.WriteProperty("MaskColor", Variant(GetMaskColor()), Variant(kDefMaskColor)));
-  XP_STEP(p, PropBag.WriteProperty("Enabled", Variant::FromBoolean(GetEnabled()), Variant::FromBoolean(True)));
-  XP_STEP(p, PropBag.WriteProperty("MouseIcon", PictureValue(GetMouseIcon()), NoPicture()));
-  XP_STEP(p, PropBag.WriteProperty("MousePointer", Variant(GetMousePointer()), Variant(int32_t{0})));
-  XP_STEP(p, PropBag.WriteProperty("AutoSize", Variant::FromBoolean(GetAutoSize()), Variant::FromBoolean(False)));
-  XP_STEP(p, PropBag.WriteProperty("Picture", PictureValue(GetPicture()), NoPicture()));
-  XP_STEP(p, PropBag.WriteProperty("OLEDropMode", Variant(GetOLEDropMode()), Variant(int16_t{0})));
-  XP_STEP(p, PropBag.WriteProperty("BorderStyle", Variant(GetBorderStyle()), Variant(kDefBorderStyle)));
-  XP_STEP(p, PropBag.WriteProperty("BackStyle", Variant(GetBackStyle()), Variant(kDefBackStyle)));
-  XP_STEP(p, PropBag.WriteProperty("PictureDis", PictureValue(GetPictureDis()), NoPicture()));
-  XP_STEP(p, PropBag.WriteProperty("PictureDown", PictureValue(GetPictureDown()), NoPicture()));
-  XP_STEP(p, PropBag.WriteProperty("PictureOver", PictureValue(GetPictureOver()), NoPicture()));
-  XP_STEP(p, PropBag.WriteProperty("Stretch", Variant::FromBoolean(GetStretch()), Variant::FromBoolean(False)));
-  XP_STEP(p, PropBag.WriteProperty("AllPicturesSame", Variant::FromBoolean(GetAllPicturesSame()),
-                                   Variant::FromBoolean(False)));
-  XP_STEP(p, PropBag.WriteProperty("MaskColorMode", Variant(GetMaskColorMode()), Variant(kDefMaskColorMode)));
-  XP_STEP(p, PropBag.WriteProperty("PlixToolTipDelay", Variant(GetPlixToolTipDelay()), Variant(kDefPlixToolTipDelay)));
+  for (std::string_view name : kWriteOrder) {
+    const PropertyRow& row = Row(name);
+    XP_STEP(p, PropBag.WriteProperty(name, row.get(*this), row.persistDefault()));
+  }
 }
 
 void xpPicture::UserControl_Resize() {
