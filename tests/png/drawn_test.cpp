@@ -156,6 +156,8 @@ TEST(Tool, EveryCommandTakesFileNamesAfterDoubleDash) {
   fs::create_directories(dir);
   fs::copy_file(std::string(OMBRIX_PNGSUITE_DIR) + "/basn0g08.png", dir / "-in.png");
   std::ofstream(dir / "-s.txt") << "print 1 + 2\n";
+  const char* store = std::getenv("OMBRIX_REGISTRY");
+  const std::string oldStore = store ? store : "";
   setenv("OMBRIX_REGISTRY", (dir / "registry.txt").c_str(), 1);
   const std::string cd = "cd '" + dir.string() + "' && ";
   const std::string tool = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix";
@@ -187,6 +189,8 @@ TEST(Tool, EveryCommandTakesFileNamesAfterDoubleDash) {
   EXPECT_FALSE(fs::exists(dir / "out.bmp"));
   EXPECT_EQ(xp::platform::ReadRegistryString(xp::platform::HKEY_CURRENT_USER, "Software\\Ombrix\\Dash", "-text"),
             "-v");
+  if (oldStore.empty()) unsetenv("OMBRIX_REGISTRY");
+  else setenv("OMBRIX_REGISTRY", oldStore.c_str(), 1);
 }
 
 TEST(InfoTool, JsonHasEveryProperty) {
