@@ -331,6 +331,12 @@ TEST_F(RegistryTest, WhatIsWrittenReadsBackAsTheSameKeyAndValue) {
     EXPECT_TRUE(known) << line;
   }
   EXPECT_EQ(sections, static_cast<int>(std::size(cases)));
+
+  // The tool's values may hold line breaks and brackets; they stay data.
+  const std::string value = "x\n[HKEY_CLASSES_ROOT\\Evil\\InprocServer32]\n\"\"=sz:\"/tmp/e.so\"";
+  EXPECT_EQ(Ombrix("reg set 'HKCU\\Software\\Plain' multi '" + value + "'").code, 0);
+  EXPECT_EQ(Ombrix("reg get 'HKCU\\Software\\Plain' multi").out, value + "\n");
+  EXPECT_EQ(ReadRegistryString(HKEY_CLASSES_ROOT, "Evil\\InprocServer32", ""), std::nullopt);
 }
 
 TEST_F(RegistryTest, AStoreWrittenByHandKeepsReadingAsBefore) {

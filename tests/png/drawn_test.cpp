@@ -128,6 +128,8 @@ TEST(DecodeTool, FailuresOnTheWayExitThreeAndWriteNothing) {
     Bytes file;
   } cases[] = {
       {"short image data", Png({Ihdr(16, 16, 8, 2), Chunk("IDAT", Zlib(halfRows)), Iend()})},
+      // a dynamic block whose code-length code is empty: the inflate's own message box
+      {"a damaged code table", Png({Ihdr(4, 4, 8, 0), Chunk("IDAT", {0x78, 0x9C, 0x05, 0, 0, 0, 0, 0}), Iend()})},
       {"2^31-1 x 0 pixels", Png({Ihdr(0x7FFFFFFF, 0, 8, 0), Chunk("IDAT", Zlib(Bytes(10, 0))), Iend()})},
       {"2^31-1 x 1 pixels", Png({Ihdr(0x7FFFFFFF, 1, 8, 0), Chunk("IDAT", Zlib(Bytes(10, 0))), Iend()})},
   };
