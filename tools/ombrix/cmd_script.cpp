@@ -4,8 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <map>
 #include <stdexcept>
 
@@ -14,6 +14,7 @@
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/FormFile.h"
 #include "xpPicture/platform/Framework.h"
 #include "xpPicture/platform/Picture.h"
@@ -153,19 +154,22 @@ class DesktopHost : public ombrix::script::Host {
   pf::FormRef form_;
 };
 
-int RunScript(const std::vector<std::string>& a) {
-  if (a.size() != 1) {
-    std::fprintf(stderr, "usage: ombrix script FILE|-\n");
+int RunScript(const std::vector<std::string>& all) {
+  const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {});
+  const std::vector<std::string>& a = args.operands;
+  if (!args.error.empty() || a.size() != 1) {
+    std::fprintf(stderr, "usage: ombrix script [--] FILE|-\n");
     return ombrix::kExitUsage;
   }
-  std::ifstream file;
+  std::istringstream file;
   std::istream* in = &std::cin;
   if (a[0] != "-") {
-    file.open(a[0], std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "ombrix script: cannot read %s\n", a[0].c_str());
+    std::string text;
+    if (const pf::FileFault f = pf::ReadRegularFile(a[0], text); f != pf::FileFault::kNone) {
+      std::fprintf(stderr, "ombrix script: cannot read %s: %s\n", a[0].c_str(), pf::FileFaultText(f));
       return ombrix::kExitUsage;
     }
+    file.str(std::move(text));
     in = &file;
   }
   int status = 0;
@@ -177,6 +181,6 @@ int RunScript(const std::vector<std::string>& a) {
   return status;
 }
 
-const ombrix::Command kScript("script", "script FILE|-", RunScript);
+const ombrix::Command kScript("script", "script [--] FILE|-", RunScript);
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,37 @@ std::map<std::string, Entry>& Commands() {
 
 Command::Command(const char* name, const char* usage, CommandFn run) { Commands()[name] = {usage, std::move(run)}; }
 
+Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> flags,
+                         std::initializer_list<std::string_view> valued, bool dashOperands) {
+  auto in = [](std::initializer_list<std::string_view> list, const std::string& s) {
+    for (std::string_view x : list)
+      if (x == s) return true;
+    return false;
+  };
+  Arguments r;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && in(flags, a)) {
+      r.options.emplace_back(a, "");
+    } else if (options && in(valued, a)) {
+      if (i + 1 >= args.size()) {
+        r.error = a + " needs a value";
+        return r;
+      }
+      r.options.emplace_back(a, args[++i]);
+    } else if (options && a.size() > 1 && a[0] == '-' && !dashOperands) {
+      r.error = "unknown option " + a;
+      return r;
+    } else {
+      r.operands.push_back(a);
+    }
+  }
+  return r;
+}
+
 }  // namespace ombrix
 
 static void Usage() {
@@ -37,5 +69,13 @@ int main(int argc, char** argv) {
     Usage();
     return ombrix::kExitUsage;
   }
-  return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+  // Whatever a command lets escape ends it with a message, never an abort.
+  try {
+    return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ombrix %s: %s\n", argv[1], e.what());
+  } catch (...) {
+    std::fprintf(stderr, "ombrix %s: failed\n", argv[1]);
+  }
+  return 1;
 }
