@@ -4,6 +4,7 @@
 // programs' error output, so that what went wrong can be seen.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -60,6 +61,16 @@ class RealXTest : public ::testing::Test {
     const std::string file =
         (shots / (std::string(info->test_suite_name()) + "." + info->name() + "-" + label + ".png")).string();
     if (x_ && x_->Ok() && xp::platform::WritePng(x_->Grab(), file)) std::cerr << "screenshot: " << file << "\n";
+  }
+
+  // With OMBRIX_REALX_SHOTS naming a folder, a part of the screen is kept
+  // there as <name>.png (the README's pictures of the real windows).
+  void Keep(const std::string& name, int32_t x, int32_t y, int32_t width, int32_t height) {
+    const char* folder = std::getenv("OMBRIX_REALX_SHOTS");
+    if (!folder || !*folder) return;
+    std::filesystem::create_directories(folder);
+    const std::string file = (std::filesystem::path(folder) / (name + ".png")).string();
+    EXPECT_TRUE(xp::platform::WritePng(x_->Grab(x, y, width, height), file)) << file;
   }
 
   XServer& X() { return *x_; }

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace realx {
@@ -48,7 +49,7 @@ XServer::XServer(const std::filesystem::path& logDir, int32_t width, int32_t hei
   // it once it accepts connections, so parallel servers never collide.
   xp::test::ChildOptions o;
   o.argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-            std::to_string(width) + "x" + std::to_string(height) + "x24", "-dpi", "96", "-nolisten", "tcp", "-noreset"};
+            std::to_string(width) + "x" + std::to_string(height) + "x24", "-dpi", "96", "-br", "-nolisten", "tcp", "-noreset"};
   o.stderrFile = logDir / "xvfb.log";
   o.inheritFd = fds[1];
   server_ = std::make_unique<xp::test::ChildProcess>(o);
@@ -172,6 +173,30 @@ bool XServer::Button(int button, bool down) {
     return false;
   XSync(display_, False);
   return true;
+}
+
+bool XServer::Close(unsigned long window) {
+  if (!display_) return false;
+  const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+  const Atom del = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+  Atom* list = nullptr;
+  int count = 0;
+  bool takes = false;
+  if (XGetWMProtocols(display_, window, &list, &count)) {
+    takes = std::find(list, list + count, del) != list + count;
+    XFree(list);
+  }
+  if (!takes) return false;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = protocols;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(del);
+  e.xclient.data.l[1] = CurrentTime;
+  const bool sent = XSendEvent(display_, window, False, NoEventMask, &e) != 0;
+  XSync(display_, False);
+  return sent;
 }
 
 xp::platform::Surface XServer::Grab() { return Grab(0, 0, width_, height_); }

@@ -69,6 +69,10 @@ class XServer {
   // A button (1 left, 2 middle, 3 right) pressed or released by XTest.
   bool Button(int button, bool down);
 
+  // What a window manager does on a close from the title bar: the
+  // WM_DELETE_WINDOW message; false when the window does not take it.
+  bool Close(unsigned long window);
+
   // The screen's pixels (0x00RRGGBB), or a part of it.
   xp::platform::Surface Grab();
   xp::platform::Surface Grab(int32_t x, int32_t y, int32_t width, int32_t height);
