@@ -27,6 +27,7 @@
 #include <QRegion>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QStyleHints>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -105,12 +106,6 @@ int32_t ButtonKey(Qt::MouseButton b) {
 int32_t VirtualKey(const QKeyEvent& e) {
   const int key = e.key();
   if (key == 0 || key == Qt::Key_unknown) return 0;
-  switch (key) {
-    case Qt::Key_Shift: return VK_SHIFT;
-    case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
-    default: break;
-  }
   return core::VirtualKeyFromName(QKeySequence(key).toString(QKeySequence::PortableText).toStdString());
 }
 
@@ -200,9 +195,16 @@ class MirrorWindow : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override { PointerFrom(*e); }
   void mousePressEvent(QMouseEvent* e) override {
     PointerFrom(*e);
+    // The second press of a double click is the double click (Qt tells of it only after the press).
+    if (e->button() == Qt::LeftButton && SecondOfDoubleClick(*e)) {
+      doubleClicked = true;
+      core::DoubleClick();
+      return;
+    }
     if (const int32_t b = ButtonKey(e->button())) core::SetButton(b, true);
   }
   void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (std::exchange(doubleClicked, false)) return;
     PointerFrom(*e);
     if (e->button() == Qt::LeftButton) core::DoubleClick();
     else if (const int32_t b = ButtonKey(e->button())) core::SetButton(b, true);
@@ -265,6 +267,22 @@ class MirrorWindow : public QWidget {
   }
 
  private:
+  // Qt's own rule: the same button again within the time and the distance of a double click.
+  bool SecondOfDoubleClick(const QMouseEvent& e) {
+    const QPoint at = e.position().toPoint();
+    const bool second = lastPress && e.timestamp() - lastPressTime < static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+                        (at - lastPressAt).manhattanLength() <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    lastPress = !second;
+    lastPressTime = e.timestamp();
+    lastPressAt = at;
+    return second;
+  }
+
+  bool lastPress = false;
+  ulong lastPressTime = 0;
+  QPoint lastPressAt;
+  bool doubleClicked = false;
+
   POINT ScreenPoint(const QPointF& local) const {
     RECT r{0, 0, 0, 0};
     GetWindowRect(hwnd, &r);
@@ -458,10 +476,16 @@ void Sync() {
   std::vector<HWND> order;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
     if (auto n = s.natives.find(*it); n != s.natives.end() && n->second->isVisible()) order.push_back(*it);
-  if (order != s.order) {
+  // Newly shown windows come up on top by themselves; the others are
+  // raised only when their order changed.
+  std::vector<HWND> kept, before;
+  for (HWND h : order)
+    if (std::find(s.order.begin(), s.order.end(), h) != s.order.end()) kept.push_back(h);
+  for (HWND h : s.order)
+    if (std::find(order.begin(), order.end(), h) != order.end()) before.push_back(h);
+  if (kept != before)
     for (HWND h : order) s.natives[h]->raise();
-    s.order = std::move(order);
-  }
+  s.order = std::move(order);
   ApplyCursor();
   ArmTimer();
   s.syncing = false;
