@@ -147,6 +147,8 @@ void MarkDirty(HWND h, const RECT* part = nullptr) {
   r = {r.left - tr.left, r.top - tr.top, r.right - tr.left, r.bottom - tr.top};
   if (r.right <= r.left || r.bottom <= r.top) return;
   auto& d = top->dirty;
+  for (const RECT& o : d)
+    if (o.left <= r.left && o.top <= r.top && o.right >= r.right && o.bottom >= r.bottom) return;
   // A few rectangles, then one around them all.
   if (d.size() >= 16) {
     RECT& u = d.front();
