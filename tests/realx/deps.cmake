@@ -8,6 +8,8 @@ target_link_libraries(realx_probe PRIVATE PkgConfig::REALX_X11)
 set_target_properties(realx_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-components)
 target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_PROBE="$<TARGET_FILE:realx_probe>")
 add_dependencies(${TEST_TARGET} realx_probe ombrix)
+# `ombrix show` needs the Qt backend; without it only the harness is tested.
+target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_SHOW=$<BOOL:${OMBRIX_QT}>)
 # libpng reads the headless desktop's screenshots back.
 pkg_check_modules(REALX_LIBPNG REQUIRED IMPORTED_TARGET libpng)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::REALX_LIBPNG)

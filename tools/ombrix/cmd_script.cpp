@@ -181,6 +181,9 @@ int RunScript(const std::vector<std::string>& a) {
     std::fprintf(stderr, "ombrix script: %s\n", why.c_str());
     return ombrix::kExitUsage;
   }
+  // On the real desktop a reader watches the lines as they come: a print
+  // before a modal window must not wait in the buffer until it closes.
+  if (show) std::cout.setf(std::ios::unitbuf);
   int status = 0;
   {
     DesktopHost host(std::cout, show);
