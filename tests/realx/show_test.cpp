@@ -49,8 +49,8 @@ const std::string kFormScript =
 // form.frm in the folder, saved by `ombrix script` on the headless desktop.
 void MakeForm(const std::filesystem::path& dir) {
   xp::test::Spit(dir / "make.txt", kFormScript + "save \"form.frm\"\n");
-  const auto made = xp::test::RunCommand("cd '" + dir.string() + "' && '" + kOmbrix + "' script make.txt 2>&1");
-  ASSERT_EQ(made.code, 0) << made.out;
+  const auto made = xp::test::RunCommand("cd '" + dir.string() + "' && '" + kOmbrix + "' script make.txt 2>make.err");
+  ASSERT_EQ(made.code, 0) << made.out << xp::test::Slurp(dir / "make.err");
   ASSERT_EQ(made.out, "True\n");
 }
 
@@ -90,6 +90,7 @@ class ShowTest : public RealXTest {
 
   // `ombrix show form.frm`, its form on the screen.
   ChildProcess& Show() {
+    form_ = {};
     ChildProcess& show = Start("show", {kOmbrix, "show", "form.frm"});
     const auto form = X().WaitForWindow("Form1", &show);
     EXPECT_TRUE(form) << "no window \"Form1\"";
@@ -144,7 +145,7 @@ class ShowTest : public RealXTest {
 
 TEST_F(ShowTest, TheControlAnswersTheRealPointerWithItsPicturesAndEvents) {
   ChildProcess& show = Show();
-  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(form_.id, 0u);
   ASSERT_TRUE(WaitForPixel(kP1X + kFaceX, kP1Y + kFaceY, kNormalFace));
   EXPECT_EQ(Pixel(kP1X + kSymbolX, kP1Y + kSymbolY), kPlainSymbol);
   ASSERT_TRUE(Enter(show, "P1", kP1X + 20, kP1Y + 12)) << show.Out();
@@ -169,7 +170,7 @@ TEST_F(ShowTest, TheControlAnswersTheRealPointerWithItsPicturesAndEvents) {
 
 TEST_F(ShowTest, APressOnTheKeyColourReachesTheControlBelow) {
   ChildProcess& show = Show();
-  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(form_.id, 0u);
   // P1's top row is see-through: Below's red shows there, and P1's own
   // picture begins right under it.
   const int32_t x = kP1X + 10, y = kP1Y;
@@ -199,7 +200,7 @@ TEST_F(ShowTest, TheTwoLineTipShowsWhenThePointerRestsAndGoesAfterItsDelay) {
   font->MeasureLines(font->BreakLines(kTipText, 240), textWidth, textHeight);
   ASSERT_EQ(textHeight, 2 * font->LineHeight());
   ChildProcess& show = Show();
-  ASSERT_FALSE(HasFailure());
+  ASSERT_NE(form_.id, 0u);
   ASSERT_TRUE(WaitForPixel(kP1X + kFaceX, kP1Y + kFaceY, kNormalFace));
   ASSERT_TRUE(Enter(show, "P1", kP1X + 20, kP1Y + 12)) << show.Out();
   const Clock::time_point rest = lastMove_;
@@ -262,7 +263,7 @@ TEST_F(ShowTest, ASignalOrACloseEndsItWithStatusZero) {
   for (const int sig : {SIGINT, SIGTERM, 0}) {
     SCOPED_TRACE(sig ? strsignal(sig) : "close");
     ChildProcess& show = Show();
-    ASSERT_FALSE(HasFailure());
+    ASSERT_NE(form_.id, 0u);
     if (sig) show.Signal(sig);
     else ASSERT_TRUE(X().Close(form_.id));
     EXPECT_EQ(show.WaitForExit(kPatience), 0);
@@ -276,8 +277,8 @@ TEST_F(ShowTest, ASignalOrACloseEndsItWithStatusZero) {
 TEST_F(ShowTest, TheToursSavedFormShowsAsOnTheHeadlessDesktop) {
   std::filesystem::create_directory_symlink(OMBRIX_SOURCE_DIR "/examples", Dir() / "examples");
   const auto tour = xp::test::RunCommand("cd '" + Dir().string() + "' && '" + kOmbrix +
-                                         "' script examples/tour.txt 2>&1");
-  ASSERT_EQ(tour.code, 0) << tour.out;
+                                         "' script examples/tour.txt 2>tour.err");
+  ASSERT_EQ(tour.code, 0) << tour.out << xp::test::Slurp(Dir() / "tour.err");
   const xp::test::PngImage headless = xp::test::ReadPng((Dir() / "out/08-reloaded.png").string());
   ASSERT_EQ(headless.width, 320);
   ChildProcess& show = Start("show", {kOmbrix, "show", "out/tour.frm"});
