@@ -503,7 +503,12 @@ class QtBackend : public core::Backend {
     QtState& s = Q();
     // Outside the native windows only the system knows where the pointer
     // went; a pointer that input moved since stays where it was put.
-    if (!s.pointerLeft || point.x != s.lastNative.x || point.y != s.lastNative.y || !s.useGlobal) return;
+    if (!s.pointerLeft || point.x != s.lastNative.x || point.y != s.lastNative.y) return;
+    if (!s.useGlobal) {
+      // Where the compositor keeps the position to itself: away from every window.
+      point = {-0x4000, -0x4000};
+      return;
+    }
     const QPoint g = QCursor::pos();
     point = {g.x(), g.y()};
   }
