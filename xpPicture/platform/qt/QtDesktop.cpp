@@ -698,3 +698,14 @@ QWidget* NativeWindow(HWND window) {
 }
 
 }  // namespace xp::platform::qt
+
+// Entry points by name, for programs that load this library only when they
+// show a window (the tool does, so that its other commands start without Qt).
+extern "C" {
+bool OmbrixQtStartDesktop(std::string* why) { return xp::platform::qt::StartDesktop(why); }
+void OmbrixQtStopDesktop() { xp::platform::qt::StopDesktop(); }
+bool OmbrixQtRunEventLoop(const std::function<bool()>* done, uint32_t milliseconds) {
+  return xp::platform::qt::RunEventLoop(done ? *done : std::function<bool()>(), milliseconds);
+}
+void OmbrixQtQuitOnSignals() { xp::platform::qt::QuitOnSignals(); }
+}
