@@ -134,6 +134,17 @@ TEST_F(QtInputTest, PointerShapesFollowMousePointerAndMouseIcon) {
   Settle(5);
   EXPECT_EQ(native->cursor().shape(), Qt::BitmapCursor);
   EXPECT_EQ(native->cursor().pixmap().toImage().pixel(3, 3) & 0xFFFFFFu, 0xFF0000u);
+  EXPECT_EQ(native->cursor().hotSpot(), QPoint(0, 0));
+  // Magenta is not part of the pointer; the hot spot is the top-most pixel that is.
+  pf::Surface hand(8, 8, 0x00FF00FF);
+  hand.Row(1)[2] = hand.Row(2)[1] = 0;
+  label->SetMouseIcon(pf::PictureFromSurface(hand));
+  QTest::mouseMove(native, QPoint(++x, 30));
+  Settle(5);
+  const QImage shown = native->cursor().pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(shown.pixel(2, 1)), 255);
+  EXPECT_EQ(native->cursor().hotSpot(), QPoint(2, 1));
   // Off the label: the default again.
   QTest::mouseMove(native, QPoint(10, 120));
   Settle(5);

@@ -119,14 +119,23 @@ Qt::CursorShape StandardShape(int16_t shape) {
   return shape >= 0 && shape < 16 ? kShapes[shape] : Qt::ArrowCursor;
 }
 
-QImage ImageOf(const Surface& s) {
-  QImage img(s.width, s.height, QImage::Format_RGB32);
+// A pointer picture (MouseIcon): the key colour magenta is not part of the
+// pointer, and the hot spot is the first pixel of the top-most row that is.
+QCursor PointerFromPicture(const Picture& picture) {
+  const Surface& s = picture.Pixels();
+  QImage img(s.width, s.height, QImage::Format_ARGB32);
+  QPoint hot(-1, -1);
   for (int32_t y = 0; y < s.height; ++y) {
     const uint32_t* in = s.Row(y);
     auto* out = reinterpret_cast<uint32_t*>(img.scanLine(y));
-    for (int32_t x = 0; x < s.width; ++x) out[x] = in[x] | 0xFF000000u;
+    for (int32_t x = 0; x < s.width; ++x) {
+      const uint32_t rgb = in[x] & 0x00FFFFFFu;
+      const bool part = rgb != 0x00FF00FFu;
+      out[x] = part ? rgb | 0xFF000000u : 0;
+      if (part && hot.x() < 0) hot = QPoint(x, y);
+    }
   }
-  return img;
+  return QCursor(QPixmap::fromImage(img), std::max(hot.x(), 0), std::max(hot.y(), 0));
 }
 
 QRegion RegionOf(const WindowRegion& r) {
@@ -387,7 +396,7 @@ void ApplyCursor() {
   if (shape == n.cursorShape && icon == n.cursorIcon) return;
   n.cursorShape = shape;
   n.cursorIcon = icon;
-  if (shape == 99 && icon) n.setCursor(QCursor(QPixmap::fromImage(ImageOf(icon->Pixels())), 0, 0));
+  if (shape == 99 && icon) n.setCursor(PointerFromPicture(*icon));
   else if (shape == 0) n.unsetCursor();
   else n.setCursor(StandardShape(shape));
 }
@@ -503,7 +512,12 @@ class QtBackend : public core::Backend {
     QtState& s = Q();
     // Outside the native windows only the system knows where the pointer
     // went; a pointer that input moved since stays where it was put.
-    if (!s.pointerLeft || point.x != s.lastNative.x || point.y != s.lastNative.y || !s.useGlobal) return;
+    if (!s.pointerLeft || point.x != s.lastNative.x || point.y != s.lastNative.y) return;
+    if (!s.useGlobal) {
+      // Where the compositor keeps the position to itself: away from every window.
+      point = {-0x4000, -0x4000};
+      return;
+    }
     const QPoint g = QCursor::pos();
     point = {g.x(), g.y()};
   }
@@ -684,3 +698,14 @@ QWidget* NativeWindow(HWND window) {
 }
 
 }  // namespace xp::platform::qt
+
+// Entry points by name, for programs that load this library only when they
+// show a window (the tool does, so that its other commands start without Qt).
+extern "C" {
+bool OmbrixQtStartDesktop(std::string* why) { return xp::platform::qt::StartDesktop(why); }
+void OmbrixQtStopDesktop() { xp::platform::qt::StopDesktop(); }
+bool OmbrixQtRunEventLoop(const std::function<bool()>* done, uint32_t milliseconds) {
+  return xp::platform::qt::RunEventLoop(done ? *done : std::function<bool()>(), milliseconds);
+}
+void OmbrixQtQuitOnSignals() { xp::platform::qt::QuitOnSignals(); }
+}
