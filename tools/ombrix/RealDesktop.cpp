@@ -4,6 +4,8 @@
 
 #if OMBRIX_HAVE_QT
 #include <dlfcn.h>
+
+#include "xpPicture/platform/runtime/Library.h"
 #endif
 
 namespace ombrix {
@@ -31,11 +33,14 @@ const QtBackend* LoadQt(std::string* why) {
   static std::string error;
   if (!loaded) {
     loaded = true;
-    // By its file name: found beside the library the tool was linked with.
-    void* lib = dlopen(OMBRIX_QT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    // By its full path beside the library the tool was linked with: never
+    // searched for (a search by name also misses the tool's own run path
+    // when the sanitizers stand between the tool and the loader).
+    const std::string path = xp::rt::LibraryFolder() + "/" OMBRIX_QT_LIBRARY;
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
       const char* e = dlerror();
-      error = std::string("cannot load the desktop backend: ") + (e ? e : OMBRIX_QT_LIBRARY);
+      error = std::string("cannot load the desktop backend: ") + (e ? e : path);
     } else if (!Find(lib, "OmbrixQtStartDesktop", qt.start) || !Find(lib, "OmbrixQtStopDesktop", qt.stop) ||
                !Find(lib, "OmbrixQtRunEventLoop", qt.run) || !Find(lib, "OmbrixQtQuitOnSignals", qt.quitOnSignals)) {
       error = std::string("the desktop backend ") + OMBRIX_QT_LIBRARY + " lacks an entry point";
