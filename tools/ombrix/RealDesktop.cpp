@@ -4,6 +4,8 @@
 
 #if OMBRIX_HAVE_QT
 #include <dlfcn.h>
+
+#include "xpPicture/platform/Desktop.h"
 #endif
 
 namespace ombrix {
@@ -31,8 +33,14 @@ const QtBackend* LoadQt(std::string* why) {
   static std::string error;
   if (!loaded) {
     loaded = true;
-    // By its file name: found beside the library the tool was linked with.
-    void* lib = dlopen(OMBRIX_QT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    // Beside the library the tool was linked with, wherever that was found.
+    std::string path = OMBRIX_QT_LIBRARY;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&xp::platform::DoEvents), &info) && info.dli_fname) {
+      const std::string main = info.dli_fname;
+      if (const size_t slash = main.rfind('/'); slash != std::string::npos) path = main.substr(0, slash + 1) + path;
+    }
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
       const char* e = dlerror();
       error = std::string("cannot load the desktop backend: ") + (e ? e : OMBRIX_QT_LIBRARY);
