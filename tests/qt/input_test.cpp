@@ -48,6 +48,35 @@ TEST_F(QtInputTest, PointerAndButtonsReachTheControlInOrder) {
   EXPECT_EQ(p.y, 40 + 31);
 }
 
+TEST_F(QtInputTest, APointerThatLeftTheWindowsIsWhereTheSystemSaysAndTheControlIsLeft) {
+  QTest::mouseMove(native, QPoint(30, 30));
+  Settle();
+  QTest::mouseMove(native, QPoint(31, 31));
+  ASSERT_EQ(log, (std::vector<std::string>{"P1.MouseEnter"}));
+  QCursor::setPos(QPoint(700, 500));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(native, &leave);
+  EXPECT_TRUE(Until([&] { return log.size() == 2; }));
+  EXPECT_EQ(log, (std::vector<std::string>{"P1.MouseEnter", "P1.MouseLeave"}));
+  pf::POINT p{0, 0};
+  pf::GetCursorPos(&p);
+  EXPECT_EQ(p.x, 700);
+  EXPECT_EQ(p.y, 500);
+}
+
+// While the button is held the window keeps the pointer (Qt's grab is the capture).
+TEST_F(QtInputTest, APressHoldsThePointerUntilTheRelease) {
+  logArgs = true;
+  logMoves = true;
+  QTest::mousePress(native, Qt::LeftButton, {}, QPoint(30, 30));
+  QTest::mouseMove(native, QPoint(-20, 150));
+  QTest::mouseRelease(native, Qt::LeftButton, {}, QPoint(-20, 150));
+  // The press where the pointer was not yet: the move to it first; the press
+  // counts as over, so the next move enters. Released elsewhere: no Click.
+  EXPECT_EQ(log, (std::vector<std::string>{"P1.MouseMove(0,0,8,8)", "P1.MouseDown(1,0,8,8)", "P1.MouseEnter",
+                                           "P1.MouseMove(1,0,-42,128)", "P1.MouseUp(1,0,-42,128)"}));
+}
+
 TEST_F(QtInputTest, TheRightAndMiddleButtonsAreTheirOwn) {
   logArgs = true;
   QTest::mousePress(native, Qt::RightButton, {}, QPoint(130, 30));

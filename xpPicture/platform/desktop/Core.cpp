@@ -129,9 +129,9 @@ RECT ScreenRect(const Win& w) {
   return r;
 }
 
-// A part of a window (its pixels; all of it without `part`) changed on the
-// screen: its top-level window repaints it when a presenter shows it.
-void MarkDirty(HWND h, const RECT* part = nullptr) {
+// What a window covers changed on the screen: its top-level window repaints
+// that area when a presenter shows it.
+void MarkDirty(HWND h) {
   if (!B().Presents()) return;
   Win* w = Find(h);
   if (!w) return;
@@ -143,8 +143,7 @@ void MarkDirty(HWND h, const RECT* part = nullptr) {
   }
   if (!top) return;
   const RECT wr = ScreenRect(*w), tr = ScreenRect(*top);
-  RECT r = part ? RECT{part->left + wr.left, part->top + wr.top, part->right + wr.left, part->bottom + wr.top} : wr;
-  r = {r.left - tr.left, r.top - tr.top, r.right - tr.left, r.bottom - tr.top};
+  const RECT r{wr.left - tr.left, wr.top - tr.top, wr.right - tr.left, wr.bottom - tr.top};
   if (r.right <= r.left || r.bottom <= r.top) return;
   auto& d = top->dirty;
   for (const RECT& o : d)
