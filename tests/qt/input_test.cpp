@@ -24,6 +24,9 @@ class QtInputTest : public QtTest {
     label->SetPixelBounds(120, 20, 80, 40);
     native = ShowForm();
     ASSERT_NE(native, nullptr);
+    // The hover timer's first tick after the control's start: it has to come
+    // before a test's first move, or a loaded machine sees an early enter.
+    Settle();
     log.clear();
   }
   void Settle(uint32_t ms = 30) { Until([] { return false; }, ms); }

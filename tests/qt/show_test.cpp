@@ -1,5 +1,6 @@
 // ombrix show and ombrix script --show as a person runs them.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,10 @@
 namespace {
 
 const std::string kOmbrix = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix";
-const std::filesystem::path kDir = std::filesystem::path(OMBRIX_BINARY_DIR) / "test-qt-show";
+// One folder per test process: the tests also run at twice the density, at
+// the same time.
+const std::filesystem::path kDir =
+    std::filesystem::path(OMBRIX_BINARY_DIR) / ("test-qt-show-" + std::to_string(::getpid()));
 
 std::string Write(const std::string& name, const std::string& text) {
   std::filesystem::create_directories(kDir);

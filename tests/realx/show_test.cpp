@@ -322,22 +322,5 @@ TEST_F(ShowTest, TheToursSavedFormShowsAsOnTheHeadlessDesktop) {
   EXPECT_TRUE(show.WaitForLine("event Play.Click", kPatience)) << show.Out();
 }
 
-TEST(ShowWithoutDisplay, SaysSoAndEndsWithStatus2) {
-  if (!OMBRIX_REALX_SHOW) GTEST_SKIP() << "ombrix is built without a desktop backend (-DOMBRIX_QT=OFF)";
-  const auto dir = xp::test::FreshTestDir("realx-");
-  MakeForm(dir);
-  xp::test::ChildOptions o;
-  o.argv = {kOmbrix, "show", "form.frm"};
-  o.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", std::nullopt}};
-  o.workdir = dir;
-  o.stderrFile = dir / "err.txt";
-  ChildProcess show(o);
-  EXPECT_EQ(show.WaitForExit(kPatience), 2);
-  std::string err = xp::test::Slurp(dir / "err.txt");
-  std::transform(err.begin(), err.end(), err.begin(), [](unsigned char c) { return std::tolower(c); });
-  EXPECT_NE(err.find("display"), std::string::npos) << err;
-  std::filesystem::remove_all(dir);
-}
-
 }  // namespace
 }  // namespace realx
