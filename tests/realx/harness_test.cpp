@@ -22,10 +22,9 @@ bool Gone(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
 }
 
-bool ServerFilesExist(const std::string& display) {
-  const std::string n = display.substr(1);
-  return std::filesystem::exists("/tmp/.X11-unix/X" + n) || std::filesystem::exists("/tmp/.X" + n + "-lock");
-}
+// The socket of a display (a server started with -displayfd keeps no lock
+// file); one killed outright leaves it behind.
+bool SocketOf(const std::string& display) { return std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)); }
 
 using Harness = RealXTest;
 
@@ -36,13 +35,13 @@ TEST_F(Harness, ServersStartedTogetherTakeTheirOwnDisplaysAndLeaveNothing) {
     XServer second(Dir());
     ASSERT_TRUE(second.Ok()) << second.Error();
     EXPECT_NE(second.Name(), X().Name());
-    EXPECT_TRUE(ServerFilesExist(second.Name()));
+    EXPECT_TRUE(SocketOf(second.Name()));
     EXPECT_EQ(second.Grab().width, 1024);
     name = second.Name();
     pid = second.Pid();
   }
   EXPECT_TRUE(Gone(pid));
-  EXPECT_FALSE(ServerFilesExist(name)) << "Xvfb left its socket or lock file for " << name;
+  EXPECT_FALSE(SocketOf(name)) << "Xvfb left its socket for " << name;
   EXPECT_TRUE(X().Ok());  // the first one is untouched
   EXPECT_EQ(X().Grab(0, 0, 4, 4).width, 4);
 }
