@@ -22,8 +22,12 @@ class QtInputTest : public QtTest {
     label = form->Add<pf::Label>("L1");
     label->SetCaption("drop here");
     label->SetPixelBounds(120, 20, 80, 40);
+    // The system's pointer away from the form: the hover timer that reading
+    // the control started sees it outside and stops until the first move.
+    QCursor::setPos(QPoint(700, 500));
     native = ShowForm();
     ASSERT_NE(native, nullptr);
+    Settle();
     log.clear();
   }
   void Settle(uint32_t ms = 30) { Until([] { return false; }, ms); }
