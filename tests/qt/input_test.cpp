@@ -143,6 +143,23 @@ TEST_F(QtInputTest, KeysArriveAsVirtualKeysOfTheOneTable) {
   }
 }
 
+TEST_F(QtInputTest, AFormWhoseWindowGetsTheFocusTakesTheKeys) {
+  auto other = std::make_shared<pf::Form>("Other");
+  other->Move(400 * 15, 40 * 15, 100 * 15, 80 * 15);
+  std::vector<std::string> otherLog;
+  other->SetEventSink([&](pf::Control*, std::string_view e, xp::rt::Args) { otherLog.push_back(std::string(e)); });
+  other->Show();
+  QWidget* second = Shown(other->hWnd());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(pf::GetFocus(), other->hWnd());
+  QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(native, &in);
+  EXPECT_EQ(pf::GetFocus(), form->hWnd());
+  QTest::keyClick(native, Qt::Key_B);
+  EXPECT_EQ(log, (std::vector<std::string>{"Form.KeyDown", "Form.KeyPress", "Form.KeyUp"}));
+  EXPECT_TRUE(otherLog.empty());
+}
+
 TEST_F(QtInputTest, PointerShapesFollowMousePointerAndMouseIcon) {
   struct Case {
     int16_t pointer;
