@@ -22,10 +22,11 @@ class QtInputTest : public QtTest {
     label = form->Add<pf::Label>("L1");
     label->SetCaption("drop here");
     label->SetPixelBounds(120, 20, 80, 40);
+    // The system's pointer away from the form: the hover timer that reading
+    // the control started sees it outside and stops until the first move.
+    QCursor::setPos(QPoint(700, 500));
     native = ShowForm();
     ASSERT_NE(native, nullptr);
-    // The hover timer's first tick after the control's start: it has to come
-    // before a test's first move, or a loaded machine sees an early enter.
     Settle();
     log.clear();
   }
@@ -140,6 +141,23 @@ TEST_F(QtInputTest, KeysArriveAsVirtualKeysOfTheOneTable) {
     for (const auto& e : log) got += (got.empty() ? "" : " ") + e;
     EXPECT_EQ(got, c.expected) << QKeySequence(c.key).toString().toStdString();
   }
+}
+
+TEST_F(QtInputTest, AFormWhoseWindowGetsTheFocusTakesTheKeys) {
+  auto other = std::make_shared<pf::Form>("Other");
+  other->Move(400 * 15, 40 * 15, 100 * 15, 80 * 15);
+  std::vector<std::string> otherLog;
+  other->SetEventSink([&](pf::Control*, std::string_view e, xp::rt::Args) { otherLog.push_back(std::string(e)); });
+  other->Show();
+  QWidget* second = Shown(other->hWnd());
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(pf::GetFocus(), other->hWnd());
+  QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(native, &in);
+  EXPECT_EQ(pf::GetFocus(), form->hWnd());
+  QTest::keyClick(native, Qt::Key_B);
+  EXPECT_EQ(log, (std::vector<std::string>{"Form.KeyDown", "Form.KeyPress", "Form.KeyUp"}));
+  EXPECT_TRUE(otherLog.empty());
 }
 
 TEST_F(QtInputTest, PointerShapesFollowMousePointerAndMouseIcon) {

@@ -61,6 +61,7 @@ struct QtState {
   bool quit = false;
   bool syncQueued = false;
   bool syncing = false;
+  bool resync = false;  // asked for while a pass ran (a modal loop inside a paint)
   std::chrono::steady_clock::time_point start;
   std::map<HWND, std::unique_ptr<MirrorWindow>> natives;
   std::vector<HWND> order;  // visible top-level windows, bottom first, as last shown
@@ -462,7 +463,8 @@ void Sync() {
   s.syncQueued = false;
   if (!s.running) return;
   if (s.syncing) {
-    Schedule();
+    // Once the running pass ends; a loop inside it does not spin meanwhile.
+    s.resync = true;
     return;
   }
   s.syncing = true;
@@ -496,6 +498,7 @@ void Sync() {
   ApplyCursor();
   ArmTimer();
   s.syncing = false;
+  if (std::exchange(s.resync, false)) Schedule();
 }
 
 class QtBackend : public core::Backend {
