@@ -254,6 +254,18 @@ TEST_F(PlixAboutTest, ModalUntilClosed) {
   EXPECT_EQ(PlixAbout::Current(), nullptr);
 }
 
+TEST_F(PlixAboutTest, TheCloseBoxOfItsWindowClosesItLikeAClick) {
+  int turns = 0;
+  headless::SetModalDriver([&](HWND window) {
+    ++turns;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    return turns < 3;
+  });
+  EXPECT_EQ(ShowPlixAbout(), nullptr);  // returned once closed
+  EXPECT_EQ(turns, 1);
+  EXPECT_EQ(PlixAbout::Current(), nullptr);
+}
+
 TEST_F(PlixAboutTest, ScreenshotShowsPicturesAndTexts) {
   auto a = ShowPlixAbout();
   ASSERT_TRUE(a);

@@ -5,6 +5,7 @@
 #include "Recorder.h"
 #include "xpPicture/platform/Framework.h"
 #include "xpPicture/platform/Timer.h"
+#include "xpPicture/platform/desktop/DesktopCore.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 
 using namespace xp::platform;
@@ -256,6 +257,89 @@ TEST_F(InputTest, TicksDueDuringANotificationRunInsideIt) {
   At(55, 50);
   hl::PressButton(hl::kLeft);
   EXPECT_EQ(log, (Log{"uc.MouseDown(1,0,55,50)", "tick@10", "tick@20", "down done"}));
+}
+
+// What the desktop core does alike for every backend: the window under the
+// pointer sets its shape, a double click, the close box, drop targets.
+TEST_F(InputTest, TheWindowUnderThePointerSetsItsShape) {
+  struct Case {
+    int x, y;
+    int16_t labelPointer, controlPointer;
+    int16_t shape;
+  };
+  const Case cases[] = {
+      {5, 5, 2, 0, 2},      // the label's own
+      {5, 5, 0, 0, 0},      // the default
+      {5, 5, 0, 11, 11},    // the control's, where its part has none
+      {55, 50, 2, 11, 11},  // the control itself
+      {250, 150, 2, 11, 0},  // the bare form
+  };
+  for (const Case& c : cases) {
+    lbl->SetMousePointer(c.labelPointer);
+    uc->SetMousePointer(c.controlPointer);
+    At(c.x, c.y);
+    EXPECT_EQ(desktop::PointerShape(), c.shape) << c.x << "," << c.y;
+  }
+  auto icon = PictureFromSurface(Surface(4, 4, 0x00FF0000));
+  lbl->SetMousePointer(99);
+  lbl->SetMouseIcon(icon);
+  At(6, 6);
+  EXPECT_EQ(desktop::PointerShape(), 99);
+  EXPECT_EQ(desktop::PointerIcon(), icon);
+}
+
+TEST_F(InputTest, ADoubleClickIsDblClickInPlaceOfTheSecondPress) {
+  quietForm = true;
+  code->quiet = true;
+  At(5, 5);
+  log.clear();
+  hl::ClickButton(hl::kLeft);
+  desktop::DoubleClick();
+  hl::ReleaseButton(hl::kLeft);
+  EXPECT_EQ(log, (Log{"lbl.MouseDown(1,0,5,5)", "lbl.MouseUp(1,0,5,5)", "lbl.Click", "lbl.DblClick",
+                      "lbl.MouseUp(1,0,5,5)"}));
+  log.clear();
+  hl::ClickButton(hl::kLeft);  // the next press is a press again
+  EXPECT_EQ(log, (Log{"lbl.MouseDown(1,0,5,5)", "lbl.MouseUp(1,0,5,5)", "lbl.Click"}));
+}
+
+TEST_F(InputTest, ACloseOfTheWindowUnloadsTheFormUnlessItsCodeCancels) {
+  std::string cancelOn;
+  form->SetEventSink([&](Control* c, std::string_view e, xp::rt::Args a) {
+    if (c) return;
+    log.push_back(std::string(e));
+    if (e == cancelOn) a[0] = xp::rt::Variant(int16_t{1});
+  });
+  for (const char* cancel : {"QueryUnload", "Unload"}) {
+    log.clear();
+    cancelOn = cancel;
+    SendMessageA(form->hWnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(xp::IsTrue(form->Visible())) << cancel;
+  }
+  EXPECT_EQ(log, (Log{"QueryUnload", "Unload"}));
+  log.clear();
+  cancelOn.clear();
+  SendMessageA(form->hWnd(), WM_CLOSE, 0, 0);
+  EXPECT_FALSE(xp::IsTrue(form->Visible()));
+  EXPECT_EQ(log, (Log{"QueryUnload", "Unload", "uc.Hide", "child.Hide"}));  // hidden as Hide does
+}
+
+TEST_F(InputTest, DropsAreTakenWhereOLEDropModeIsManual) {
+  EXPECT_FALSE(desktop::TakesDrops(115, 115));
+  lbl->SetOLEDropMode(1);
+  EXPECT_TRUE(desktop::TakesDrops(115, 115));
+  EXPECT_FALSE(desktop::TakesDrops(165, 160));  // the control, not yet
+  uc->SetOLEDropMode(1);
+  EXPECT_TRUE(desktop::TakesDrops(165, 160));
+  EXPECT_FALSE(desktop::TakesDrops(350, 250));  // the bare form
+  EXPECT_FALSE(desktop::TakesDrops(5, 5));      // no window at all
+}
+
+TEST_F(InputTest, AFormThatChangesSizeHearsResize) {
+  form->SetClientPixels(320, 200);
+  form->SetClientPixels(320, 200);  // the same size: nothing
+  form->Move(50 * 15, 50 * 15);      // moved only: nothing
+  EXPECT_EQ(log, (Log{"frm.Resize"}));
 }
 
 }  // namespace

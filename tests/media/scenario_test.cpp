@@ -1,10 +1,10 @@
 // Playback driven as a host drives it: `ombrix script` with a picture
 // control, its MultiMedia object, the virtual clock and screenshots.
-#include <png.h>
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "../common/ReadPng.h"
 #include "FakeMciHost.h"
 #include "MediaTestUtil.h"
 
@@ -15,10 +15,7 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000, kLime = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF, kFace = 0xECE9D8;
 
-struct Shot {
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int32_t x, int32_t y) const { return rgb[static_cast<size_t>(y) * width + x]; }
+struct Shot : xp::test::PngImage {
   // True when every pixel of the rectangle has the colour.
   bool Solid(int32_t x0, int32_t y0, int32_t w, int32_t h, uint32_t c) const {
     for (int32_t y = y0; y < y0 + h; ++y)
@@ -30,17 +27,7 @@ struct Shot {
 
 Shot ReadShot(const std::string& path) {
   Shot s;
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_file(&image, path.c_str())) return s;
-  image.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> buf(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, buf.data(), 0, nullptr)) return s;
-  s.width = static_cast<int32_t>(image.width);
-  s.height = static_cast<int32_t>(image.height);
-  s.rgb.resize(static_cast<size_t>(s.width) * s.height);
-  for (size_t i = 0; i < s.rgb.size(); ++i)
-    s.rgb[i] = (uint32_t{buf[3 * i]} << 16) | (uint32_t{buf[3 * i + 1]} << 8) | buf[3 * i + 2];
+  static_cast<xp::test::PngImage&>(s) = xp::test::ReadPng(path);
   return s;
 }
 

@@ -1,6 +1,7 @@
-// ombrix script FILE|-: runs a script on the headless desktop. Every event a
-// control raises is one line "event NAME.Event args..."; message boxes and
-// print lines go to standard output as the script runner writes them.
+// ombrix script [--show] FILE|-: runs a script on the headless desktop, or
+// with --show on the real one (its `wait` runs the real event loop). Every
+// event a control raises is one line "event NAME.Event args..."; message
+// boxes and print lines go to standard output as the script runner writes them.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 
 #include "Command.h"
+#include "EventPrinter.h"
+#include "RealDesktop.h"
 #include "Script.h"
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/errors/Error.h"
@@ -53,10 +56,13 @@ void MakeParentFolder(const std::string& path) {
 }
 
 // The script's desktop: one form at a time, the pointer and the clock of the
-// headless desktop.
+// headless desktop, or on the real desktop its event loop as the clock. The
+// pointer and the keys are the script's on both.
 class DesktopHost : public ombrix::script::Host {
  public:
-  explicit DesktopHost(std::ostream& out) : out_(out) { hl::ResetDesktop(); }
+  DesktopHost(std::ostream& out, bool real) : out_(out), real_(real) {
+    if (!real_) hl::ResetDesktop();
+  }
   ~DesktopHost() override { Close(); }
 
   void Form(int32_t width, int32_t height) override {
@@ -102,7 +108,11 @@ class DesktopHost : public ombrix::script::Host {
 
   void Key(const std::string& key) override { hl::PressKey(VirtualKey(key)); }
 
-  void Wait(int32_t milliseconds) override { hl::Advance(static_cast<uint32_t>(milliseconds)); }
+  void Wait(int32_t milliseconds) override {
+    if (!real_) hl::Advance(static_cast<uint32_t>(milliseconds));
+    else if (milliseconds > 0) ombrix::RunRealDesktop(nullptr, static_cast<uint32_t>(milliseconds));
+    else pf::DoEvents();
+  }
 
   void Shot(const std::string& path, bool screen) override {
     if (!form_ && !screen) throw std::runtime_error("no form to take a picture of");
@@ -132,12 +142,7 @@ class DesktopHost : public ombrix::script::Host {
  private:
   void Open(const pf::FormRef& form) {
     form_ = form;
-    form_->SetEventSink([this](pf::Control* c, std::string_view event, xp::rt::Args args) {
-      if (!c) return;  // the form's own input is no control's event
-      out_ << "event " << c->Name() << "." << event;
-      for (const Variant& a : args) out_ << " " << ombrix::script::FormatValue(a);
-      out_ << "\n";
-    });
+    form_->SetEventSink(ombrix::EventPrinter(out_));
     form_->Show();
     pf::DoEvents();
   }
@@ -151,36 +156,48 @@ class DesktopHost : public ombrix::script::Host {
   }
 
   std::ostream& out_;
+  bool real_;
   pf::FormRef form_;
 };
 
 int RunScript(const std::vector<std::string>& all) {
-  const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {});
+  const ombrix::Arguments args = ombrix::ParseArguments(all, {"--show"}, {});
   const std::vector<std::string>& a = args.operands;
   if (!args.error.empty() || a.size() != 1) {
-    std::fprintf(stderr, "usage: ombrix script [--] FILE|-\n");
+    std::fprintf(stderr, "usage: ombrix script [--show] [--] FILE|-\n");
     return ombrix::kExitUsage;
   }
+  const bool show = !args.options.empty();
+  const std::string& path = a[0];
   std::istringstream file;
   std::istream* in = &std::cin;
-  if (a[0] != "-") {
+  if (path != "-") {
     std::string text;
-    if (const pf::FileFault f = pf::ReadRegularFile(a[0], text); f != pf::FileFault::kNone) {
-      std::fprintf(stderr, "ombrix script: cannot read %s: %s\n", a[0].c_str(), pf::FileFaultText(f));
+    if (const pf::FileFault f = pf::ReadRegularFile(path, text); f != pf::FileFault::kNone) {
+      std::fprintf(stderr, "ombrix script: cannot read %s: %s\n", path.c_str(), pf::FileFaultText(f));
       return ombrix::kExitUsage;
     }
     file.str(std::move(text));
     in = &file;
   }
+  std::string why;
+  if (show && !ombrix::StartRealDesktop(&why)) {
+    std::fprintf(stderr, "ombrix script: %s\n", why.c_str());
+    return ombrix::kExitUsage;
+  }
+  // On the real desktop a reader watches the lines as they come: a print
+  // before a modal window must not wait in the buffer until it closes.
+  if (show) std::cout.setf(std::ios::unitbuf);
   int status = 0;
   {
-    DesktopHost host(std::cout);
+    DesktopHost host(std::cout, show);
     status = ombrix::script::Run(*in, host, std::cout, std::cerr);
   }
+  if (show) ombrix::StopRealDesktop();
   std::cout.flush();
   return status;
 }
 
-const ombrix::Command kScript("script", "script [--] FILE|-", RunScript);
+const ombrix::Command kScript("script", "script [--show] [--] FILE|-", RunScript);
 
 }  // namespace

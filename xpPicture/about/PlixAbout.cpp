@@ -139,6 +139,7 @@ void PlixAbout::OnEvent(platform::Control* control, std::string_view event, rt::
   if (!loaded_) return;
   if (control == nullptr) {
     if (event == "Click") Form_Click();
+    else if (event == "Unload") Unload();  // the window's close box
     else if (event == "KeyDown" && !args.empty())
       Form_KeyDown(args[0].ToInteger(), args.size() > 1 ? args[1].ToInteger() : int16_t{0});
     return;

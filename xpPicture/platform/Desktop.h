@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "xpPicture/platform/Picture.h"
 #include "xpPicture/platform/Surface.h"
 #include "xpPicture/platform/Window.h"
 
@@ -28,6 +29,11 @@ void DoEvents();
 // the loop is driven by its modal driver; without one it returns at once and
 // the window stays modal until it is hidden.
 void RunModalLoop(HWND window, const std::function<bool()>& done);
+
+// The pointer's shape, as a window sets it when the pointer is over it:
+// MousePointer's numbers (0 the default, 1 to 15 the standard shapes, 99 the
+// picture `icon`).
+void SetPointerShape(int16_t shape, PictureRef icon);
 
 // The windows as a person sees them: `window` with its children (0: the
 // whole screen with every visible top-level window and popup).

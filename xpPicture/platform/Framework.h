@@ -105,6 +105,11 @@ class Control : public rt::Object {
   virtual bool IsWindowless() const { return hwnd_ == 0; }
   // Shown and hit-tested (timers are neither).
   virtual bool IsDrawn() const { return true; }
+  // The pointer's shape over the component (MousePointer, MouseIcon) and
+  // its OLEDropMode; the default shape and no drops unless it has them.
+  virtual int16_t PointerShape() const { return 0; }
+  virtual PictureRef PointerIcon() const { return nullptr; }
+  virtual int16_t DropMode() const { return 0; }
 
   // Where the component's events go: the handler when one is set (the code
   // that owns a constituent part), otherwise the form's event sink.
@@ -276,6 +281,9 @@ class UserControl : public Control, public Container {
   void SetMouseIcon(PictureRef icon);
   int16_t OLEDropMode() const noexcept { return oleDropMode_; }
   void SetOLEDropMode(int16_t mode);  // 0 none, 1 manual
+  int16_t PointerShape() const override { return mousePointer_; }
+  PictureRef PointerIcon() const override { return mouseIcon_; }
+  int16_t DropMode() const override { return oleDropMode_; }
   OLE_COLOR MaskColor() const noexcept { return maskColor_; }
   void SetMaskColor(OLE_COLOR color);
   const PictureRef& MaskPicture() const noexcept { return maskPicture_; }
@@ -406,6 +414,10 @@ class Form : public rt::Object, public Container {
   // driver, at once with the form still modal).
   void ShowModal();
   bool IsModal() const noexcept { return modal_; }
+  // A close of the window (the close box of a desktop's frame): the form's
+  // code hears "QueryUnload" (Cancel, UnloadMode 0) and "Unload" (Cancel),
+  // and a Cancel left at 0 unloads it: it is hidden. False when refused.
+  bool Close();
 
   // Ambient UserMode of the controls on the form: True at run time (default).
   Boolean UserMode() const noexcept { return userMode_; }
@@ -540,6 +552,8 @@ class ImageControl : public Control {
   void SetMousePointer(int16_t pointer) { mousePointer_ = pointer; }
   const PictureRef& MouseIcon() const noexcept { return mouseIcon_; }
   void SetMouseIcon(PictureRef icon) { mouseIcon_ = std::move(icon); }
+  int16_t PointerShape() const override { return mousePointer_; }
+  PictureRef PointerIcon() const override { return mouseIcon_; }
   bool IsWindowless() const override { return true; }
   void PaintWindowless(Surface& target, int32_t x, int32_t y) const override;
   void ReadProperties(const PropertyBag& bag) override;
@@ -575,6 +589,9 @@ class Label : public Control {
   void SetMouseIcon(PictureRef icon) { mouseIcon_ = std::move(icon); }
   int16_t OLEDropMode() const noexcept { return oleDropMode_; }
   void SetOLEDropMode(int16_t mode);
+  int16_t PointerShape() const override { return mousePointer_; }
+  PictureRef PointerIcon() const override { return mouseIcon_; }
+  int16_t DropMode() const override { return oleDropMode_; }
   // The caption's font (points) and alignment (0 left, 1 right, 2 centre).
   const std::string& FontName() const noexcept { return fontName_; }
   void SetFontName(std::string name);

@@ -35,6 +35,9 @@ inline constexpr uint32_t WM_ENABLE = 0x000A;
 inline constexpr uint32_t WM_PAINT = 0x000F;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_SHOWWINDOW = 0x0018;
+// The window under the pointer sets the pointer's shape (SetPointerShape);
+// lParam: the client point. A window that does not answer 1 gets the default.
+inline constexpr uint32_t WM_SETCURSOR = 0x0020;
 inline constexpr uint32_t WM_NCDESTROY = 0x0082;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;
@@ -43,6 +46,7 @@ inline constexpr uint32_t WM_TIMER = 0x0113;
 inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
 inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
 inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
 inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
@@ -50,6 +54,8 @@ inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
 inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 // OLE drag-and-drop notification for a window: lParam points to an OleNotification.
 inline constexpr uint32_t WM_OLENOTIFY = 0x8001;
+// Whether what lies under the client point in lParam takes drops: 1 (OLEDropMode manual) or 0.
+inline constexpr uint32_t WM_OLEDROPMODE = 0x8002;
 
 // Key state bits of mouse messages (wParam).
 inline constexpr WPARAM MK_LBUTTON = 0x01;

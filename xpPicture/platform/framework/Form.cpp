@@ -150,6 +150,17 @@ void Form::ShowModal() {
   RunModalLoop(self, [self] { return !IsWindowVisible(self); });
 }
 
+bool Form::Close() {
+  std::vector<rt::Variant> query{rt::Variant(int16_t{0}), rt::Variant(int16_t{0})};
+  Notify("QueryUnload", query);
+  if (query[0].ToInteger() != 0) return false;
+  std::vector<rt::Variant> unload{rt::Variant(int16_t{0})};
+  Notify("Unload", unload);
+  if (unload[0].ToInteger() != 0) return false;
+  Hide();
+  return true;
+}
+
 void Form::RaiseEvent(Control* control, std::string_view event, rt::Args args) {
   if (sink_) {
     EventSink sink = sink_;

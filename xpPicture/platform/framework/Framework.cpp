@@ -103,6 +103,7 @@ struct Tracking {
   std::weak_ptr<Control> pressedPart;  // the windowless part a press began on
   bool pressedSelf = false;
   bool pressed = false;
+  bool doubleClick = false;  // the press was a double click's second: its release clicks no more
 };
 
 struct Target {
@@ -175,18 +176,32 @@ WNDPROC MakeWindowProc(WindowOwner owner) {
         Deliver(owner, t.part, "MouseMove", a);
         return 0;
       }
+      case WM_SETCURSOR: {
+        const Target t = Locate(owner, cx, cy, nullptr);
+        const Control* over = t.part && t.part->PointerShape() != 0 ? t.part.get() : owner.control;
+        if (over) SetPointerShape(over->PointerShape(), over->PointerIcon());
+        else SetPointerShape(0, nullptr);
+        return 1;
+      }
       case WM_LBUTTONDOWN:
       case WM_RBUTTONDOWN:
-      case WM_MBUTTONDOWN: {
-        const int16_t button = ButtonOf(msg);
+      case WM_MBUTTONDOWN:
+      case WM_LBUTTONDBLCLK: {
+        const bool dbl = msg == WM_LBUTTONDBLCLK;
+        const int16_t button = dbl ? 1 : ButtonOf(msg);
         const bool first = (HeldButtons(wp) & ~button) == 0 || !tracking->pressed;
         Target t = Locate(owner, cx, cy, tracking.get());
         if (first) {
           tracking->pressed = true;
           tracking->pressedPart = t.part;
           tracking->pressedSelf = !t.part;
+          tracking->doubleClick = dbl;
           SetCapture(h);
           SetFocus(h);
+        }
+        if (dbl) {
+          Deliver(owner, t.part, "DblClick", {});
+          return 0;
         }
         std::vector<rt::Variant> a{rt::Variant(button), rt::Variant(ShiftOf(wp)), rt::Variant(t.x), rt::Variant(t.y)};
         Deliver(owner, t.part, "MouseDown", a);
@@ -200,7 +215,7 @@ WNDPROC MakeWindowProc(WindowOwner owner) {
         const bool last = HeldButtons(wp) == 0;
         // A click needs the release over what the press began on.
         bool click = false;
-        if (button == 1 && tracking->pressed) {
+        if (button == 1 && tracking->pressed && !tracking->doubleClick) {
           RECT r{0, 0, 0, 0};
           GetClientRect(h, &r);
           const bool inside = cx >= r.left && cy >= r.top && cx < r.right && cy < r.bottom;
@@ -221,8 +236,20 @@ WNDPROC MakeWindowProc(WindowOwner owner) {
         if (last) {
           tracking->pressedPart.reset();
           tracking->pressedSelf = false;
+          tracking->doubleClick = false;
         }
         return 0;
+      }
+      case WM_SIZE:
+        if (owner.form && !owner.control) owner.form->Notify("Resize", {});
+        return 0;
+      case WM_CLOSE:
+        if (owner.form && !owner.control) owner.form->Close();
+        return 0;
+      case WM_OLEDROPMODE: {
+        const Target t = Locate(owner, cx, cy, nullptr);
+        // A part that takes drops, or the control around it.
+        return (t.part && t.part->DropMode() == 1) || (owner.control && owner.control->DropMode() == 1) ? 1 : 0;
       }
       case WM_CAPTURECHANGED:
         if (static_cast<HWND>(lp) != h) tracking->pressed = false;

@@ -412,7 +412,7 @@ int32_t GetDeviceCaps(HDC hdc, int32_t index) {
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY:
-      return 96;
+      return 1440 / TwipsPerPixelX();
     case BITSPIXEL:
       return view.mono ? 1 : 32;
     default:
@@ -420,8 +420,6 @@ int32_t GetDeviceCaps(HDC hdc, int32_t index) {
   }
 }
 
-int32_t TwipsPerPixelX() { return 1440 / 96; }
-int32_t TwipsPerPixelY() { return 1440 / 96; }
 
 GdiObjectCounts LiveGdiObjects() {
   Table& t = T();

@@ -1,6 +1,6 @@
-// "tooltips_class32" on the headless desktop: a hidden top-most popup owned
-// by the form, which watches its tools' pointer messages and shows itself on
-// the desktop's clock.
+// "tooltips_class32" on the desktop core, for every backend: a hidden
+// top-most popup owned by the form, which watches its tools' pointer
+// messages and shows itself on the desktop's clock.
 #include "xpPicture/platform/headless/Tooltips.h"
 
 #include <map>

@@ -1,4 +1,6 @@
-// The headless desktop: windows, input, timers and the message loop in memory.
+// The desktop core: windows, input routing, timers and the message loop in
+// memory, the same for every backend. The backend gives the clock, shows the
+// windows (or not) and feeds input in through DesktopCore.h.
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -9,12 +11,11 @@
 #include "xpPicture/platform/Desktop.h"
 #include "xpPicture/platform/Timer.h"
 #include "xpPicture/platform/Window.h"
-#include "xpPicture/platform/headless/HeadlessDesktop.h"
-#include "xpPicture/platform/headless/HeadlessInternal.h"
+#include "xpPicture/platform/desktop/DesktopCore.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
-namespace headless {
+namespace desktop {
 namespace {
 
 struct Win {
@@ -35,6 +36,7 @@ struct Win {
   std::map<uintptr_t, MessageWatcher> watchers;
   SurfaceRef surface;
   WindowRegionRef region;
+  std::vector<RECT> dirty;  // top-level: what a presenter repaints, in its pixels
 };
 
 struct TimerEntry {
@@ -56,7 +58,7 @@ struct Msg {
 struct State {
   int32_t screenWidth = 1024;
   int32_t screenHeight = 768;
-  uint64_t now = 0;
+  int32_t twipsPerPixel = 15;
   std::map<HWND, Win> windows;
   std::vector<HWND> topLevel;  // top-most first
   HWND nextHandle = 0x10010;
@@ -71,7 +73,9 @@ struct State {
   uint64_t timerSeq = 0;
   uintptr_t nextTimerId = 0x7E00;
   std::map<std::string, WNDPROC> classes;
-  ModalDriver modalDriver;
+  Backend* backend = nullptr;
+  int16_t pointerShape = 0;
+  PictureRef pointerIcon;
 };
 
 State& S() {
@@ -94,6 +98,10 @@ Win* Find(HWND h) {
   auto it = S().windows.find(h);
   return it == S().windows.end() ? nullptr : &it->second;
 }
+
+Backend& B() { return S().backend ? *S().backend : DefaultBackend(); }
+uint64_t Clock() { return B().Now(); }
+void Wake() { B().Wake(); }
 
 std::vector<HWND>& Siblings(const Win& w) {
   if (w.child) return Find(w.parent)->children;
@@ -125,6 +133,38 @@ RECT ScreenRect(const Win& w) {
   return r;
 }
 
+// What a window covers changed on the screen: its top-level window repaints
+// that area when a presenter shows it.
+void MarkDirty(HWND h) {
+  if (!B().Presents()) return;
+  Win* w = Find(h);
+  if (!w) return;
+  HWND root = h;
+  Win* top = w;
+  while (top && top->child) {
+    root = top->parent;
+    top = Find(root);
+  }
+  if (!top) return;
+  const RECT wr = ScreenRect(*w), tr = ScreenRect(*top);
+  const RECT r{wr.left - tr.left, wr.top - tr.top, wr.right - tr.left, wr.bottom - tr.top};
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  auto& d = top->dirty;
+  for (const RECT& o : d)
+    if (o.left <= r.left && o.top <= r.top && o.right >= r.right && o.bottom >= r.bottom) return;
+  // A few rectangles, then one around them all.
+  if (d.size() >= 16) {
+    RECT& u = d.front();
+    for (const RECT& o : d) u = {std::min(u.left, o.left), std::min(u.top, o.top), std::max(u.right, o.right),
+                                 std::max(u.bottom, o.bottom)};
+    d.resize(1);
+    u = {std::min(u.left, r.left), std::min(u.top, r.top), std::max(u.right, r.right), std::max(u.bottom, r.bottom)};
+  } else {
+    d.push_back(r);
+  }
+  Wake();
+}
+
 void EnsureSurface(Win& w) {
   const int32_t width = std::max(0, w.rect.right - w.rect.left);
   const int32_t height = std::max(0, w.rect.bottom - w.rect.top);
@@ -139,6 +179,8 @@ LPARAM PackPoint(int32_t x, int32_t y) {
                              (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
 }
 
+}  // namespace
+
 WPARAM ModifierBits() {
   State& s = S();
   WPARAM bits = 0;
@@ -149,6 +191,8 @@ WPARAM ModifierBits() {
   if (s.keyDown[VK_CONTROL]) bits |= MK_CONTROL;
   return bits;
 }
+
+namespace {
 
 LRESULT Dispatch(HWND h, uint32_t msg, WPARAM wp, LPARAM lp) {
   Win* w = Find(h);
@@ -165,6 +209,8 @@ LRESULT Dispatch(HWND h, uint32_t msg, WPARAM wp, LPARAM lp) {
   return proc ? proc(h, msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
 }
 
+}  // namespace
+
 void Pump() {
   State& s = S();
   while (!s.queue.empty()) {
@@ -173,6 +219,8 @@ void Pump() {
     Dispatch(m.hwnd, m.msg, m.wParam, m.lParam);
   }
 }
+
+namespace {
 
 // The window that takes the pointer at a screen point. For input a disabled
 // top-level window refuses the point instead of passing it on.
@@ -210,14 +258,21 @@ HWND HitTest(POINT pt, bool forInput) {
   return 0;
 }
 
-void Post(HWND h, uint32_t msg, WPARAM wp, LPARAM lp) { S().queue.push_back({h, msg, wp, lp}); }
+void Post(HWND h, uint32_t msg, WPARAM wp, LPARAM lp) {
+  S().queue.push_back({h, msg, wp, lp});
+  Wake();
+}
 
 void SendPointer(uint32_t msg) {
   State& s = S();
   const HWND target = s.capture ? s.capture : HitTest(s.pointer, true);
   if (!target) return;
   const RECT r = ScreenRect(*Find(target));
-  Post(target, msg, ModifierBits(), PackPoint(s.pointer.x - r.left, s.pointer.y - r.top));
+  const LPARAM at = PackPoint(s.pointer.x - r.left, s.pointer.y - r.top);
+  // The window under the pointer sets its shape (not while one holds the capture).
+  if (msg == WM_MOUSEMOVE && !s.capture && Dispatch(target, WM_SETCURSOR, target, at) == 0) SetPointerShape(0, nullptr);
+  if (!Find(target)) return;
+  Post(target, msg, ModifierBits(), at);
   Pump();
 }
 
@@ -253,9 +308,12 @@ void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t ori
 
 }  // namespace
 
-// ---- the driver's side ------------------------------------------------------
+// ---- the backends' side -----------------------------------------------------
 
-void ResetDesktop(int32_t width, int32_t height) {
+Backend* SetBackend(Backend* backend) { return std::exchange(S().backend, backend); }
+Backend& CurrentBackend() { return B(); }
+
+void Reset(int32_t width, int32_t height) {
   // A reset drops everything without messages: the objects that owned the
   // windows may be gone already.
   State& s = S();
@@ -263,77 +321,84 @@ void ResetDesktop(int32_t width, int32_t height) {
   s.topLevel.clear();
   s.queue.clear();
   s.timers.clear();
-  s.now = 0;
   s.pointer = {0, 0};
   s.capture = s.focus = 0;
+  s.pointerShape = 0;
+  s.pointerIcon.reset();
   std::memset(s.keyDown, 0, sizeof s.keyDown);
   ResetKeyState();
+  SetScreen(width, height, s.twipsPerPixel);
+}
+
+void SetScreen(int32_t width, int32_t height, int32_t twipsPerPixel) {
+  State& s = S();
   s.screenWidth = width;
   s.screenHeight = height;
+  s.twipsPerPixel = std::max(1, twipsPerPixel);
   SetScreenSurface(std::make_shared<Surface>(width, height));
 }
 
-uint32_t Now() { return static_cast<uint32_t>(S().now); }
-
-void Advance(uint32_t milliseconds) {
+void RunTimers(uint64_t until, const std::function<void(uint64_t)>& reach) {
   State& s = S();
-  const uint64_t target = s.now + milliseconds;
   for (;;) {
     Pump();
     TimerEntry* next = nullptr;
     for (auto& [key, t] : s.timers)
-      if (t.due <= target && (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq))) next = &t;
+      if (t.due <= until && (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq))) next = &t;
     if (!next) break;
-    s.now = std::max(s.now, next->due);
+    if (reach) reach(next->due);
+    const uint64_t now = Clock();
     next->due += next->interval;
+    // A clock that ran past several ticks gives one, as the system's timers do.
+    if (next->due <= now) next->due = now + next->interval;
     const HWND hwnd = next->hwnd;
     const uintptr_t id = next->id;
     const TIMERPROC proc = next->proc;
     if (proc)
-      proc(hwnd, WM_TIMER, id, static_cast<uint32_t>(s.now));
+      proc(hwnd, WM_TIMER, id, static_cast<uint32_t>(now));
     else
       Dispatch(hwnd, WM_TIMER, id, 0);
   }
-  s.now = std::max(s.now, target);
   Pump();
 }
 
-void MovePointer(int32_t x, int32_t y) {
+bool NextTimerDue(uint64_t* due) {
+  const State& s = S();
+  if (s.timers.empty()) return false;
+  uint64_t first = s.timers.begin()->second.due;
+  for (const auto& [key, t] : s.timers) first = std::min(first, t.due);
+  if (due) *due = first;
+  return true;
+}
+
+void PointerTo(int32_t x, int32_t y) {
   S().pointer = {x, y};
   SendPointer(WM_MOUSEMOVE);
 }
 
 namespace {
 uint32_t DownMessage(int32_t button) {
-  return button == kRight ? WM_RBUTTONDOWN : button == kMiddle ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
+  return button == VK_RBUTTON ? WM_RBUTTONDOWN : button == VK_MBUTTON ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
 }
 uint32_t UpMessage(int32_t button) {
-  return button == kRight ? WM_RBUTTONUP : button == kMiddle ? WM_MBUTTONUP : WM_LBUTTONUP;
+  return button == VK_RBUTTON ? WM_RBUTTONUP : button == VK_MBUTTON ? WM_MBUTTONUP : WM_LBUTTONUP;
 }
-bool IsButton(int32_t b) { return b == kLeft || b == kRight || b == kMiddle; }
+bool IsButton(int32_t b) { return b == VK_LBUTTON || b == VK_RBUTTON || b == VK_MBUTTON; }
 }  // namespace
 
-void PressButton(int32_t button) {
+void SetButton(int32_t button, bool down) {
   if (!IsButton(button)) return;
-  State& s = S();
-  s.keyDown[button] = true;
-  NotifyKeyState(button, true);
-  SendPointer(DownMessage(button));
+  S().keyDown[button] = down;
+  NotifyKeyState(button, down);
+  SendPointer(down ? DownMessage(button) : UpMessage(button));
 }
 
-void ReleaseButton(int32_t button) {
-  if (!IsButton(button)) return;
-  S().keyDown[button] = false;
-  NotifyKeyState(button, false);
-  SendPointer(UpMessage(button));
+void DoubleClick() {
+  S().keyDown[VK_LBUTTON] = true;
+  NotifyKeyState(VK_LBUTTON, true);
+  SendPointer(WM_LBUTTONDBLCLK);
 }
 
-void ClickButton(int32_t button) {
-  PressButton(button);
-  ReleaseButton(button);
-}
-
-namespace {
 // A key goes down or up: the key state, then the focus window hears of it.
 void SetKey(int32_t vkey, bool down) {
   State& s = S();
@@ -345,28 +410,19 @@ void SetKey(int32_t vkey, bool down) {
     Pump();
   }
 }
-}  // namespace
 
-void KeyDown(int32_t vkey) { SetKey(vkey, true); }
-void KeyUp(int32_t vkey) { SetKey(vkey, false); }
-
-void PressKey(int32_t vkey) {
-  KeyDown(vkey);
+void TypeChar(int32_t ch) {
   State& s = S();
-  int ch = -1;
-  if (vkey >= 'A' && vkey <= 'Z') ch = s.keyDown[VK_SHIFT] ? vkey : vkey + 32;
-  else if ((vkey >= '0' && vkey <= '9') || vkey == ' ' || vkey == 8 || vkey == 9 || vkey == 13 || vkey == 27)
-    ch = vkey;
   if (ch >= 0 && s.focus) {
     Post(s.focus, WM_CHAR, static_cast<WPARAM>(ch), 1);
     Pump();
   }
-  KeyUp(vkey);
 }
 
-POINT PointerPos() { return S().pointer; }
+POINT Pointer() { return S().pointer; }
+bool IsKeyDown(int32_t vkey) { return S().keyDown[vkey & 0xFF]; }
 
-int32_t KeyCodeFromName(std::string_view name) {
+int32_t VirtualKeyFromName(std::string_view name) {
   const std::string n = rt::Upper(name);
   if (n.size() == 1 && ((n[0] >= 'A' && n[0] <= 'Z') || (n[0] >= '0' && n[0] <= '9'))) return n[0];
   if (n.size() >= 2 && n.size() <= 3 && n[0] == 'F') {
@@ -379,16 +435,11 @@ int32_t KeyCodeFromName(std::string_view name) {
   }
   static const std::pair<const char*, int32_t> kNames[] = {
       {"ENTER", 13}, {"RETURN", 13}, {"ESCAPE", 27}, {"ESC", 27},   {"SPACE", 32}, {"TAB", 9},
-      {"BACKSPACE", 8}, {"BACK", 8}, {"DELETE", 0x2E}, {"SHIFT", VK_SHIFT}, {"CTRL", VK_CONTROL}, {"CONTROL", VK_CONTROL}, {"ALT", VK_MENU},
+      {"BACKSPACE", 8}, {"BACK", 8}, {"DELETE", 0x2E}, {"DEL", 0x2E}, {"SHIFT", VK_SHIFT}, {"CTRL", VK_CONTROL}, {"CONTROL", VK_CONTROL}, {"ALT", VK_MENU},
       {"LEFT", 0x25}, {"UP", 0x26},   {"RIGHT", 0x27}, {"DOWN", 0x28}};
   for (const auto& [text, code] : kNames)
     if (n == text) return code;
   return 0;
-}
-
-int32_t ButtonsDown() {
-  const WPARAM bits = ModifierBits();
-  return static_cast<int32_t>(bits & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
 }
 
 bool DeliverOle(OleEvent event, int32_t x, int32_t y, std::vector<rt::Variant>& args, HWND window) {
@@ -403,9 +454,16 @@ bool DeliverOle(OleEvent event, int32_t x, int32_t y, std::vector<rt::Variant>& 
   return taken != 0;
 }
 
-ModalDriver SetModalDriver(ModalDriver driver) {
-  return std::exchange(S().modalDriver, std::move(driver));
+bool TakesDrops(int32_t x, int32_t y) {
+  const HWND target = HitTest({x, y}, true);
+  const Win* w = Find(target);
+  if (!w) return false;
+  const RECT r = ScreenRect(*w);
+  return Dispatch(target, WM_OLEDROPMODE, 0, PackPoint(x - r.left, y - r.top)) == 1;
 }
+
+int16_t PointerShape() { return S().pointerShape; }
+PictureRef PointerIcon() { return S().pointerIcon; }
 
 size_t PendingMessages() { return S().queue.size(); }
 
@@ -417,16 +475,32 @@ RECT Intersect(const RECT& a, const RECT& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
-void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t originY) {
+// Sends WM_PAINT to an invalid window; false when the window went.
+bool PaintIfInvalid(HWND h) {
   Win* w = Find(h);
-  if (!w || !w->visible) return;
+  if (!w) return false;
   EnsureSurface(*w);
   if (w->invalid) {
     w->invalid = false;
+    MarkDirty(h);
     Dispatch(h, WM_PAINT, 0, 0);
-    w = Find(h);
-    if (!w) return;
   }
+  return Find(h) != nullptr;
+}
+
+// Paints the invalid windows of a visible tree, parents first.
+void PaintTree(HWND h) {
+  const Win* w = Find(h);
+  if (!w || !w->visible || !PaintIfInvalid(h)) return;
+  const std::vector<HWND> kids = Find(h)->children;
+  for (HWND c : kids) PaintTree(c);
+}
+
+void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t originY) {
+  Win* w = Find(h);
+  if (!w || !w->visible) return;
+  if (!PaintIfInvalid(h)) return;
+  w = Find(h);
   RECT r = ScreenRect(*w);
   r.left -= originX;
   r.right -= originX;
@@ -462,9 +536,28 @@ Surface ComposeScreen() {
   return screen;
 }
 
-}  // namespace headless
+std::vector<RECT> PresentWindow(HWND top, Surface& target) {
+  PaintTree(top);
+  Win* w = Find(top);
+  if (!w || w->child) return {};
+  const RECT r = ScreenRect(*w);
+  const int32_t width = r.right - r.left, height = r.bottom - r.top;
+  if (target.width != width || target.height != height) {
+    target = Surface(width, height, PixelFromColorRef(0x00A56E3A));
+    w->dirty.assign(1, RECT{0, 0, width, height});
+  }
+  std::vector<RECT> dirty;
+  for (const RECT& d : std::exchange(w->dirty, {})) {
+    const RECT c = Intersect(d, RECT{0, 0, width, height});
+    if (c.right > c.left && c.bottom > c.top) dirty.push_back(c);
+  }
+  for (const RECT& d : dirty) DrawWindow(top, target, d, r.left, r.top);
+  return dirty;
+}
 
-using namespace headless;
+}  // namespace desktop
+
+using namespace desktop;
 
 // ---- Window.h --------------------------------------------------------------
 
@@ -504,12 +597,15 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
     return 0;
   }
   if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
+  Wake();
   return h;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
   if (!Find(hwnd)) return 0;
+  if (Find(hwnd)->child) MarkDirty(hwnd);
   DestroyTree(hwnd);
+  Wake();
   return 1;
 }
 
@@ -551,6 +647,7 @@ bool SetWindowTextA(HWND hwnd, const std::string& text) {
   Win* w = Find(hwnd);
   if (!w) return false;
   w->text = text;
+  Wake();
   return true;
 }
 
@@ -598,9 +695,11 @@ bool ShowWindow(HWND hwnd, int32_t cmd) {
   const bool show = cmd != SW_HIDE;
   if (was != show) {
     w->visible = show;
+    if (w->child) MarkDirty(hwnd);
     Dispatch(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
     w = Find(hwnd);
     if (w && !show && S().capture == hwnd) S().capture = 0;
+    Wake();
   }
   return was;
 }
@@ -623,6 +722,7 @@ bool EnableWindow(HWND hwnd, bool enable) {
     w->enabled = enable;
     if (!enable && S().capture == hwnd) S().capture = 0;
     Dispatch(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
+    Wake();
   }
   return wasDisabled;
 }
@@ -647,6 +747,8 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
   const bool moved = r.left != w->rect.left || r.top != w->rect.top;
   const bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
                      (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
+  // What a child covered before and covers after is shown again.
+  if (w->child) MarkDirty(hwnd);
   w->rect = r;
   if (sized) EnsureSurface(*w);
   if (!(flags & SWP_NOZORDER)) {
@@ -663,6 +765,8 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
       sib.insert(std::find(sib.begin(), sib.end(), insertAfter) + 1, hwnd);
     }
   }
+  if (Find(hwnd)->child || sized) MarkDirty(hwnd);
+  Wake();
   if (moved) Dispatch(hwnd, WM_MOVE, 0, PackPoint(r.left, r.top));
   if (sized && Find(hwnd)) Dispatch(hwnd, WM_SIZE, 0, PackPoint(r.right - r.left, r.bottom - r.top));
   if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
@@ -712,6 +816,8 @@ bool SetWindowRgn(HWND hwnd, WindowRegionRef region, bool) {
   if (region && region->solid.size() != static_cast<size_t>(region->width) * static_cast<size_t>(region->height))
     return false;
   w->region = std::move(region);
+  MarkDirty(hwnd);
+  Wake();
   return true;
 }
 
@@ -723,6 +829,7 @@ WindowRegionRef GetWindowRgn(HWND hwnd) {
 bool GetCursorPos(POINT* point) {
   if (!point) return false;
   *point = S().pointer;
+  B().CursorPos(*point);
   return true;
 }
 
@@ -764,6 +871,8 @@ SurfaceRef GetWindowSurface(HWND hwnd) {
   Win* w = Find(hwnd);
   if (!w) return nullptr;
   EnsureSurface(*w);
+  // Whoever takes the pixels may draw into them.
+  MarkDirty(hwnd);
   return w->surface;
 }
 
@@ -771,19 +880,11 @@ bool InvalidateRect(HWND hwnd, const RECT*, bool) {
   Win* w = Find(hwnd);
   if (!w) return false;
   w->invalid = true;
+  Wake();
   return true;
 }
 
-bool UpdateWindow(HWND hwnd) {
-  Win* w = Find(hwnd);
-  if (!w) return false;
-  EnsureSurface(*w);
-  if (w->invalid) {
-    w->invalid = false;
-    Dispatch(hwnd, WM_PAINT, 0, 0);
-  }
-  return true;
-}
+bool UpdateWindow(HWND hwnd) { return PaintIfInvalid(hwnd); }
 
 // ---- Timer.h ---------------------------------------------------------------
 
@@ -796,37 +897,50 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc
     TimerEntry& t = it->second;
     t.interval = interval;
     t.proc = std::move(proc);
-    t.due = s.now + interval;
+    t.due = Clock() + interval;
     t.seq = s.timerSeq++;
+    Wake();
     return hwnd ? (idEvent ? idEvent : 1) : idEvent;
   }
   s.timers.emplace(std::pair{hwnd, idEvent},
-                   TimerEntry{hwnd, idEvent, interval, std::move(proc), s.now + interval, s.timerSeq++});
+                   TimerEntry{hwnd, idEvent, interval, std::move(proc), Clock() + interval, s.timerSeq++});
+  Wake();
   return hwnd ? (idEvent ? idEvent : 1) : idEvent;
 }
 
 bool KillTimer(HWND hwnd, uintptr_t idEvent) {
   State& s = S();
-  return s.timers.erase({hwnd, idEvent}) != 0;
+  const bool killed = s.timers.erase({hwnd, idEvent}) != 0;
+  Wake();
+  return killed;
 }
 
-uint32_t GetTickCount() { return static_cast<uint32_t>(S().now); }
+uint32_t GetTickCount() { return static_cast<uint32_t>(Clock()); }
 
 // ---- Desktop.h -------------------------------------------------------------
 
 int32_t ScreenWidth() { return S().screenWidth; }
 int32_t ScreenHeight() { return S().screenHeight; }
+int32_t TwipsPerPixelX() { return S().twipsPerPixel; }
+int32_t TwipsPerPixelY() { return S().twipsPerPixel; }
 uint32_t AppInstance() { return 0x00400000u; }
 
-void DoEvents() { Pump(); }
+void DoEvents() {
+  B().ProcessEvents();
+  Pump();
+}
 
 void RunModalLoop(HWND window, const std::function<bool()>& done) {
   Pump();
-  while (!done()) {
-    ModalDriver driver = S().modalDriver;
-    if (!driver || !driver(window)) return;
-    Pump();
-  }
+  B().RunModalLoop(window, done);
+}
+
+void SetPointerShape(int16_t shape, PictureRef icon) {
+  State& s = S();
+  if (shape == s.pointerShape && icon == s.pointerIcon) return;
+  s.pointerShape = shape;
+  s.pointerIcon = std::move(icon);
+  Wake();
 }
 
 Surface CaptureWindow(HWND window) {

@@ -1,0 +1,6 @@
+find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+target_link_libraries(${TEST_TARGET} PRIVATE OmbrixPictureQt Qt6::Widgets Qt6::Test)
+# The same tests again on a screen of twice the density (whole-ratio scaling).
+gtest_discover_tests(${TEST_TARGET} TEST_PREFIX "hidpi." WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT
+  "QT_SCALE_FACTOR=2;OMBRIX_REGISTRY=${CMAKE_BINARY_DIR}/test-registry/qt-hidpi.reg")

@@ -1,0 +1,15 @@
+# The real-X tests start Xvfb themselves, drive the pointer through XTest and
+# read the screen back with XGetImage; realx_probe is the plain X client the
+# harness is checked against.
+pkg_check_modules(REALX_X11 REQUIRED IMPORTED_TARGET x11 xtst)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::REALX_X11)
+add_executable(realx_probe ${CMAKE_CURRENT_LIST_DIR}/probe/probe.cpp)
+target_link_libraries(realx_probe PRIVATE PkgConfig::REALX_X11)
+set_target_properties(realx_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-components)
+target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_PROBE="$<TARGET_FILE:realx_probe>")
+add_dependencies(${TEST_TARGET} realx_probe ombrix)
+# `ombrix show` needs the Qt backend; without it only the harness is tested.
+target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_SHOW=$<BOOL:${OMBRIX_QT}>)
+# libpng reads the headless desktop's screenshots back.
+pkg_check_modules(REALX_LIBPNG REQUIRED IMPORTED_TARGET libpng)
+target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::REALX_LIBPNG)

@@ -1,0 +1,326 @@
+// `ombrix show` and `ombrix script --show` on a real X server: a form saved by
+// `ombrix script`, the real pointer and buttons, and the screen read back.
+#include <signal.h>
+
+#include <algorithm>
+
+#include "../common/ReadPng.h"
+#include "../common/TestCommand.h"
+#include "RealXTest.h"
+#include "xpPicture/platform/Font.h"
+
+namespace realx {
+namespace {
+
+using xp::test::ChildProcess;
+using Clock = std::chrono::steady_clock;
+
+const std::string kOmbrix = OMBRIX_BINARY_DIR "/bin/ombrix";
+const std::string kExamples = OMBRIX_SOURCE_DIR "/examples/";
+
+// Pixels of the example pictures (examples/draw_assets.sh): a face pixel of
+// the gradient and the centre of the play symbol tell the states apart.
+constexpr int32_t kFaceX = 6, kFaceY = 16, kSymbolX = 24, kSymbolY = 16;
+constexpr uint32_t kNormalFace = 0x3E71CE, kOverFace = 0x6494E5, kDownFace = 0x3565BC;
+constexpr uint32_t kOverSymbol = 0xFFF6A0, kPlainSymbol = 0xFFFFFF;
+constexpr uint32_t kRed = 0xFF0000, kTipFrame = 0x000000, kTipBack = 0xFFFFE1;
+
+// The form: P1 with the four example pictures over the opaque red control
+// Below. P1's top row is key colour, see-through in the transparent style,
+// so Below shows through it and takes presses there.
+constexpr int32_t kP1X = 40, kP1Y = 20, kBelowX = 10, kBelowY = 10;
+const std::string kTipText = "First line\r\nSecond line";
+constexpr int32_t kTipDelay = 1500;
+const std::string kFormScript =
+    "form 320 200\n"
+    "add xpPicture Below 10 10 100 40\n"
+    "Below.BorderStyle = 0\n"
+    "Below.BackColor = &HFF&\n"
+    "add xpPicture P1 40 20 48 32\n"
+    "P1.BorderStyle = 0\n"
+    "P1.BackStyle = 0\n"
+    "print P1.LoadPNG(\"" + kExamples + "normal.png\")\n"
+    "Set P1.PictureOver = LoadPicture(\"" + kExamples + "over.bmp\")\n"
+    "Set P1.PictureDown = LoadPicture(\"" + kExamples + "down.bmp\")\n"
+    "Set P1.PictureDis = LoadPicture(\"" + kExamples + "dis.bmp\")\n"
+    "P1.PlixToolTip = \"First line\" & vbCrLf & \"Second line\"\n"
+    "P1.PlixToolTipDelay = " + std::to_string(kTipDelay) + "\n";
+
+// form.frm in the folder, saved by `ombrix script` on the headless desktop.
+void MakeForm(const std::filesystem::path& dir) {
+  xp::test::Spit(dir / "make.txt", kFormScript + "save \"form.frm\"\n");
+  const auto made = xp::test::RunCommand("cd '" + dir.string() + "' && '" + kOmbrix + "' script make.txt 2>make.err");
+  ASSERT_EQ(made.code, 0) << made.out << xp::test::Slurp(dir / "make.err");
+  ASSERT_EQ(made.out, "True\n");
+}
+
+// The windows besides the form: its popups.
+std::vector<TopWindow> Popups(const std::vector<TopWindow>& all, unsigned long form) {
+  std::vector<TopWindow> p;
+  for (const TopWindow& w : all)
+    if (w.id != form) p.push_back(w);
+  return p;
+}
+
+// The first popup of the form, once it shows a tip's frame and background
+// (a window is on the screen a moment before its first picture), and its
+// pixels.
+std::optional<TopWindow> WaitForTip(XServer& x, ChildProcess& show, unsigned long form, xp::platform::Surface& pixels) {
+  std::optional<TopWindow> tip;
+  x.WaitForWindows(
+      [&](const std::vector<TopWindow>& all) {
+        const std::vector<TopWindow> p = Popups(all, form);
+        if (p.empty()) return false;
+        pixels = x.Grab(p[0].x, p[0].y, p[0].width, p[0].height);
+        if (pixels.width != p[0].width || pixels.Row(0)[0] != kTipFrame || pixels.Row(1)[1] != kTipBack) return false;
+        tip = p[0];
+        return true;
+      },
+      &show);
+  return tip;
+}
+
+class ShowTest : public RealXTest {
+ protected:
+  void SetUp() override {
+    if (!OMBRIX_REALX_SHOW) GTEST_SKIP() << "ombrix is built without a desktop backend (-DOMBRIX_QT=OFF)";
+    RealXTest::SetUp();
+    if (!HasFatalFailure()) MakeForm(Dir());
+  }
+
+  // `ombrix show form.frm`, its form on the screen.
+  ChildProcess& Show() {
+    form_ = {};
+    ChildProcess& show = Start("show", {kOmbrix, "show", "form.frm"});
+    const auto form = X().WaitForWindow("Form1", &show);
+    EXPECT_TRUE(form) << "no window \"Form1\"";
+    if (form) form_ = *form;
+    return show;
+  }
+
+  // Form client pixels on the screen.
+  uint32_t Pixel(int32_t cx, int32_t cy) { return X().Grab(form_.x + cx, form_.y + cy, 1, 1).Row(0)[0]; }
+  bool WaitForPixel(int32_t cx, int32_t cy, uint32_t rgb) {
+    if (WaitUntil([&] { return Pixel(cx, cy) == rgb; }, kPatience)) return true;
+    Snap("pixel");
+    ADD_FAILURE() << "pixel (" << cx << ", " << cy << ") of the form is " << std::hex << Pixel(cx, cy)
+                  << ", not " << rgb;
+    return false;
+  }
+  bool MoveTo(int32_t cx, int32_t cy) {
+    lastMove_ = Clock::now();  // before the move: the program cannot see it earlier
+    pointer_ = {cx, cy};
+    return X().MovePointer(form_.x + cx, form_.y + cy);
+  }
+  // Moves onto the client point as a hand does, a pixel to and fro, until the
+  // control has seen the pointer arrive (the first move only starts its
+  // hover timer, a later one raises MouseEnter).
+  bool Enter(ChildProcess& show, const std::string& control, int32_t cx, int32_t cy) {
+    int step = 0;
+    return WaitUntil(
+        [&] {
+          show.Pump();
+          if (show.HasLine("event " + control + ".MouseEnter")) return true;
+          MoveTo(cx + (step++ & 1), cy);
+          return false;
+        },
+        kPatience, 50ms);
+  }
+  // The events the program printed, without the moves.
+  static std::vector<std::string> Events(const ChildProcess& show) {
+    std::vector<std::string> e;
+    for (const std::string& l : show.Lines())
+      if (l.rfind("event ", 0) == 0 && l.find(".MouseMove") == std::string::npos) e.push_back(l.substr(6));
+    return e;
+  }
+  // Where the pointer is over the control, in the control's pixels.
+  std::string At() const {
+    return std::to_string(pointer_.first - kP1X) + " " + std::to_string(pointer_.second - kP1Y);
+  }
+
+  TopWindow form_;
+  Clock::time_point lastMove_;
+  std::pair<int32_t, int32_t> pointer_;
+};
+
+TEST_F(ShowTest, TheControlAnswersTheRealPointerWithItsPicturesAndEvents) {
+  ChildProcess& show = Show();
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_TRUE(WaitForPixel(kP1X + kFaceX, kP1Y + kFaceY, kNormalFace));
+  EXPECT_EQ(Pixel(kP1X + kSymbolX, kP1Y + kSymbolY), kPlainSymbol);
+  ASSERT_TRUE(Enter(show, "P1", kP1X + 20, kP1Y + 12)) << show.Out();
+  EXPECT_TRUE(WaitForPixel(kP1X + kSymbolX, kP1Y + kSymbolY, kOverSymbol));
+  EXPECT_EQ(Pixel(kP1X + kFaceX, kP1Y + kFaceY), kOverFace);
+
+  const std::string at = At();
+  ASSERT_TRUE(X().Button(1, true));
+  EXPECT_TRUE(show.WaitForLine("event P1.MouseDown 1 0 " + at, kPatience)) << show.Out();
+  EXPECT_TRUE(WaitForPixel(kP1X + kFaceX, kP1Y + kFaceY, kDownFace));  // while the button is held
+  EXPECT_EQ(Pixel(kP1X + kSymbolX, kP1Y + kSymbolY), kPlainSymbol);
+  ASSERT_TRUE(X().Button(1, false));
+  EXPECT_TRUE(show.WaitForLine("event P1.Click", kPatience)) << show.Out();
+  EXPECT_TRUE(WaitForPixel(kP1X + kSymbolX, kP1Y + kSymbolY, kOverSymbol));  // still over it
+
+  ASSERT_TRUE(MoveTo(250, 150));
+  EXPECT_TRUE(show.WaitForLine("event P1.MouseLeave", kPatience)) << show.Out();
+  EXPECT_TRUE(WaitForPixel(kP1X + kFaceX, kP1Y + kFaceY, kNormalFace));
+  EXPECT_EQ(Events(show), (std::vector<std::string>{"P1.MouseEnter", "P1.MouseDown 1 0 " + at,
+                                                    "P1.MouseUp 1 0 " + at, "P1.Click", "P1.MouseLeave"}));
+}
+
+TEST_F(ShowTest, APressOnTheKeyColourReachesTheControlBelow) {
+  ChildProcess& show = Show();
+  ASSERT_NE(form_.id, 0u);
+  // P1's top row is see-through: Below's red shows there, and P1's own
+  // picture begins right under it.
+  const int32_t x = kP1X + 10, y = kP1Y;
+  ASSERT_TRUE(WaitForPixel(x, y, kRed));
+  EXPECT_NE(Pixel(x, y + 2), kRed);
+  ASSERT_TRUE(MoveTo(x, y));
+  ASSERT_TRUE(X().Button(1, true));
+  ASSERT_TRUE(X().Button(1, false));
+  const std::string below = std::to_string(x - kBelowX) + " " + std::to_string(y - kBelowY);
+  EXPECT_TRUE(show.WaitForLine("event Below.Click", kPatience)) << show.Out();
+  // Below may have seen the pointer arrive (its hover timer starts with the
+  // form); the press is all that counts here.
+  std::vector<std::string> presses;
+  for (const std::string& e : Events(show))
+    if (e != "Below.MouseEnter") presses.push_back(e);
+  EXPECT_EQ(presses, (std::vector<std::string>{"Below.MouseDown 1 0 " + below, "Below.MouseUp 1 0 " + below,
+                                               "Below.Click"}));
+}
+
+// The tip: two lines in a frame, 20 pixels below the pointer, about 500 ms
+// after the pointer came to rest, for PlixToolTipDelay. Times are checked
+// from below only: a slow machine makes the tip late, never early.
+TEST_F(ShowTest, TheTwoLineTipShowsWhenThePointerRestsAndGoesAfterItsDelay) {
+  auto font = xp::platform::Font::Default();
+  ASSERT_TRUE(font);
+  int32_t textWidth = 0, textHeight = 0;
+  font->MeasureLines(font->BreakLines(kTipText, 240), textWidth, textHeight);
+  ASSERT_EQ(textHeight, 2 * font->LineHeight());
+  ChildProcess& show = Show();
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_TRUE(WaitForPixel(kP1X + kFaceX, kP1Y + kFaceY, kNormalFace));
+  ASSERT_TRUE(Enter(show, "P1", kP1X + 20, kP1Y + 12)) << show.Out();
+  const Clock::time_point rest = lastMove_;
+  xp::platform::Surface s;
+  const std::optional<TopWindow> tip = WaitForTip(X(), show, form_.id, s);
+  ASSERT_TRUE(tip) << "no tooltip";
+  EXPECT_GE(Clock::now() - rest, 450ms);
+  EXPECT_EQ(tip->width, textWidth + 6);
+  EXPECT_EQ(tip->height, textHeight + 6);
+  EXPECT_EQ(tip->x, form_.x + pointer_.first);
+  EXPECT_EQ(tip->y, form_.y + pointer_.second + 20);
+  // The frame all round, text in both lines.
+  EXPECT_EQ(s.Row(s.height - 1)[s.width - 1], kTipFrame);
+  for (int line = 0; line < 2; ++line) {
+    int ink = 0;
+    for (int32_t y = 3 + line * font->LineHeight(); y < 3 + (line + 1) * font->LineHeight(); ++y)
+      for (int32_t x = 3; x < s.width - 3; ++x) ink += s.Row(y)[x] != kTipBack;
+    EXPECT_GT(ink, 20) << "line " << line + 1 << " of the tip is empty";
+  }
+  ASSERT_TRUE(X().WaitForWindows([&](const std::vector<TopWindow>& all) { return Popups(all, form_.id).empty(); }, &show))
+      << "the tip stays";
+  EXPECT_GE(Clock::now() - rest, std::chrono::milliseconds(500 + kTipDelay - 50));
+  EXPECT_EQ(Events(show), (std::vector<std::string>{"P1.MouseEnter"}));  // the pointer never moved
+}
+
+// The About box: modal (the form takes no press while it shows), centred on
+// the screen, closed by a click on its background.
+TEST_F(ShowTest, TheAboutBoxOpensModalAndAClickClosesIt) {
+  xp::test::Spit(Dir() / "about.txt", kFormScript + "print \"open\"\nP1.About\nprint \"closed\"\n");
+  ChildProcess& script = Start("script", {kOmbrix, "script", "--show", "about.txt"});
+  ASSERT_TRUE(script.WaitForLine("open", kPatience)) << script.Out();
+  const auto form = X().WaitForWindow("Form1", &script);
+  const auto about = X().WaitForWindow("Ombrix About", &script);
+  ASSERT_TRUE(form && about) << script.Out();
+  EXPECT_NEAR(about->x + about->width / 2, X().Width() / 2, 2);
+  EXPECT_NEAR(about->y + about->height / 2, X().Height() / 2, 2);
+  // Its picture is drawn: the black of the empty screen is gone from most of it.
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const xp::platform::Surface s = X().Grab(about->x, about->y, about->width, about->height);
+        return std::count(s.pixels.begin(), s.pixels.end(), 0u) < static_cast<long>(s.pixels.size() / 2);
+      },
+      kPatience));
+  Keep("about", about->x, about->y, about->width, about->height);
+  form_ = *form;
+  ASSERT_TRUE(MoveTo(kP1X + 20, kP1Y + 12));  // the form is disabled
+  ASSERT_TRUE(X().Button(1, true));
+  ASSERT_TRUE(X().Button(1, false));
+  ASSERT_TRUE(X().MovePointer(about->x + 200, about->y + 220));
+  ASSERT_TRUE(X().Button(1, true));
+  ASSERT_TRUE(X().Button(1, false));
+  EXPECT_TRUE(script.WaitForLine("closed", kPatience)) << script.Out();
+  const std::vector<std::string> lines = script.Lines();
+  EXPECT_EQ(std::find(lines.begin(), lines.end(), "event P1.MouseDown 1 0 20 12"), lines.end()) << script.Out();
+  EXPECT_EQ(script.WaitForExit(kPatience), 0);
+}
+
+// A signal or the window manager's close ends the program with status 0.
+TEST_F(ShowTest, ASignalOrACloseEndsItWithStatusZero) {
+  for (const int sig : {SIGINT, SIGTERM, 0}) {
+    SCOPED_TRACE(sig ? strsignal(sig) : "close");
+    ChildProcess& show = Show();
+    ASSERT_NE(form_.id, 0u);
+    if (sig) show.Signal(sig);
+    else ASSERT_TRUE(X().Close(form_.id));
+    EXPECT_EQ(show.WaitForExit(kPatience), 0);
+    EXPECT_TRUE(X().WaitForWindows([](const std::vector<TopWindow>& all) { return all.empty(); }));
+    show.Stop();
+  }
+}
+
+// The tour's form, as the demo shows it: the real window holds what the
+// headless desktop composed, and its button answers the pointer.
+TEST_F(ShowTest, TheToursSavedFormShowsAsOnTheHeadlessDesktop) {
+  std::filesystem::create_directory_symlink(OMBRIX_SOURCE_DIR "/examples", Dir() / "examples");
+  const auto tour = xp::test::RunCommand("cd '" + Dir().string() + "' && '" + kOmbrix +
+                                         "' script examples/tour.txt 2>tour.err");
+  ASSERT_EQ(tour.code, 0) << tour.out << xp::test::Slurp(Dir() / "tour.err");
+  const xp::test::PngImage headless = xp::test::ReadPng((Dir() / "out/08-reloaded.png").string());
+  ASSERT_EQ(headless.width, 320);
+  ChildProcess& show = Start("show", {kOmbrix, "show", "out/tour.frm"});
+  const auto form = X().WaitForWindow("Form1", &show);
+  ASSERT_TRUE(form) << show.Out();
+  ASSERT_EQ(std::pair(form->width, form->height), std::pair(320, 200));
+  // Play's symbol and see-through corner, the suns, the stretched and the
+  // auto-sized pictures, the colour replacement, the form's face.
+  const std::vector<std::pair<int32_t, int32_t>> points = {{40, 32},  {16, 16},  {120, 36}, {176, 36}, {76, 102},
+                                                             {30, 80},  {162, 82}, {236, 88}, {300, 190}};
+  const auto same = [&] {
+    const xp::platform::Surface s = X().Grab(form->x, form->y, 320, 200);
+    for (const auto& [x, y] : points)
+      if (s.Row(y)[x] != headless.At(x, y)) return false;
+    return true;
+  };
+  EXPECT_TRUE(WaitUntil(same, kPatience));
+  for (const auto& [x, y] : points)
+    EXPECT_EQ(X().Grab(form->x + x, form->y + y, 1, 1).Row(0)[0], headless.At(x, y)) << x << ", " << y;
+
+  // Over, the tooltip of the resting pointer, pressed.
+  const auto symbol = [&] { return X().Grab(form->x + 40, form->y + 32, 1, 1).Row(0)[0]; };
+  ASSERT_TRUE(WaitUntil(
+      [&, step = 0]() mutable {
+        show.Pump();
+        if (show.HasLine("event Play.MouseEnter")) return true;
+        X().MovePointer(form->x + 30 + (step++ & 1), form->y + 28);
+        return false;
+      },
+      kPatience, 50ms));
+  EXPECT_TRUE(WaitUntil([&] { return symbol() == kOverSymbol; }, kPatience));
+  Keep("form-over", form->x, form->y, 320, 200);
+  xp::platform::Surface tipPixels;
+  EXPECT_TRUE(WaitForTip(X(), show, form->id, tipPixels)) << "no tooltip";
+  Keep("form-tooltip", form->x, form->y, 320, 200);
+  ASSERT_TRUE(X().Button(1, true));  // a press hides the tip
+  EXPECT_TRUE(WaitUntil([&] { return X().Grab(form->x + 22, form->y + 32, 1, 1).Row(0)[0] == kDownFace; }, kPatience));
+  EXPECT_TRUE(X().WaitForWindows([&](const std::vector<TopWindow>& all) { return Popups(all, form->id).empty(); }, &show));
+  Keep("form-pressed", form->x, form->y, 320, 200);
+  ASSERT_TRUE(X().Button(1, false));
+  EXPECT_TRUE(show.WaitForLine("event Play.Click", kPatience)) << show.Out();
+}
+
+}  // namespace
+}  // namespace realx

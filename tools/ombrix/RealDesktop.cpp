@@ -1,0 +1,81 @@
+// The Qt backend is loaded when a command first needs the real desktop, so
+// that the tool's other commands start without Qt.
+#include "RealDesktop.h"
+
+#if OMBRIX_HAVE_QT
+#include <dlfcn.h>
+
+#include "xpPicture/platform/runtime/Library.h"
+#endif
+
+namespace ombrix {
+
+#if OMBRIX_HAVE_QT
+namespace {
+
+struct QtBackend {
+  bool (*start)(std::string*) = nullptr;
+  void (*stop)() = nullptr;
+  bool (*run)(const std::function<bool()>*, uint32_t) = nullptr;
+  void (*quitOnSignals)() = nullptr;
+};
+
+template <class F>
+bool Find(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(dlsym(lib, name));
+  return fn != nullptr;
+}
+
+// Null with the reason when the library or one of its entry points is missing.
+const QtBackend* LoadQt(std::string* why) {
+  static QtBackend qt;
+  static bool loaded = false;
+  static std::string error;
+  if (!loaded) {
+    loaded = true;
+    // By its full path beside the library the tool was linked with: never
+    // searched for (a search by name also misses the tool's own run path
+    // when the sanitizers stand between the tool and the loader).
+    const std::string path = xp::rt::LibraryFolder() + "/" OMBRIX_QT_LIBRARY;
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* e = dlerror();
+      error = std::string("cannot load the desktop backend: ") + (e ? e : path);
+    } else if (!Find(lib, "OmbrixQtStartDesktop", qt.start) || !Find(lib, "OmbrixQtStopDesktop", qt.stop) ||
+               !Find(lib, "OmbrixQtRunEventLoop", qt.run) || !Find(lib, "OmbrixQtQuitOnSignals", qt.quitOnSignals)) {
+      error = std::string("the desktop backend ") + OMBRIX_QT_LIBRARY + " lacks an entry point";
+      qt = {};
+    }
+  }
+  if (!qt.start) {
+    if (why) *why = error;
+    return nullptr;
+  }
+  return &qt;
+}
+
+}  // namespace
+
+bool StartRealDesktop(std::string* why) {
+  const QtBackend* qt = LoadQt(why);
+  if (!qt || !qt->start(why)) return false;
+  qt->quitOnSignals();
+  return true;
+}
+void StopRealDesktop() {
+  if (const QtBackend* qt = LoadQt(nullptr)) qt->stop();
+}
+bool RunRealDesktop(const std::function<bool()>& done, uint32_t milliseconds) {
+  const QtBackend* qt = LoadQt(nullptr);
+  return qt && qt->run(done ? &done : nullptr, milliseconds);
+}
+#else
+bool StartRealDesktop(std::string* why) {
+  if (why) *why = "this ombrix was built without a desktop backend (-DOMBRIX_QT=OFF)";
+  return false;
+}
+void StopRealDesktop() {}
+bool RunRealDesktop(const std::function<bool()>&, uint32_t) { return false; }
+#endif
+
+}  // namespace ombrix

@@ -1,0 +1,53 @@
+// ombrix show FILE.frm: the saved form on the real desktop. Every event a
+// control raises is one line "event NAME.Event args..." on standard output,
+// written when it happens. Ends with 0 when the form is closed or on SIGINT
+// or SIGTERM; 2 without a display or for a form file that cannot be read.
+#include <cstdio>
+#include <iostream>
+
+#include "Command.h"
+#include "EventPrinter.h"
+#include "RealDesktop.h"
+#include "xpPicture/platform/FormFile.h"
+
+namespace {
+
+namespace pf = xp::platform;
+
+int RunShow(const std::vector<std::string>& all) {
+  const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {});
+  const std::vector<std::string>& a = args.operands;
+  if (!args.error.empty() || a.size() != 1) {
+    std::fprintf(stderr, "usage: ombrix show [--] FILE.frm\n");
+    return ombrix::kExitUsage;
+  }
+  std::string why;
+  if (!ombrix::StartRealDesktop(&why)) {
+    std::fprintf(stderr, "ombrix show: %s\n", why.c_str());
+    return ombrix::kExitUsage;
+  }
+  int status = ombrix::kExitOk;
+  {
+    pf::FormRef form;
+    try {
+      form = pf::LoadForm(a[0]);
+    } catch (const pf::FormFileError& e) {
+      std::fprintf(stderr, "ombrix show: form file '%s', %s\n", a[0].c_str(), e.what());
+      status = ombrix::kExitUsage;
+    }
+    if (form) {
+      form->SetEventSink(ombrix::EventPrinter(std::cout));
+      form->Show();
+      ombrix::RunRealDesktop([&form] { return !xp::IsTrue(form->Visible()); }, 0);
+      form->SetEventSink(nullptr);
+      form->Hide();
+    }
+  }
+  ombrix::StopRealDesktop();
+  std::cout.flush();
+  return status;
+}
+
+const ombrix::Command kShow("show", "show [--] FILE.frm", RunShow);
+
+}  // namespace
