@@ -51,27 +51,38 @@ int RunDecode(const std::vector<std::string>& a) {
   std::string in = files[0];
   const std::string& out = files[1];
 
-  int32_t w = 1, h = 1;
-  if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1) w = h = 1;
-  if (int64_t{w} * h > ombrix::kMaxBoxPixels) {
-    std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", w, h);
-    return kExitNotOpened;
-  }
-  ombrix::DecodeTarget target(w, h, background);
-  const auto& box = target.box;
+  // The box gets the header's size before the picture is drawn; a size the
+  // tool does not make ends the decode there.
+  ombrix::DecodeTarget target(background);
+  int32_t tooWide = 0, tooHigh = 0;
   xp::clsPNG png;
+  png.SetHeaderHandler([&](int32_t w, int32_t h) {
+    if (w < 1 || h < 1) return true;
+    if (!ombrix::BoxSizeOk(w, h)) {
+      tooWide = w;
+      tooHigh = h;
+      return false;
+    }
+    target.Size(w, h);
+    return true;
+  });
+  const auto& box = target.box;
   png.SetPicBox(box);
   png.SetBackgroundPicture(box);
   png.SetToBkgrnd(xp::True);
   png.SetAlpha(xp::ToBoolean(alpha));
   png.SetTrans(xp::ToBoolean(trans));
-  if (!xp::IsTrue(png.OpenPNG(in))) {
+  const bool opened = xp::IsTrue(png.OpenPNG(in));
+  if (tooWide) {
+    std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", tooWide, tooHigh);
+    return kExitNotOpened;
+  }
+  if (!opened) {
     std::fprintf(stderr, "ombrix decode: %s: not opened, ErrorNumber %d\n", in.c_str(), png.GetErrorNumber());
     return kExitNotOpened;
   }
   const xp::platform::Surface& pixels = target.Pixels();
-  const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out)
-                                             : xp::platform::WriteFileAtomically(out, xp::platform::EncodeBmp24(pixels));
+  const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out) : xp::platform::WriteBmp24(pixels, out);
   if (!written) {
     std::fprintf(stderr, "ombrix decode: cannot write %s\n", out.c_str());
     return 1;

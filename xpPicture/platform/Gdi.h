@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "xpPicture/platform/Surface.h"
 
@@ -130,6 +131,16 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, uint32_t init, c
                        const BITMAPINFO* info, uint32_t usage);
 int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, size_t cbBits,
                   BITMAPINFO* info, uint32_t usage);
+// CreateDIBitmap with CBM_INIT that takes the buffer instead of copying it.
+// A colour bitmap keeps the rows until its pixels are first used, and a copy
+// out of it without stretch (SRCCOPY) draws them straight into the destination.
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, std::vector<uint8_t>&& bits, const BITMAPINFO* info,
+                       uint32_t usage);
+// The rows that BitBlt of the area at (x, y) of `hdc`, biWidth x |biHeight|
+// of `info`, into a new compatible bitmap and GetDIBits of all its lines
+// give (parts outside the context black), without the bitmap in between.
+// The number of lines written; 0 on failure.
+int32_t GetDIBitsOfDC(HDC hdc, int32_t x, int32_t y, void* bits, size_t cbBits, BITMAPINFO* info, uint32_t usage);
 
 // System colours (XP blue scheme) and OLE colour translation: the high bit
 // set selects a system colour by the low byte.

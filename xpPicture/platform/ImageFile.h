@@ -2,6 +2,8 @@
 // Image files of the platform: BMP read and write, PNG write (screenshots).
 // Reading PNG is the decoder's own business and never done here.
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,8 +19,12 @@ bool ReadBmp(std::span<const uint8_t> bytes, Surface& out);
 std::vector<uint8_t> EncodeBmp24(const Surface& pixels);
 // An 8-bit RGB PNG through libpng.
 bool EncodePng(const Surface& pixels, std::vector<uint8_t>& out);
+// The same file written straight from the pixel rows, without the whole file in memory.
+bool WriteBmp24(const Surface& pixels, const std::string& path);
 // Writes beside the target and renames, so a failure leaves no half file.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+// The same with the bytes from `write`, which tells whether it wrote them all.
+bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write);
 bool WritePng(const Surface& pixels, const std::string& path);
 
 }  // namespace xp::platform

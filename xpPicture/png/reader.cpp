@@ -255,6 +255,14 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
     }
     file.clear();
     file.shrink_to_fit();
+    if (onHeader_) {
+      bool go = false;
+      try {
+        go = onHeader_(Width, Height);
+      } catch (...) {
+      }
+      if (!go) return False;
+    }
     MakePicture();
     return True;
   } catch (...) {

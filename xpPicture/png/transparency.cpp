@@ -105,6 +105,9 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
   // stands for all; the rows of the object otherwise.
   rt::ByteArray background;
   bool solid = !obj;
+  bool capture = false;
+  int32_t captureDc = 0;
+  int32_t bandFirst = 0, bandRows = 0;  // the data rows the captured band holds
   // 1. no object: a solid background
   if (solid) {
     Quietly([&] { background.ReDim(static_cast<size_t>(std::max(L, 0))); });
@@ -126,8 +129,10 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
         rt::PutProperty(obj, "Height", rt::Variant(rt::Add<int32_t>(need, 100)));
     });
     Quietly([&] { hdc = rt::GetProperty(obj, "hDC").ToLong(); });
-    Quietly([&] { background.ReDim(data.size()); });
-    Quietly([&] { builder_->CaptureBackground(hdc, x, y, W, H, background); });
+    // Captured in bands of rows as the mix reaches them (below): the same
+    // bytes as one capture of the whole area, without a buffer of its size.
+    capture = true;
+    captureDc = hdc;
   } else {
     Quietly([&] { background.ReDim(data.size()); });
   }
@@ -150,12 +155,25 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
     }
     if (static_cast<int64_t>(v.size()) < total) v.resize(static_cast<size_t>(total), 0);
     uint8_t* d = v.data();
-    const int64_t bgSize = static_cast<int64_t>(background.size());
+    constexpr int32_t kBand = 64;
+    if (capture) Quietly([&] { background.ReDim(static_cast<size_t>(L) * static_cast<size_t>(std::min(kBand, H))); });
     for (int32_t r = 0; W > 0 && r < H; ++r) {
       const int64_t rowAt = int64_t{r} * L;
       const int64_t first = int64_t{r} * W;
       const int64_t cols = std::clamp<int64_t>(pixels - first, 0, W);
-      const int64_t bgAt = solid ? 0 : rowAt;
+      if (capture && r >= bandFirst + bandRows) {
+        // Data rows run bottom-up: rows r .. r + n - 1 lie over the n
+        // picture rows that end at H - r.
+        bandFirst = r;
+        bandRows = std::min(kBand, H - r);
+        png_buffers::Fill(background.data(), 0, background.size());
+        Quietly([&] {
+          builder_->CaptureBackground(captureDc, x, rt::Add<int32_t>(y, H - r - bandRows), W, bandRows, background);
+        });
+      }
+      const int64_t bgSize = capture ? std::min<int64_t>(int64_t{bandRows} * L, static_cast<int64_t>(background.size()))
+                                     : static_cast<int64_t>(background.size());
+      const int64_t bgAt = solid ? 0 : capture ? int64_t{r - bandFirst} * L : rowAt;
       // the part of the background row that exists
       const int64_t bgCols = std::clamp<int64_t>((bgSize - bgAt) / 3, 0, cols);
       uint8_t* out = d + rowAt;

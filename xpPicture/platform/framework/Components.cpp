@@ -170,8 +170,14 @@ PictureRef PictureBox::Image() const { return pixels_ ? PictureFromSurface(*pixe
 
 void PictureBox::Cls() {
   if (!pixels_) return;
-  fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, PixelFromColorRef(fw::ResolveColor(backColor_)));
-  if (picture_) fw::DrawPicture(*pixels_, *picture_, 0, 0, picture_->PixelWidth(), picture_->PixelHeight());
+  Surface& s = *pixels_;
+  const uint32_t back = PixelFromColorRef(fw::ResolveColor(backColor_));
+  // The picture is opaque: only the part it leaves free is filled.
+  const int32_t pw = picture_ ? std::min(picture_->PixelWidth(), s.width) : 0;
+  const int32_t ph = picture_ ? std::min(picture_->PixelHeight(), s.height) : 0;
+  fw::Fill(s, pw, 0, s.width - pw, ph, back);
+  fw::Fill(s, 0, ph, s.width, s.height - ph, back);
+  if (picture_) fw::DrawPicture(s, *picture_, 0, 0, picture_->PixelWidth(), picture_->PixelHeight());
   Invalidate();
 }
 

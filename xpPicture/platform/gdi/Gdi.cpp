@@ -11,9 +11,10 @@ namespace xp::platform {
 namespace {
 
 struct BitmapObj {
-  SurfaceRef pixels;
+  SurfaceRef pixels;  // null while `dib` waits to be decoded
   bool mono = false;
   HDC selectedInto = 0;
+  gdi::PendingDibRef dib;
 };
 
 struct BrushObj {
@@ -67,6 +68,7 @@ struct Table {
     }
     auto it = bitmaps.find(h);
     if (it == bitmaps.end()) return false;
+    if (it->second.dib) Realise(it->second);
     pixels = it->second.pixels;
     mono = it->second.mono;
     return true;
@@ -92,10 +94,21 @@ struct Table {
     auto it = brushes.find(h);
     return it == brushes.end() ? 0xFFFFFF : it->second.color;
   }
-  HBITMAP AddBitmap(SurfaceRef pixels, bool mono) {
+  HBITMAP AddBitmap(SurfaceRef pixels, bool mono, gdi::PendingDibRef dib = {}) {
     const HBITMAP h = NewHandle();
-    bitmaps.emplace(h, BitmapObj{std::move(pixels), mono, 0});
+    bitmaps.emplace(h, BitmapObj{std::move(pixels), mono, 0, std::move(dib)});
     return h;
+  }
+  // The first use of a bitmap's pixels decodes its DIB.
+  static void Realise(BitmapObj& b) {
+    const gdi::PendingDib& dib = *b.dib;
+    const int32_t height = dib.header.biHeight < 0 ? -dib.header.biHeight : dib.header.biHeight;
+    auto pixels = std::make_shared<Surface>(dib.header.biWidth, height);
+    for (int32_t r = 0; r < height; ++r)
+      gdi::DecodeDibRow(dib.header.biBitCount, dib.lut, gdi::DibRow(dib.header, dib.bits.data(), r), 0,
+                        dib.header.biWidth, pixels->Row(r));
+    b.pixels = std::move(pixels);
+    b.dib.reset();
   }
 };
 
@@ -159,6 +172,19 @@ HBITMAP NewBitmap(SurfaceRef pixels, bool mono) {
   Table& t = T();
   std::lock_guard g(t.lock);
   return t.AddBitmap(std::move(pixels), mono);
+}
+HBITMAP NewPendingBitmap(PendingDibRef dib) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  return t.AddBitmap(nullptr, false, std::move(dib));
+}
+PendingDibRef PendingDibOf(HDC hdc) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  DcObj* dc = t.Dc(hdc);
+  if (!dc || dc->kind != DcKind::kMemory) return nullptr;
+  auto it = t.bitmaps.find(dc->bitmap);
+  return it == t.bitmaps.end() ? nullptr : it->second.dib;
 }
 bool BitmapPixels(HBITMAP h, SurfaceRef& pixels, bool& mono) {
   Table& t = T();

@@ -1,7 +1,10 @@
 #pragma once
 // Shared pieces of the software GDI: the resolved view of a context that the
 // blits draw through, and the DIB row decoder that bitmaps and BMP files share.
+#include <array>
 #include <cstddef>
+#include <memory>
+#include <vector>
 #include <cstdint>
 #include <span>
 
@@ -42,6 +45,26 @@ bool DecodeDib(const BITMAPINFOHEADER& h, std::span<const RGBQUAD> colors, const
                Surface& out);
 // The number of colour-table entries a header uses (biClrUsed, 0 meaning all).
 uint32_t DibColorCount(const BITMAPINFOHEADER& h) noexcept;
+// The table as pixels, entries past `colors` black.
+void DibColorTable(const BITMAPINFOHEADER& h, std::span<const RGBQUAD> colors, std::array<uint32_t, 256>& lut);
+// The bytes of picture row `row` (0 the top) of a DIB whose size DibImageBytes accepted.
+const uint8_t* DibRow(const BITMAPINFOHEADER& h, const uint8_t* bits, int32_t row) noexcept;
+// Pixels x0 .. x0 + n - 1 of one DIB row into `d`.
+void DecodeDibRow(uint16_t bitCount, const std::array<uint32_t, 256>& lut, const uint8_t* row, int32_t x0, int32_t n,
+                  uint32_t* d);
+
+// A colour DIB that keeps its rows as given until its pixels are first
+// used: a plain copy into a context draws them straight from the rows.
+struct PendingDib {
+  BITMAPINFOHEADER header;  // BI_RGB, a size DibImageBytes accepts
+  std::array<uint32_t, 256> lut;
+  std::vector<uint8_t> bits;
+};
+using PendingDibRef = std::shared_ptr<const PendingDib>;
+HBITMAP NewPendingBitmap(PendingDibRef dib);
+// The waiting DIB of the bitmap selected into a memory context; null when
+// there is none (or its pixels exist already).
+PendingDibRef PendingDibOf(HDC hdc);
 
 // Largest bitmap the GDI makes, in pixels.
 inline constexpr int64_t kMaxPixels = int64_t{1} << 28;

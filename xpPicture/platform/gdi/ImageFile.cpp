@@ -3,10 +3,13 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 
 #include "xpPicture/platform/gdi/GdiInternal.h"
 
@@ -59,11 +62,14 @@ bool ReadBmp(std::span<const uint8_t> bytes, Surface& out) {
   return true;
 }
 
-std::vector<uint8_t> EncodeBmp24(const Surface& s) {
-  const size_t stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
+namespace {
+
+// The 54 bytes before the rows of a 24-bit bottom-up BMP, and its row size.
+std::vector<uint8_t> Bmp24Header(const Surface& s, size_t& stride) {
+  stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
   const size_t image = stride * static_cast<size_t>(s.height);
   std::vector<uint8_t> v;
-  v.reserve(54 + image);
+  v.reserve(54);
   v.push_back('B');
   v.push_back('M');
   Put32(v, static_cast<uint32_t>(54 + image));
@@ -80,17 +86,46 @@ std::vector<uint8_t> EncodeBmp24(const Surface& s) {
   Put32(v, 3780);
   Put32(v, 0);
   Put32(v, 0);
-  v.resize(54 + image, 0);
-  for (int32_t r = 0; r < s.height; ++r) {
-    uint8_t* d = v.data() + 54 + stride * static_cast<size_t>(s.height - 1 - r);
-    const uint32_t* px = s.Row(r);
-    for (int32_t x = 0; x < s.width; ++x, d += 3) {
-      d[0] = static_cast<uint8_t>(px[x]);
-      d[1] = static_cast<uint8_t>(px[x] >> 8);
-      d[2] = static_cast<uint8_t>(px[x] >> 16);
-    }
-  }
   return v;
+}
+
+// Picture row r as a BMP row (the padding is left as it is).
+void Bmp24Row(const Surface& s, int32_t r, uint8_t* d) {
+  const uint32_t* px = s.Row(r);
+  for (int32_t x = 0; x < s.width; ++x, d += 3) {
+    d[0] = static_cast<uint8_t>(px[x]);
+    d[1] = static_cast<uint8_t>(px[x] >> 8);
+    d[2] = static_cast<uint8_t>(px[x] >> 16);
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp24(const Surface& s) {
+  size_t stride = 0;
+  std::vector<uint8_t> v = Bmp24Header(s, stride);
+  v.resize(54 + stride * static_cast<size_t>(s.height), 0);
+  for (int32_t r = 0; r < s.height; ++r) Bmp24Row(s, r, v.data() + 54 + stride * static_cast<size_t>(s.height - 1 - r));
+  return v;
+}
+
+bool WriteBmp24(const Surface& s, const std::string& path) {
+  return WriteFileAtomically(path, [&](std::ostream& f) {
+    size_t stride = 0;
+    const std::vector<uint8_t> head = Bmp24Header(s, stride);
+    f.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    // Bands of rows from the bottom up, each written as it is made.
+    constexpr size_t kBand = size_t{1} << 20;
+    const int32_t perBand = static_cast<int32_t>(std::max<size_t>(1, kBand / std::max<size_t>(stride, 1)));
+    std::vector<uint8_t> band(stride * static_cast<size_t>(std::min(perBand, std::max(s.height, 1))), 0);
+    for (int32_t r = s.height - 1; r >= 0 && f;) {
+      const int32_t n = std::min(perBand, r + 1);
+      for (int32_t i = 0; i < n; ++i) Bmp24Row(s, r - i, band.data() + stride * static_cast<size_t>(i));
+      f.write(reinterpret_cast<const char*>(band.data()), static_cast<std::streamsize>(stride * static_cast<size_t>(n)));
+      r -= n;
+    }
+    return static_cast<bool>(f);
+  });
 }
 
 bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
@@ -129,7 +164,7 @@ bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+bool WriteFileAtomically(const std::string& path, const std::function<bool(std::ostream&)>& write) {
   namespace fs = std::filesystem;
   if (path.empty()) return false;
   const fs::path target(path);
@@ -138,9 +173,9 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
     if (!f) return false;
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    const bool written = write(f);
     f.close();
-    if (!f) {
+    if (!written || !f) {
       std::error_code ec;
       fs::remove(temp, ec);
       return false;
@@ -153,6 +188,13 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
     return false;
   }
   return true;
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  return WriteFileAtomically(path, [&](std::ostream& f) {
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+  });
 }
 
 bool WritePng(const Surface& pixels, const std::string& path) {

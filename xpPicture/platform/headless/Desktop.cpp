@@ -121,6 +121,9 @@ RECT ScreenRect(const Win& w) {
   return r;
 }
 
+// A window's pixels are made when first drawn or asked for, not when the
+// window is made or sized: an off-screen window of a large picture box that
+// nobody composes costs no memory.
 void EnsureSurface(Win& w) {
   const int32_t width = std::max(0, w.rect.right - w.rect.left);
   const int32_t height = std::max(0, w.rect.bottom - w.rect.top);
@@ -128,6 +131,12 @@ void EnsureSurface(Win& w) {
     w.surface = std::make_shared<Surface>(width, height, 0x00FFFFFF);
     w.invalid = true;
   }
+}
+
+// The pixels of the old size are of no more use; the next use makes new ones.
+void DropSurface(Win& w) {
+  w.surface.reset();
+  w.invalid = true;
 }
 
 LPARAM PackPoint(int32_t x, int32_t y) {
@@ -424,6 +433,7 @@ void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t ori
     Dispatch(h, WM_PAINT, 0, 0);
     w = Find(h);
     if (!w) return;
+    EnsureSurface(*w);  // the painting may have sized the window
   }
   RECT r = ScreenRect(*w);
   r.left -= originX;
@@ -494,7 +504,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
   w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
   w.enabled = (style & WS_DISABLED) == 0;
   w.proc = cls->second;
-  EnsureSurface(w);
+  DropSurface(w);
   InsertTop(child ? Find(parent)->children : s.topLevel, h, (exStyle & WS_EX_TOPMOST) != 0);
   if (Dispatch(h, WM_CREATE, style, reinterpret_cast<LPARAM>(param)) == -1) {
     DestroyWindow(h);
@@ -645,7 +655,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
   const bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
                      (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
   w->rect = r;
-  if (sized) EnsureSurface(*w);
+  if (sized) DropSurface(*w);
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
