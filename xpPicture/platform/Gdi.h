@@ -69,6 +69,8 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40);
 // Device contexts. The screen context is 0 passed where a context is asked
 // for; it draws into the screen surface (1024 x 768 until a desktop sets one).
 void SetScreenSurface(SurfaceRef surface);
+// A new black screen of this size, made when first used.
+void SetScreenSize(int32_t width, int32_t height);
 SurfaceRef ScreenSurface();
 HDC CreateCompatibleDC(HDC hdc);  // selects a 1 x 1 monochrome bitmap, as on Windows
 BOOL DeleteDC(HDC hdc);

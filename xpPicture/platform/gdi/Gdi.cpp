@@ -55,8 +55,10 @@ struct Table {
     auto it = dcs.find(hdc);
     return it == dcs.end() ? nullptr : &it->second;
   }
+  int32_t screenWidth = 1024, screenHeight = 768;
+  // Made when first drawn on: a program that never draws on the screen has no pixels of it.
   SurfaceRef ScreenPixels() {
-    if (!screen) screen = std::make_shared<Surface>(1024, 768, 0);
+    if (!screen) screen = std::make_shared<Surface>(screenWidth, screenHeight, 0);
     return screen;
   }
   // The bitmap behind a handle, the stock one included.
@@ -205,6 +207,14 @@ void SetScreenSurface(SurfaceRef surface) {
   Table& t = T();
   std::lock_guard g(t.lock);
   t.screen = std::move(surface);
+}
+
+void SetScreenSize(int32_t width, int32_t height) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  t.screen.reset();
+  t.screenWidth = std::max(0, width);
+  t.screenHeight = std::max(0, height);
 }
 
 SurfaceRef ScreenSurface() {

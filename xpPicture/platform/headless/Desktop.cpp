@@ -275,7 +275,7 @@ void ResetDesktop(int32_t width, int32_t height) {
   ResetKeyState();
   s.screenWidth = width;
   s.screenHeight = height;
-  SetScreenSurface(std::make_shared<Surface>(width, height));
+  SetScreenSize(width, height);
 }
 
 uint32_t Now() { return static_cast<uint32_t>(S().now); }

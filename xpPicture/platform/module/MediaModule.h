@@ -1,0 +1,39 @@
+#pragma once
+// The media module: clips (FFmpeg) and sounds (SDL2 audio) in a library of
+// their own, libOmbrixPictureMedia.so beside libOmbrixPicture, loaded the
+// first time a clip or a sound is used, so that a program that only shows
+// pictures never loads those libraries. The library reaches the module
+// through one table of functions.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace xp::platform::media {
+
+enum class ClipOpen { Ok, FileNotFound, InvalidFile, OutOfMemory };
+
+// Raised when the layout below changes: a module of another layout is refused.
+inline constexpr uint32_t kModuleVersion = 1;
+
+struct ModuleTable {
+  uint32_t version;
+  // Sounds: sndPlaySoundA and WaitForSoundEnd of Audio.h.
+  bool (*playSound)(const char* name, uint32_t flags) noexcept;
+  bool (*waitForSound)(int32_t timeoutMs) noexcept;
+  // Clips: a reader per clip, as AviClip of mci/AviClip.h offers it.
+  void* (*openClip)(const std::string& path, ClipOpen& result, int32_t& width, int32_t& height, int64_t& frames,
+                    double& fps);
+  bool (*seekClip)(void* clip, int64_t frame);
+  bool (*nextClip)(void* clip, std::vector<uint32_t>& pixels, int64_t& frame);
+  void (*closeClip)(void* clip);
+};
+
+// The one symbol the module exports.
+inline constexpr const char* kModuleEntry = "OmbrixPictureMediaModule";
+using ModuleEntry = const ModuleTable* (*)();
+
+// The module's table, loaded on the first call; null when the module is
+// missing or unusable, after one line on standard error that says why.
+const ModuleTable* Module() noexcept;
+
+}  // namespace xp::platform::media
