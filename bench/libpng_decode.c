@@ -15,6 +15,12 @@ static void put32(uint8_t* p, uint32_t v) {
   p[3] = (uint8_t)(v >> 24);
 }
 
+/* Warnings (a known sRGB profile and the like) are not the job's output. */
+static void quiet(png_structp png, png_const_charp msg) {
+  (void)png;
+  (void)msg;
+}
+
 int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: libpng_decode IN.png OUT.bmp\n");
@@ -25,7 +31,7 @@ int main(int argc, char** argv) {
     perror(argv[1]);
     return 3;
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, quiet);
   png_infop info = png ? png_create_info_struct(png) : NULL;
   png_bytep image = NULL;
   png_bytepp rows = NULL;

@@ -482,7 +482,7 @@ class PictureBox : public Control {
   // The background picture, drawn at the top-left corner by Cls.
   const PictureRef& Picture() const noexcept { return picture_; }
   void SetPicture(PictureRef picture);
-  // A picture of the current content.
+  // A picture of the current content: the box's own picture where it shows exactly that.
   PictureRef Image() const;
   HDC hDC();
   void Cls();

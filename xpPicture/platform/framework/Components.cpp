@@ -166,7 +166,18 @@ void PictureBox::SetPicture(PictureRef picture) {
   Cls();
 }
 
-PictureRef PictureBox::Image() const { return pixels_ ? PictureFromSurface(*pixels_) : nullptr; }
+PictureRef PictureBox::Image() const {
+  if (!pixels_) return nullptr;
+  // Pictures are immutable: where the box shows exactly its own picture,
+  // that picture is the image, shared instead of copied.
+  if (picture_) {
+    const Surface& own = picture_->Pixels();
+    if (own.width == pixels_->width && own.height == pixels_->height && own.pixels.size() == pixels_->pixels.size() &&
+        std::equal(own.pixels.begin(), own.pixels.end(), pixels_->pixels.begin()))
+      return picture_;
+  }
+  return PictureFromSurface(*pixels_);
+}
 
 void PictureBox::Cls() {
   if (!pixels_) return;
