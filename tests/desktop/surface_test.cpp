@@ -222,6 +222,28 @@ TEST_F(SurfaceTest, ExtenderAndAmbientUserMode) {
 
 // ---- child components ----------------------------------------------------------------
 
+// A box that shows exactly its own picture gives that picture as its image
+// (pictures are immutable); any other content, a copy of it.
+TEST_F(SurfaceTest, PictureBoxImageIsItsPictureOnlyWhileItShowsExactlyThat) {
+  auto box = uc->Add<PictureBox>("pPrev");
+  box->SetVisible(False);
+  box->SetPixelBounds(0, 0, 3, 3);
+  box->SetScaleMode(vbPixels);
+  box->SetBackColor(kBlue);
+  const PictureRef pic = Pic(3, 3, kGreen, kRed);
+  box->SetPicture(pic);
+  EXPECT_EQ(box->Image(), pic);
+  box->PSet(1, 1, kBlue);
+  const PictureRef changed = box->Image();
+  EXPECT_NE(changed, pic);
+  EXPECT_EQ(changed->Pixels().Row(1)[1], PixelFromColorRef(kBlue));
+  box->Cls();
+  EXPECT_EQ(box->Image(), pic);
+  box->SetPicture(Pic(2, 2, kGreen, kRed));  // smaller than the box: the rest is the back colour
+  EXPECT_NE(box->Image(), box->Picture());
+  EXPECT_EQ(box->Image()->Pixels().Row(2)[2], PixelFromColorRef(kBlue));
+}
+
 TEST_F(SurfaceTest, PictureBoxScaleBackgroundPointAndPicture) {
   auto box = uc->Add<PictureBox>("pPrev");
   box->SetVisible(False);

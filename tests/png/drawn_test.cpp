@@ -57,6 +57,34 @@ TEST(Drawn, EveryValidFileForEverySetting) {
   EXPECT_EQ(files, 161);
 }
 
+// The header's size reaches the caller once, before anything is drawn; a
+// handler that refuses it ends the decode with False and draws nothing.
+TEST(Drawn, HeaderSizeComesBeforeTheDrawing) {
+  for (bool go : {true, false}) {
+    SCOPED_TRACE(go ? "accepted" : "refused");
+    xp::platform::MessageBoxCapture boxes;
+    ombrix::DecodeTarget target(kMask);
+    xp::clsPNG png;
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    bool drawnBefore = true;
+    png.SetHeaderHandler([&](int32_t w, int32_t h) {
+      sizes.emplace_back(w, h);
+      drawnBefore = target.box->Picture() != nullptr;
+      if (go) target.Size(w, h);
+      return go;
+    });
+    png.SetPicBox(target.box);
+    png.SetBackgroundPicture(target.box);
+    png.SetToBkgrnd(xp::True);
+    std::string path = std::string(OMBRIX_PNGSUITE_DIR) + "/basn6a08.png";
+    EXPECT_EQ(png.OpenPNG(path), go ? xp::True : xp::False);
+    EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{32, 32}}));
+    EXPECT_FALSE(drawnBefore);
+    EXPECT_EQ(target.box->Picture() != nullptr, go);
+    if (go) EXPECT_EQ(target.Pixels().width, 32);
+  }
+}
+
 int RunTool(const std::string& args) {
   const std::string cmd = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix " + args + " 2>/dev/null >/dev/null";
   const int rc = std::system(cmd.c_str());
