@@ -49,7 +49,10 @@ medians() {
 # The median maximum RSS in KB of a command.
 peak() {
   local all=()
-  for _ in $(seq "$runs"); do all+=("$( { /usr/bin/time -f %M "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)"); done
+  for _ in $(seq "$runs"); do
+    /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1
+    all+=("$(tail -1 "$work/rss")")
+  done
   printf '%s\n' "${all[@]}" | sort -n | sed -n "$(( (runs + 1) / 2 ))p"
 }
 ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }

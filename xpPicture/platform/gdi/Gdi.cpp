@@ -197,8 +197,23 @@ bool DcIsMono(HDC hdc, bool& mono) {
   Table& t = T();
   std::lock_guard g(t.lock);
   DcObj* dc = t.Dc(hdc);
-  SurfaceRef pixels;
-  return dc && t.Target(*dc, pixels, mono);
+  if (!dc) return false;
+  // The format alone: neither the screen's pixels nor a waiting DIB's are made for it.
+  switch (dc->kind) {
+    case DcKind::kScreen: mono = false; return true;
+    case DcKind::kSurface: mono = false; return dc->surface != nullptr;
+    case DcKind::kMemory:
+      if (dc->bitmap == kStockBitmap) {
+        mono = true;
+        return true;
+      }
+      if (auto it = t.bitmaps.find(dc->bitmap); it != t.bitmaps.end()) {
+        mono = it->second.mono;
+        return true;
+      }
+      return false;
+  }
+  return false;
 }
 
 }  // namespace gdi
