@@ -7,8 +7,8 @@ install(TARGETS OmbrixPicture EXPORT OmbrixPictureTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The media module lies beside the library, where the library looks for it.
-install(TARGETS OmbrixPictureMedia LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The modules lie beside the library, where the library looks for them.
+install(TARGETS ${OMBRIX_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture/xpPicture

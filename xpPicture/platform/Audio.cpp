@@ -1,6 +1,6 @@
 #include "xpPicture/platform/Audio.h"
 
-#include "xpPicture/platform/module/MediaModule.h"
+#include "xpPicture/platform/modules/media/MediaModule.h"
 
 namespace xp::platform {
 

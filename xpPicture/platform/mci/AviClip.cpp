@@ -1,6 +1,6 @@
 #include "xpPicture/platform/mci/AviClip.h"
 
-#include "xpPicture/platform/module/MediaModule.h"
+#include "xpPicture/platform/modules/media/MediaModule.h"
 
 namespace xp::platform::mci {
 
@@ -21,10 +21,8 @@ AviClip::OpenResult AviClip::Open(const std::string& path) {
   const media::ModuleTable* module = media::Module();
   if (!module) return OpenResult::NoReader;
   media::ClipOpen result = media::ClipOpen::InvalidFile;
-  int32_t w = 0, h = 0;
-  int64_t frames = 0;
-  double fps = 0;
-  void* clip = module->openClip(path, result, w, h, frames, fps);
+  media::ClipInfo info;
+  void* clip = module->openClip(path, result, info);
   switch (result) {
     case media::ClipOpen::Ok: break;
     case media::ClipOpen::FileNotFound: return OpenResult::FileNotFound;
@@ -35,10 +33,10 @@ AviClip::OpenResult AviClip::Open(const std::string& path) {
   impl_ = std::make_unique<Impl>();
   impl_->module = module;
   impl_->clip = clip;
-  width_ = w;
-  height_ = h;
-  frameCount_ = frames;
-  fps_ = fps;
+  width_ = info.width;
+  height_ = info.height;
+  frameCount_ = info.frames;
+  fps_ = info.fps;
   return OpenResult::Ok;
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "xpPicture/platform/Audio.h"
-#include "xpPicture/platform/module/FfmpegClip.h"
+#include "xpPicture/platform/modules/media/FfmpegClip.h"
 
 namespace xp::platform::media {
 namespace {

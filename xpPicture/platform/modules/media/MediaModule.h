@@ -12,6 +12,13 @@ namespace xp::platform::media {
 
 enum class ClipOpen { Ok, FileNotFound, InvalidFile, OutOfMemory };
 
+// Size in pixels, length in frames and frames per second of a clip.
+struct ClipInfo {
+  int32_t width = 0, height = 0;
+  int64_t frames = 0;
+  double fps = 0;
+};
+
 // Raised when the layout below changes: a module of another layout is refused.
 inline constexpr uint32_t kModuleVersion = 1;
 
@@ -21,16 +28,15 @@ struct ModuleTable {
   bool (*playSound)(const char* name, uint32_t flags) noexcept;
   bool (*waitForSound)(int32_t timeoutMs) noexcept;
   // Clips: a reader per clip, as AviClip of mci/AviClip.h offers it.
-  void* (*openClip)(const std::string& path, ClipOpen& result, int32_t& width, int32_t& height, int64_t& frames,
-                    double& fps);
+  void* (*openClip)(const std::string& path, ClipOpen& result, ClipInfo& info);
   bool (*seekClip)(void* clip, int64_t frame);
   bool (*nextClip)(void* clip, std::vector<uint32_t>& pixels, int64_t& frame);
   void (*closeClip)(void* clip);
 };
 
-// The one symbol the module exports.
+// The module's file beside the library and the one function it exports.
+inline constexpr const char* kModuleFile = "libOmbrixPictureMedia.so";
 inline constexpr const char* kModuleEntry = "OmbrixPictureMediaModule";
-using ModuleEntry = const ModuleTable* (*)();
 
 // The module's table, loaded on the first call; null when the module is
 // missing or unusable, after one line on standard error that says why.

@@ -1,20 +1,16 @@
 // The table the media module hands to the library.
 #include <memory>
 
-#include "xpPicture/platform/module/FfmpegClip.h"
+#include "xpPicture/platform/modules/media/FfmpegClip.h"
 
 namespace xp::platform::media {
 namespace {
 
-void* OpenClip(const std::string& path, ClipOpen& result, int32_t& width, int32_t& height, int64_t& frames,
-               double& fps) {
+void* OpenClip(const std::string& path, ClipOpen& result, ClipInfo& info) {
   auto clip = std::make_unique<FfmpegClip>();
   result = clip->Open(path);
   if (result != ClipOpen::Ok) return nullptr;
-  width = clip->Width();
-  height = clip->Height();
-  frames = clip->FrameCount();
-  fps = clip->FrameRate();
+  info = clip->info;
   return clip.release();
 }
 bool SeekClip(void* clip, int64_t frame) { return static_cast<FfmpegClip*>(clip)->Seek(frame); }
@@ -28,6 +24,6 @@ constexpr ModuleTable kTable{kModuleVersion, PlaySound, WaitForSound, OpenClip, 
 }  // namespace
 }  // namespace xp::platform::media
 
-extern "C" __attribute__((visibility("default"))) const xp::platform::media::ModuleTable* OmbrixPictureMediaModule() {
+extern "C" __attribute__((visibility("default"))) const void* OmbrixPictureMediaModule() {
   return &xp::platform::media::kTable;
 }

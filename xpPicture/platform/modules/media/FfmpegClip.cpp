@@ -16,7 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "xpPicture/platform/module/FfmpegClip.h"
+#include "xpPicture/platform/modules/media/FfmpegClip.h"
 
 namespace xp::platform::media {
 namespace {
@@ -84,11 +84,11 @@ ClipOpen FfmpegClip::Open(const std::string& path) {
   impl->timeBase = s->time_base;
   impl->startPts = s->start_time == AV_NOPTS_VALUE ? 0 : s->start_time;
   AVRational rate = s->avg_frame_rate.num > 0 ? s->avg_frame_rate : s->r_frame_rate;
-  fps_ = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
-  frameCount_ = s->nb_frames > 0 ? s->nb_frames : 0;
-  if (frameCount_ == 0 && s->duration > 0) frameCount_ = std::llround(s->duration * av_q2d(s->time_base) * fps_);
-  width_ = w;
-  height_ = h;
+  info.fps = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+  info.frames = s->nb_frames > 0 ? s->nb_frames : 0;
+  if (info.frames == 0 && s->duration > 0) info.frames = std::llround(s->duration * av_q2d(s->time_base) * info.fps);
+  info.width = w;
+  info.height = h;
   impl_ = std::move(impl);
   return ClipOpen::Ok;
 }
@@ -101,8 +101,8 @@ bool FfmpegClip::Decode(int64_t& index) {
       int64_t pts = m.frame->best_effort_timestamp;
       if (pts == AV_NOPTS_VALUE) pts = m.frame->pts;
       double seconds = pts == AV_NOPTS_VALUE ? 0.0 : (pts - m.startPts) * av_q2d(m.timeBase);
-      index = std::llround(seconds * fps_);
-      if (m.frame->width != width_ || m.frame->height != height_) {
+      index = std::llround(seconds * info.fps);
+      if (m.frame->width != info.width || m.frame->height != info.height) {
         av_frame_unref(m.frame);
         continue;  // a frame of another size than the clip's is dropped
       }
@@ -136,7 +136,7 @@ bool FfmpegClip::Seek(int64_t frame) {
   if (!impl_) return false;
   Impl& m = *impl_;
   int64_t ts = m.startPts;
-  if (frame > 0) ts += static_cast<int64_t>(std::floor(frame / fps_ / av_q2d(m.timeBase)));
+  if (frame > 0) ts += static_cast<int64_t>(std::floor(frame / info.fps / av_q2d(m.timeBase)));
   if (av_seek_frame(m.fmt, m.stream, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
   avcodec_flush_buffers(m.codec);
   m.drained = false;
@@ -148,16 +148,16 @@ bool FfmpegClip::Next(std::vector<uint32_t>& pixels, int64_t& frame) {
   if (!impl_) return false;
   Impl& m = *impl_;
   if (!Decode(frame)) return false;
-  m.sws = sws_getCachedContext(m.sws, width_, height_, static_cast<AVPixelFormat>(m.frame->format), width_, height_,
+  m.sws = sws_getCachedContext(m.sws, info.width, info.height, static_cast<AVPixelFormat>(m.frame->format), info.width, info.height,
                                AV_PIX_FMT_BGR0, SWS_POINT, nullptr, nullptr, nullptr);
   if (m.sws == nullptr) {
     av_frame_unref(m.frame);
     return false;
   }
-  pixels.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+  pixels.resize(static_cast<size_t>(info.width) * static_cast<size_t>(info.height));
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
-  int stride[4] = {width_ * 4, 0, 0, 0};
-  sws_scale(m.sws, m.frame->data, m.frame->linesize, 0, height_, dst, stride);
+  int stride[4] = {info.width * 4, 0, 0, 0};
+  sws_scale(m.sws, m.frame->data, m.frame->linesize, 0, info.height, dst, stride);
   av_frame_unref(m.frame);
   for (uint32_t& p : pixels) p &= 0x00FFFFFFu;
   return true;
