@@ -1,5 +1,7 @@
 // clsPNG: the tRNS colour key, the solid background and the mix of
 // transparent pixels with the background.
+#include <cstring>
+
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
@@ -75,18 +77,25 @@ void clsPNG::FillColorArray(rt::ByteArray& data, int32_t color, int32_t L) noexc
 namespace {
 
 // One row: (s x a + g x (255 - a) + 255) \ 256 per channel, which gives the
-// pixel itself at alpha 255 and the background at alpha 0.
-inline void MixRow(uint8_t* __restrict out, const uint8_t* __restrict px, const uint8_t* __restrict bg, int64_t n) {
-  for (int64_t c = 0; c < n; ++c) {
-    const uint32_t a = px[4 * c + 3];
-    for (int k = 0; k < 3; ++k)
-      out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * a + bg[3 * c + k] * (255 - a) + 255) >> 8);
+// pixel itself at alpha 255 and the background at alpha 0. The channels of
+// a pixel are mixed two at a time in 16-bit lanes of one word (no lane can
+// pass 65280), and each result leaves as a 4-byte word whose last byte is
+// the next result's first and is written again by it. A pixel is read
+// before its result is written, so the result may lie over the pixels still
+// to be read.
+inline void MixRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+  int64_t c = 0;
+  for (; c + 1 < n; ++c) {
+    uint32_t p, g;
+    std::memcpy(&p, px + 4 * c, 4);
+    std::memcpy(&g, bg + 3 * c, 4);
+    const uint32_t a = p >> 24, na = 255 - a;
+    const uint32_t even = (p & 0x00FF00FFu) * a + (g & 0x00FF00FFu) * na + 0x00FF00FFu;
+    const uint32_t odd = ((p >> 8) & 0x00FF00FFu) * a + ((g >> 8) & 0x00FF00FFu) * na + 0x00FF00FFu;
+    const uint32_t mixed = ((even >> 8) & 0x00FF00FFu) | (odd & 0xFF00FF00u);
+    std::memcpy(out + 3 * c, &mixed, 4);
   }
-}
-
-// The same where the result may lie over the pixels still to be read.
-inline void MixRowInPlace(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
-  for (int64_t c = 0; c < n; ++c) {
+  for (; c < n; ++c) {
     const uint32_t a = px[4 * c + 3];
     const uint8_t s0 = px[4 * c], s1 = px[4 * c + 1], s2 = px[4 * c + 2];
     out[3 * c] = static_cast<uint8_t>((s0 * a + bg[3 * c] * (255 - a) + 255) >> 8);
@@ -183,8 +192,7 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
       }
       const uint8_t* px = d + 4 * first;
       const uint8_t* bg = bgCols > 0 ? background.data() + bgAt : nullptr;
-      if (out + 3 * cols <= px) MixRow(out, px, bg, bgCols);
-      else MixRowInPlace(out, px, bg, bgCols);
+      MixRow(out, px, bg, bgCols);
       // pixels without a background byte mix with black
       for (int64_t c = bgCols; c < cols; ++c)
         for (int k = 0; k < 3; ++k) out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * px[4 * c + 3] + 255) >> 8);

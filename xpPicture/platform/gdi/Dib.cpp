@@ -55,8 +55,7 @@ void DecodeDibRow(uint16_t bitCount, const std::array<uint32_t, 256>& lut, const
       for (int32_t x = 0; x < n; ++x) d[x] &= 0x00FFFFFF;
       break;
     case 24:
-      s += static_cast<size_t>(x0) * 3;
-      for (int32_t x = 0; x < n; ++x, s += 3) d[x] = (uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0];
+      UnpackRow24(s + static_cast<size_t>(x0) * 3, n, d);
       break;
     case 8:
       for (int32_t x = 0; x < n; ++x) d[x] = lut[s[x0 + x]];
@@ -160,12 +159,7 @@ int32_t WriteDibLines(const Surface& pixels, int32_t ox, int32_t oy, int32_t w, 
     if (bpp == 4) {
       std::memcpy(d + c0 * 4, s + c0, static_cast<size_t>(c1 - c0) * 4);
     } else {
-      uint8_t* o = d + c0 * 3;
-      for (int64_t x = c0; x < c1; ++x, o += 3) {
-        o[0] = static_cast<uint8_t>(s[x]);
-        o[1] = static_cast<uint8_t>(s[x] >> 8);
-        o[2] = static_cast<uint8_t>(s[x] >> 16);
-      }
+      gdi::PackRow24(s + c0, static_cast<int32_t>(c1 - c0), d + c0 * 3);
     }
     const size_t written = static_cast<size_t>(c1) * bpp;
     std::memset(d + written, 0, stride - written);

@@ -90,14 +90,7 @@ std::vector<uint8_t> Bmp24Header(const Surface& s, size_t& stride) {
 }
 
 // Picture row r as a BMP row (the padding is left as it is).
-void Bmp24Row(const Surface& s, int32_t r, uint8_t* d) {
-  const uint32_t* px = s.Row(r);
-  for (int32_t x = 0; x < s.width; ++x, d += 3) {
-    d[0] = static_cast<uint8_t>(px[x]);
-    d[1] = static_cast<uint8_t>(px[x] >> 8);
-    d[2] = static_cast<uint8_t>(px[x] >> 16);
-  }
-}
+void Bmp24Row(const Surface& s, int32_t r, uint8_t* d) { gdi::PackRow24(s.Row(r), s.width, d); }
 
 }  // namespace
 
