@@ -75,8 +75,15 @@ SurfaceRef ScreenSurface();
 HDC CreateCompatibleDC(HDC hdc);  // selects a 1 x 1 monochrome bitmap, as on Windows
 BOOL DeleteDC(HDC hdc);
 // A context that draws straight into the given pixels (a window's surface);
-// released with DeleteDC or ReleaseDC.
-HDC CreateSurfaceDC(SurfaceRef surface);
+// released with DeleteDC or ReleaseDC. `beforeWrite`, when given, is called
+// before anything is drawn into the context (or its pixels are handed out by
+// DCSurface), with the GDI's lock held, so it calls no GDI function; pixels
+// it returns replace the context's (an owner that shares its pixels with a
+// picture copies them there).
+using SurfaceWriteHook = std::function<SurfaceRef()>;
+HDC CreateSurfaceDC(SurfaceRef surface, SurfaceWriteHook beforeWrite = {});
+// Gives a context of CreateSurfaceDC other pixels; false for any other context.
+bool SetDCSurface(HDC hdc, SurfaceRef surface);
 // GetDC(0) is a context on the screen surface; for a window the desktop
 // resolves the handle to its surface (no resolver or no window: 0).
 using WindowSurfaceResolver = std::function<SurfaceRef(HWND)>;

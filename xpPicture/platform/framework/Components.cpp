@@ -94,7 +94,7 @@ PictureBox::~PictureBox() {
 
 HDC PictureBox::hDC() {
   if (!pixels_) fw::ResizeKeeping(pixels_, 0, 0, 0);
-  if (!hdc_) hdc_ = CreateSurfaceDC(pixels_);
+  if (!hdc_) hdc_ = CreateSurfaceDC(pixels_, [this] { return UnshareForContext(); });
   // Whoever asks for the context is about to draw.
   Invalidate();
   return hdc_;
@@ -118,8 +118,28 @@ void PictureBox::Unsite() {
   Control::Unsite();
 }
 
+SurfaceRef PictureBox::UnshareForContext() const {
+  if (shared_.expired()) return nullptr;
+  shared_.reset();
+  pixels_ = std::make_shared<Surface>(*pixels_);
+  return pixels_;
+}
+
+void PictureBox::Unshare() const {
+  if (UnshareForContext() && hdc_) SetDCSurface(hdc_, pixels_);
+}
+
+bool PictureBox::UnshareFilled(uint32_t pixel) {
+  if (shared_.expired()) return false;
+  shared_.reset();
+  pixels_ = std::make_shared<Surface>(pixels_->width, pixels_->height, pixel);
+  if (hdc_) SetDCSurface(hdc_, pixels_);
+  return true;
+}
+
 void PictureBox::OnBoundsChanged(bool, bool resized) {
   if (resized) {
+    Unshare();
     const int32_t border = borderStyle_ ? 2 * fw::kBorderWidth : 0;
     fw::ResizeKeeping(pixels_, PixelWidth() - border, PixelHeight() - border,
                       PixelFromColorRef(fw::ResolveColor(backColor_)));
@@ -130,7 +150,9 @@ void PictureBox::OnBoundsChanged(bool, bool resized) {
 void PictureBox::SetBackColor(OLE_COLOR color) {
   fw::CheckColor(color);
   backColor_ = color;
-  if (pixels_) fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, PixelFromColorRef(fw::ResolveColor(color)));
+  // Pixels shared with a picture are left to it: the colour goes into new ones.
+  const uint32_t pixel = PixelFromColorRef(fw::ResolveColor(color));
+  if (pixels_ && !UnshareFilled(pixel)) fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, pixel);
   Invalidate();
 }
 
@@ -168,21 +190,39 @@ void PictureBox::SetPicture(PictureRef picture) {
 
 PictureRef PictureBox::Image() const {
   if (!pixels_) return nullptr;
-  // Pictures are immutable: where the box shows exactly its own picture,
-  // that picture is the image, shared instead of copied.
+  // Copy on write: the image is a picture over the box's own pixels, which
+  // the box copies before it changes them.
+  if (PictureRef shared = shared_.lock()) return shared;
+  // Where the box shows exactly its own picture, that picture is the image.
   if (picture_) {
     const Surface& own = picture_->Pixels();
     if (own.width == pixels_->width && own.height == pixels_->height && own.pixels.size() == pixels_->pixels.size() &&
         std::equal(own.pixels.begin(), own.pixels.end(), pixels_->pixels.begin()))
       return picture_;
   }
-  return PictureFromSurface(*pixels_);
+  PictureRef image = PictureSharing(pixels_);
+  shared_ = image;
+  return image;
+}
+
+bool PictureBox::ShowsOwnPixels(const xp::platform::Picture& picture) const {
+  return picture.SharedPixels() == std::shared_ptr<const Surface>(pixels_);
 }
 
 void PictureBox::Cls() {
   if (!pixels_) return;
-  Surface& s = *pixels_;
+  // A picture over the box's own pixels covers them all: nothing changes.
+  if (picture_ && ShowsOwnPixels(*picture_)) {
+    Invalidate();
+    return;
+  }
   const uint32_t back = PixelFromColorRef(fw::ResolveColor(backColor_));
+  if (!picture_ && UnshareFilled(back)) {
+    Invalidate();
+    return;
+  }
+  Unshare();
+  Surface& s = *pixels_;
   // The picture is opaque: only the part it leaves free is filled.
   const int32_t pw = picture_ ? std::min(picture_->PixelWidth(), s.width) : 0;
   const int32_t ph = picture_ ? std::min(picture_->PixelHeight(), s.height) : 0;
@@ -201,6 +241,12 @@ void PictureBox::PaintPicture(const PictureRef& picture, double x, double y, std
                            : picture->PixelWidth();
   const int32_t ph = height ? rt::RoundTo<int32_t>(scaleMode_ == vbTwips ? *height / TwipsPerPixelY() : *height)
                             : picture->PixelHeight();
+  // The box's own pixels drawn over themselves at their size change nothing.
+  if (ShowsOwnPixels(*picture) && px == 0 && py == 0 && pw == pixels_->width && ph == pixels_->height) {
+    Invalidate();
+    return;
+  }
+  Unshare();
   fw::DrawPicture(*pixels_, *picture, px, py, pw, ph);
   Invalidate();
 }
@@ -215,6 +261,7 @@ void PictureBox::PSet(double x, double y, OLE_COLOR color) {
   const uint32_t pixel = PixelFromColorRef(fw::ResolveColor(color));
   const int32_t px = ToPixelX(x), py = ToPixelY(y);
   if (!pixels_ || px < 0 || py < 0 || px >= pixels_->width || py >= pixels_->height) return;
+  Unshare();
   pixels_->Row(py)[px] = pixel;
   Invalidate();
 }

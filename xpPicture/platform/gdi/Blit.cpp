@@ -122,7 +122,7 @@ enum class Planned { kFailed, kNothingDrawn, kDraw };
 Planned PlanStretch(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1,
                     int32_t cx1, int32_t cy1, Stretch& st) {
   if (cx <= 0 || cy <= 0 || cx1 <= 0 || cy1 <= 0) return Planned::kFailed;
-  if (!gdi::ViewOf(dst, st.dv) || !gdi::ViewOf(src, st.sv)) return Planned::kFailed;
+  if (!gdi::ViewOf(dst, st.dv, true) || !gdi::ViewOf(src, st.sv)) return Planned::kFailed;
   const Surface& d = *st.dv.pixels;
   if (!MapAxis(x, cx, d.width, x1, cx1, st.sv.pixels->width, st.ax) ||
       !MapAxis(y, cy, d.height, y1, cy1, st.sv.pixels->height, st.ay))
@@ -143,7 +143,7 @@ Planned PlanStretch(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC s
 
 BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, uint32_t rop) {
   DcView dv, sv;
-  if (!gdi::ViewOf(dst, dv)) return 0;
+  if (!gdi::ViewOf(dst, dv, true)) return 0;
   const uint8_t r = RopIndex(rop);
   const bool usesSource = RopUsesSource(r);
   // A copy out of a DIB not yet decoded decodes the rows it reads straight

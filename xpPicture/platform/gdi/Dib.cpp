@@ -204,9 +204,9 @@ int32_t GetDIBitsOfDC(HDC hdc, int32_t x, int32_t y, void* bits, size_t cbBits, 
   const int32_t h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
   // The bitmap in between would be refused at this size.
   if (int64_t{w} * h > gdi::kMaxPixels) return 0;
-  const SurfaceRef pixels = DCSurface(hdc);
-  if (!pixels) return 0;
-  return WriteDibLines(*pixels, x, y, w, h, 0, static_cast<uint32_t>(h), bits, cbBits, info);
+  gdi::DcView view;
+  if (!gdi::ViewOf(hdc, view)) return 0;
+  return WriteDibLines(*view.pixels, x, y, w, h, 0, static_cast<uint32_t>(h), bits, cbBits, info);
 }
 
 }  // namespace xp::platform

@@ -30,6 +30,7 @@ struct DcObj {
   HBRUSH brush = 0;
   COLORREF bk = 0xFFFFFF;
   COLORREF text = 0;
+  SurfaceWriteHook beforeWrite;  // kSurface only
 };
 
 // Stock objects are shared, never counted and never deleted.
@@ -74,6 +75,11 @@ struct Table {
     pixels = it->second.pixels;
     mono = it->second.mono;
     return true;
+  }
+  // A context about to be drawn into asks its owner first, which may give it other pixels.
+  static void BeforeWrite(DcObj& dc) {
+    if (dc.kind != DcKind::kSurface || !dc.beforeWrite) return;
+    if (SurfaceRef other = dc.beforeWrite()) dc.surface = std::move(other);
   }
   // Pixels and format of what a context draws into.
   bool Target(const DcObj& dc, SurfaceRef& pixels, bool& mono) {
@@ -157,11 +163,13 @@ constexpr COLORREF kSysColors[] = {
 
 namespace gdi {
 
-bool ViewOf(HDC hdc, DcView& view) {
+bool ViewOf(HDC hdc, DcView& view, bool write) {
   Table& t = T();
   std::lock_guard g(t.lock);
   DcObj* dc = t.Dc(hdc);
-  if (!dc || !t.Target(*dc, view.pixels, view.mono)) return false;
+  if (!dc) return false;
+  if (write) t.BeforeWrite(*dc);
+  if (!t.Target(*dc, view.pixels, view.mono)) return false;
   view.bk = dc->bk;
   view.text = dc->text;
   view.brush = t.BrushColor(dc->brush);
@@ -247,13 +255,22 @@ HDC CreateCompatibleDC(HDC hdc) {
   return h;
 }
 
-HDC CreateSurfaceDC(SurfaceRef surface) {
+HDC CreateSurfaceDC(SurfaceRef surface, SurfaceWriteHook beforeWrite) {
   if (!surface) return 0;
   Table& t = T();
   std::lock_guard g(t.lock);
   const HDC h = t.NewHandle();
-  t.dcs.emplace(h, DcObj{DcKind::kSurface, std::move(surface), 0, kStockBrush, 0xFFFFFF, 0});
+  t.dcs.emplace(h, DcObj{DcKind::kSurface, std::move(surface), 0, kStockBrush, 0xFFFFFF, 0, std::move(beforeWrite)});
   return h;
+}
+
+bool SetDCSurface(HDC hdc, SurfaceRef surface) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  DcObj* dc = t.Dc(hdc);
+  if (!dc || dc->kind != DcKind::kSurface || !surface) return false;
+  dc->surface = std::move(surface);
+  return true;
 }
 
 BOOL DeleteDC(HDC hdc) {
@@ -303,6 +320,8 @@ SurfaceRef DCSurface(HDC hdc) {
   Table& t = T();
   std::lock_guard g(t.lock);
   DcObj* dc = t.Dc(hdc);
+  // Whoever takes the pixels may draw into them.
+  if (dc) t.BeforeWrite(*dc);
   SurfaceRef pixels;
   bool mono = false;
   if (!dc || !t.Target(*dc, pixels, mono)) return nullptr;
@@ -420,7 +439,7 @@ int32_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
       return 0;
     }
   }
-  if (!gdi::ViewOf(hdc, view)) return 0;
+  if (!gdi::ViewOf(hdc, view, true)) return 0;
   Surface& s = *view.pixels;
   const int32_t x0 = std::max(rect->left, 0), x1 = std::min(rect->right, s.width);
   const int32_t y0 = std::max(rect->top, 0), y1 = std::min(rect->bottom, s.height);
@@ -439,7 +458,7 @@ COLORREF GetPixel(HDC hdc, int32_t x, int32_t y) {
 
 COLORREF SetPixel(HDC hdc, int32_t x, int32_t y, COLORREF color) {
   gdi::DcView view;
-  if (!gdi::ViewOf(hdc, view)) return CLR_INVALID;
+  if (!gdi::ViewOf(hdc, view, true)) return CLR_INVALID;
   Surface& s = *view.pixels;
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return CLR_INVALID;
   const uint32_t pixel = gdi::PixelOn(view, color);

@@ -21,7 +21,8 @@ struct DcView {
   COLORREF text = 0;
   COLORREF brush = 0xFFFFFF;
 };
-bool ViewOf(HDC hdc, DcView& view);
+// `write`: the caller draws into the context (its owner is asked first, see CreateSurfaceDC).
+bool ViewOf(HDC hdc, DcView& view, bool write = false);
 
 // Monochrome pixels are stored as black and white.
 inline constexpr uint32_t kWhite = 0x00FFFFFF;
