@@ -287,6 +287,42 @@ TEST_F(SurfaceTest, PictureBoxImageKeepsItsPixelsWhateverDrawsOnTheBoxLater) {
   }
 }
 
+// Cls and BackColor fill the box again after any drawing on it, however it
+// was drawn, even with the colour it had.
+TEST_F(SurfaceTest, PictureBoxFillsAgainAfterAnyDrawing) {
+  using Draw = std::function<void(PictureBox&, HDC)>;
+  const std::pair<const char*, Draw> draws[] = {
+      {"SetPixel on a context taken before", [](PictureBox&, HDC dc) { SetPixel(dc, 1, 1, kGreen); }},
+      {"BitBlt from another context", [](PictureBox&, HDC dc) {
+         auto green = std::make_shared<Surface>(3, 3, PixelFromColorRef(kGreen));
+         const HDC src = CreateSurfaceDC(green);
+         BitBlt(dc, 0, 0, 3, 3, src, 0, 0, SRCCOPY);
+         DeleteDC(src);
+       }},
+      {"PSet", [](PictureBox& b, HDC) { b.PSet(1, 1, kGreen); }},
+      {"PaintPicture", [](PictureBox& b, HDC) { b.PaintPicture(Pic(1, 1, kGreen, kGreen), 1, 1); }},
+      {"Pixels", [](PictureBox& b, HDC) { b.Pixels()->Row(1)[1] = PixelFromColorRef(kGreen); }},
+  };
+  for (bool byCls : {true, false})
+    for (const auto& [name, draw] : draws) {
+      SCOPED_TRACE(std::string(name) + (byCls ? ", Cls" : ", BackColor"));
+      auto box = uc->Add<PictureBox>("pSolid");
+      box->SetVisible(False);
+      box->SetScaleMode(vbPixels);
+      box->SetBackColor(kBlue);
+      box->SetPixelBounds(0, 0, 3, 3);
+      const HDC dc = box->hDC();
+      box->Cls();
+      draw(*box, dc);
+      EXPECT_EQ(box->Point(1, 1), static_cast<int32_t>(kGreen));
+      if (byCls) box->Cls();
+      else box->SetBackColor(kBlue);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(box->Point(x, y), static_cast<int32_t>(kBlue)) << x << "," << y;
+      uc->Remove(box);
+    }
+}
+
 // The box's picture made from its own image covers it unchanged, and drawing
 // on the box afterwards leaves that picture as it was.
 TEST_F(SurfaceTest, PictureBoxPictureFromItsOwnImage) {

@@ -520,6 +520,8 @@ class PictureBox : public Control {
   SurfaceRef UnshareForContext() const;
   // The same for a box about to be filled with one colour: new pixels of it, no copy.
   bool UnshareFilled(uint32_t pixel);
+  // The whole box in one colour; nothing to do where it is all that colour already.
+  void FillAll(uint32_t pixel);
   bool ShowsOwnPixels(const xp::platform::Picture& picture) const;
   OLE_COLOR backColor_ = 0x8000000F;
   int16_t scaleMode_ = vbTwips;
@@ -527,6 +529,8 @@ class PictureBox : public Control {
   PictureRef picture_;
   mutable SurfaceRef pixels_;
   mutable std::weak_ptr<xp::platform::Picture> shared_;
+  // The one colour of every pixel, while the box knows it (every drawing forgets it).
+  mutable std::optional<uint32_t> solid_;
   HDC hdc_ = 0;
 };
 

@@ -119,6 +119,7 @@ void PictureBox::Unsite() {
 }
 
 SurfaceRef PictureBox::UnshareForContext() const {
+  solid_.reset();  // about to be drawn on
   if (shared_.expired()) return nullptr;
   shared_.reset();
   pixels_ = std::make_shared<Surface>(*pixels_);
@@ -134,15 +135,26 @@ bool PictureBox::UnshareFilled(uint32_t pixel) {
   shared_.reset();
   pixels_ = std::make_shared<Surface>(pixels_->width, pixels_->height, pixel);
   if (hdc_) SetDCSurface(hdc_, pixels_);
+  solid_ = pixel;
   return true;
+}
+
+void PictureBox::FillAll(uint32_t pixel) {
+  if (!pixels_ || solid_ == pixel || UnshareFilled(pixel)) return;
+  Unshare();
+  fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, pixel);
+  solid_ = pixel;
 }
 
 void PictureBox::OnBoundsChanged(bool, bool resized) {
   if (resized) {
+    const uint32_t fill = PixelFromColorRef(fw::ResolveColor(backColor_));
+    // Of one colour before and filled with it, or new: of that colour after.
+    const bool solid = !pixels_ || pixels_->pixels.empty() || solid_ == fill;
     Unshare();
     const int32_t border = borderStyle_ ? 2 * fw::kBorderWidth : 0;
-    fw::ResizeKeeping(pixels_, PixelWidth() - border, PixelHeight() - border,
-                      PixelFromColorRef(fw::ResolveColor(backColor_)));
+    fw::ResizeKeeping(pixels_, PixelWidth() - border, PixelHeight() - border, fill);
+    if (solid) solid_ = fill;
   }
   Invalidate();
 }
@@ -150,9 +162,7 @@ void PictureBox::OnBoundsChanged(bool, bool resized) {
 void PictureBox::SetBackColor(OLE_COLOR color) {
   fw::CheckColor(color);
   backColor_ = color;
-  // Pixels shared with a picture are left to it: the colour goes into new ones.
-  const uint32_t pixel = PixelFromColorRef(fw::ResolveColor(color));
-  if (pixels_ && !UnshareFilled(pixel)) fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, pixel);
+  FillAll(PixelFromColorRef(fw::ResolveColor(color)));
   Invalidate();
 }
 
@@ -217,7 +227,8 @@ void PictureBox::Cls() {
     return;
   }
   const uint32_t back = PixelFromColorRef(fw::ResolveColor(backColor_));
-  if (!picture_ && UnshareFilled(back)) {
+  if (!picture_) {
+    FillAll(back);
     Invalidate();
     return;
   }
