@@ -2,6 +2,10 @@
 // transparent pixels with the background.
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
@@ -83,8 +87,40 @@ namespace {
 // the next result's first and is written again by it. A pixel is read
 // before its result is written, so the result may lie over the pixels still
 // to be read.
+#if defined(__x86_64__)
+// Four pixels at a time in 16-bit lanes (SSSE3), the same sums. Each store
+// of 16 bytes spills 4 zero bytes into the next results, written again by
+// them; stores and loads stay inside the row's n pixels. Returns the pixels done.
+__attribute__((target("ssse3"))) int64_t MixRowSsse3(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+  const __m128i toQuads = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alphas = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m128i toTriples = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  int64_t c = 0;
+  for (; c + 6 <= n; c += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * c));
+    const __m128i g = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bg + 3 * c)), toQuads);
+    const __m128i a = _mm_shuffle_epi8(p, alphas);
+    const __m128i al = _mm_unpacklo_epi8(a, zero), ah = _mm_unpackhi_epi8(a, zero);
+    const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), al),
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(g, zero), _mm_sub_epi16(full, al))),
+                                     full);
+    const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), ah),
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(g, zero), _mm_sub_epi16(full, ah))),
+                                     full);
+    const __m128i mixed = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * c), _mm_shuffle_epi8(mixed, toTriples));
+  }
+  return c;
+}
+#endif
+
 inline void MixRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
   int64_t c = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) c = MixRowSsse3(out, px, bg, n);
+#endif
   for (; c + 1 < n; ++c) {
     uint32_t p, g;
     std::memcpy(&p, px + 4 * c, 4);
