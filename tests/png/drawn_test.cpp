@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "oracle.h"
+#include "tests/common/TestCommand.h"
 #include "tools/ombrix/PngTarget.h"
 #include "xpPicture/platform/ImageFile.h"
 #include "xpPicture/platform/MessageBox.h"
@@ -162,6 +163,33 @@ TEST(InfoTool, JsonHasEveryProperty) {
   std::ifstream g(out);
   const std::string t((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>());
   EXPECT_NE(t.find("ErrorNumber: 1"), std::string::npos);
+}
+
+// A header larger than the tool's boxes is refused with its size, whether the
+// rest of the file is whole or cut short after the header; nothing is written.
+TEST(DecodeTool, RefusesAHeaderTooLargeForABox) {
+  auto chunk = [](const std::string& type, const std::string& data) {
+    std::string c;
+    for (int i = 3; i >= 0; --i) c.push_back(static_cast<char>((data.size() >> (8 * i)) & 0xFF));
+    return c + type + data + std::string(4, '\0');  // the CRC is never checked
+  };
+  const std::string ihdr = chunk("IHDR", std::string("\0\0\x40\0\0\0\x40\x01\x08\x02\0\0\0", 13));
+  const std::string sig = "\x89PNG\r\n\x1a\n";
+  const std::pair<const char*, std::string> files[] = {
+      {"whole", sig + ihdr + chunk("IDAT", std::string("\x78\x01\x03\0\0\0\0\x01", 8)) + chunk("IEND", "")},
+      {"cut short", sig + ihdr + std::string("\0\0\0\x20IDAT", 8)},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string in = Out(std::string("big-") + name + ".png"), out = Out("big.bmp");
+    std::ofstream(in, std::ios::binary) << bytes;
+    fs::remove(out);
+    const auto r = xp::test::RunCommand(std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix decode '" + in + "' '" + out +
+                                        "' 2>&1");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.out, "ombrix decode: 16384 x 16385 pixels is too large a picture\n");
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ int RunDecode(const std::vector<std::string>& a) {
   png.SetAlpha(xp::ToBoolean(alpha));
   png.SetTrans(xp::ToBoolean(trans));
   const bool opened = xp::IsTrue(png.OpenPNG(in));
+  // A header read before the file failed counts too: too large is said first.
+  if (!opened && !tooWide && png.GetWidth() >= 1 && png.GetHeight() >= 1 &&
+      !ombrix::BoxSizeOk(png.GetWidth(), png.GetHeight())) {
+    tooWide = png.GetWidth();
+    tooHigh = png.GetHeight();
+  }
   if (tooWide) {
     std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", tooWide, tooHigh);
     return kExitNotOpened;
