@@ -5,6 +5,7 @@
 #include "xpPicture/platform/Font.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "Recorder.h"
@@ -221,6 +222,126 @@ TEST_F(SurfaceTest, ExtenderAndAmbientUserMode) {
 }
 
 // ---- child components ----------------------------------------------------------------
+
+// A box that shows exactly its own picture gives that picture as its image
+// (pictures are immutable); any other content, a copy of it.
+TEST_F(SurfaceTest, PictureBoxImageIsItsPictureOnlyWhileItShowsExactlyThat) {
+  auto box = uc->Add<PictureBox>("pPrev");
+  box->SetVisible(False);
+  box->SetPixelBounds(0, 0, 3, 3);
+  box->SetScaleMode(vbPixels);
+  box->SetBackColor(kBlue);
+  const PictureRef pic = Pic(3, 3, kGreen, kRed);
+  box->SetPicture(pic);
+  EXPECT_EQ(box->Image(), pic);
+  box->PSet(1, 1, kBlue);
+  const PictureRef changed = box->Image();
+  EXPECT_NE(changed, pic);
+  EXPECT_EQ(changed->Pixels().Row(1)[1], PixelFromColorRef(kBlue));
+  box->Cls();
+  EXPECT_EQ(box->Image(), pic);
+  box->SetPicture(Pic(2, 2, kGreen, kRed));  // smaller than the box: the rest is the back colour
+  EXPECT_NE(box->Image(), box->Picture());
+  EXPECT_EQ(box->Image()->Pixels().Row(2)[2], PixelFromColorRef(kBlue));
+}
+
+// The image shares the box's pixels until the box is drawn on again, by any
+// way: its context (taken before or after), its own methods, its colour.
+TEST_F(SurfaceTest, PictureBoxImageKeepsItsPixelsWhateverDrawsOnTheBoxLater) {
+  using Draw = std::function<void(PictureBox&, HDC)>;
+  const std::pair<const char*, Draw> draws[] = {
+      {"SetPixel on a context taken before", [](PictureBox&, HDC dc) { SetPixel(dc, 1, 1, kGreen); }},
+      {"SetPixel on a context taken after", [](PictureBox& b, HDC) { SetPixel(b.hDC(), 1, 1, kGreen); }},
+      {"FillRect", [](PictureBox&, HDC dc) {
+         const RECT r{0, 0, 2, 2};
+         const HBRUSH br = CreateSolidBrush(kGreen);
+         FillRect(dc, &r, br);
+         DeleteObject(br);
+       }},
+      {"BitBlt from itself", [](PictureBox&, HDC dc) { BitBlt(dc, 1, 0, 2, 3, dc, 0, 0, SRCCOPY); }},
+      {"PSet", [](PictureBox& b, HDC) { b.PSet(1, 1, kGreen); }},
+      {"PaintPicture", [](PictureBox& b, HDC) { b.PaintPicture(Pic(1, 1, kGreen, kGreen), 1, 1); }},
+      {"BackColor", [](PictureBox& b, HDC) { b.SetBackColor(kGreen); }},
+      {"Cls", [](PictureBox& b, HDC) { b.Cls(); }},
+      {"Pixels", [](PictureBox& b, HDC) { b.Pixels()->Row(1)[1] = PixelFromColorRef(kGreen); }},
+  };
+  for (const auto& [name, draw] : draws) {
+    SCOPED_TRACE(name);
+    auto box = uc->Add<PictureBox>("pShared");
+    box->SetVisible(False);
+    box->SetPixelBounds(0, 0, 3, 3);
+    box->SetScaleMode(vbPixels);
+    box->SetBackColor(kBlue);
+    const HDC dc = box->hDC();
+    SetPixel(dc, 0, 0, kRed);
+    const PictureRef image = box->Image();
+    const std::vector<uint32_t> kept = image->Pixels().pixels;
+    EXPECT_EQ(box->Image(), image);  // nothing drawn since: the same picture
+    draw(*box, dc);
+    EXPECT_EQ(image->Pixels().pixels, kept);
+    const PictureRef now = box->Image();
+    if (std::string(name) != "Cls") {
+      EXPECT_NE(now->Pixels().pixels, kept);
+    }
+    uc->Remove(box);
+  }
+}
+
+// Cls and BackColor fill the box again after any drawing on it, however it
+// was drawn, even with the colour it had.
+TEST_F(SurfaceTest, PictureBoxFillsAgainAfterAnyDrawing) {
+  using Draw = std::function<void(PictureBox&, HDC)>;
+  const std::pair<const char*, Draw> draws[] = {
+      {"SetPixel on a context taken before", [](PictureBox&, HDC dc) { SetPixel(dc, 1, 1, kGreen); }},
+      {"BitBlt from another context", [](PictureBox&, HDC dc) {
+         auto green = std::make_shared<Surface>(3, 3, PixelFromColorRef(kGreen));
+         const HDC src = CreateSurfaceDC(green);
+         BitBlt(dc, 0, 0, 3, 3, src, 0, 0, SRCCOPY);
+         DeleteDC(src);
+       }},
+      {"PSet", [](PictureBox& b, HDC) { b.PSet(1, 1, kGreen); }},
+      {"PaintPicture", [](PictureBox& b, HDC) { b.PaintPicture(Pic(1, 1, kGreen, kGreen), 1, 1); }},
+      {"Pixels", [](PictureBox& b, HDC) { b.Pixels()->Row(1)[1] = PixelFromColorRef(kGreen); }},
+  };
+  for (bool byCls : {true, false})
+    for (const auto& [name, draw] : draws) {
+      SCOPED_TRACE(std::string(name) + (byCls ? ", Cls" : ", BackColor"));
+      auto box = uc->Add<PictureBox>("pSolid");
+      box->SetVisible(False);
+      box->SetScaleMode(vbPixels);
+      box->SetBackColor(kBlue);
+      box->SetPixelBounds(0, 0, 3, 3);
+      const HDC dc = box->hDC();
+      box->Cls();
+      draw(*box, dc);
+      EXPECT_EQ(box->Point(1, 1), static_cast<int32_t>(kGreen));
+      if (byCls) box->Cls();
+      else box->SetBackColor(kBlue);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(box->Point(x, y), static_cast<int32_t>(kBlue)) << x << "," << y;
+      uc->Remove(box);
+    }
+}
+
+// The box's picture made from its own image covers it unchanged, and drawing
+// on the box afterwards leaves that picture as it was.
+TEST_F(SurfaceTest, PictureBoxPictureFromItsOwnImage) {
+  auto box = uc->Add<PictureBox>("pPrev");
+  box->SetVisible(False);
+  box->SetPixelBounds(0, 0, 3, 2);
+  box->SetScaleMode(vbPixels);
+  box->SetBackColor(kBlue);
+  box->PSet(2, 1, kRed);
+  box->SetPicture(box->Image());
+  EXPECT_EQ(box->Point(2, 1), static_cast<int32_t>(kRed));
+  EXPECT_EQ(box->Point(0, 0), static_cast<int32_t>(kBlue));
+  box->PaintPicture(box->Picture(), 0, 0);
+  box->PSet(0, 0, kGreen);
+  EXPECT_EQ(At(box->Picture()->Pixels(), 0, 0), kBlue);
+  box->Cls();
+  EXPECT_EQ(box->Point(0, 0), static_cast<int32_t>(kBlue));
+  EXPECT_EQ(box->Point(2, 1), static_cast<int32_t>(kRed));
+}
 
 TEST_F(SurfaceTest, PictureBoxScaleBackgroundPointAndPicture) {
   auto box = uc->Add<PictureBox>("pPrev");

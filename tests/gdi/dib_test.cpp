@@ -164,4 +164,83 @@ TEST_F(GdiTest, DibRoundTripThroughGetDIBits) {
   DeleteObject(b);
 }
 
+// A DIB that takes its buffer gives the pixels of one that copies it, whether
+// its rows are decoded on first use or drawn straight into a context, whole
+// or in part.
+TEST_F(GdiTest, DibTakingItsBufferDrawsTheSamePixelsAsACopiedOne) {
+  const DibCase cases[] = {
+      {"8 bit", 8, 0, {0, 1, 2, 0, 2, 1, 0, 0}, {}, {}},
+      {"4 bit", 4, 3, {0x12, 0x50, 0, 0, 0x01, 0x20, 0, 0}, {}, {}},
+      {"24 bit", 24, 0, {0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0}, {}, {}},
+      {"32 bit", 32, 0, {0, 0, 0xFF, 0x77, 0, 0xFF, 0, 0x77, 0xFF, 0, 0, 0x77, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0},
+       {}, {}},
+  };
+  struct Draw {
+    int32_t x, y, cx, cy, x1, y1;
+  };
+  const Draw draws[] = {{0, 0, 3, 2, 0, 0}, {1, 1, 3, 2, 0, 0}, {-1, 0, 3, 2, 0, 0}, {0, 0, 2, 1, 1, 1}};
+  for (const auto& c : cases)
+    for (bool topDown : {true, false})
+      for (const Draw& d : draws) {
+        SCOPED_TRACE(std::string(c.name) + (topDown ? " top-down " : " bottom-up ") + std::to_string(d.x) + "," +
+                     std::to_string(d.y) + " from " + std::to_string(d.x1) + "," + std::to_string(d.y1));
+        auto info = Info(3, topDown ? -2 : 2, c.bits, c.clrUsed, {kBlue, kGreen, kRed});
+        const auto bytes = topDown ? c.topDown : SwapRows(c.topDown);
+        const HBITMAP copied =
+            CreateDIBitmap(0, &info->bmiHeader, CBM_INIT, bytes.data(), bytes.size(), info.get(), DIB_RGB_COLORS);
+        const HBITMAP drawn = CreateDIBitmap(0, &info->bmiHeader, std::vector<uint8_t>(bytes), info.get(), DIB_RGB_COLORS);
+        const HBITMAP decoded = CreateDIBitmap(0, &info->bmiHeader, std::vector<uint8_t>(bytes), info.get(), DIB_RGB_COLORS);
+        ASSERT_NE(drawn, 0u);
+        auto s = BitmapSurface(decoded);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->pixels, BitmapSurface(copied)->pixels);
+        std::vector<uint32_t> want, got;
+        for (HBITMAP b : {copied, drawn}) {
+          MemBitmap target(4, 3, false);
+          for (int32_t r = 0; r < 3; ++r) target.SetRow(r, {0x111111, 0x222222, 0x333333, 0x444444});
+          const HDC mem = CreateCompatibleDC(0);
+          const HGDIOBJ old = SelectObject(mem, b);
+          EXPECT_EQ(StretchBlt(target.dc, d.x, d.y, d.cx, d.cy, mem, d.x1, d.y1, d.cx, d.cy, SRCCOPY), 1);
+          SelectObject(mem, old);
+          DeleteDC(mem);
+          (b == copied ? want : got) = BitmapSurface(target.bmp)->pixels;
+        }
+        EXPECT_EQ(got, want);
+        for (HBITMAP b : {copied, drawn, decoded}) EXPECT_EQ(DeleteObject(b), 1);
+      }
+}
+
+// The rows of an area of a context equal a copy of it into a compatible
+// bitmap read with GetDIBits, parts outside the context black.
+TEST_F(GdiTest, DibRowsOfAnAreaOfAContextAreThoseOfACopyOfIt) {
+  auto surface = std::make_shared<Surface>(4, 3, 0);
+  for (size_t i = 0; i < surface->pixels.size(); ++i) surface->pixels[i] = uint32_t(0x010203 * (i + 1));
+  const HDC src = CreateSurfaceDC(surface);
+  struct Area {
+    int32_t x, y, w, h;
+  };
+  for (const Area a : {Area{0, 0, 4, 3}, Area{1, 1, 2, 2}, Area{-1, -1, 3, 3}, Area{2, 1, 5, 4}, Area{9, 9, 2, 2}}) {
+    for (int32_t sign : {1, -1}) {
+      SCOPED_TRACE(std::to_string(a.x) + "," + std::to_string(a.y) + " " + std::to_string(a.w) + "x" +
+                   std::to_string(a.h) + (sign < 0 ? " top-down" : ""));
+      BITMAPINFO info{};
+      info.bmiHeader = {40, a.w, sign * a.h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+      const size_t stride = (size_t(a.w) * 3 + 3) / 4 * 4;
+      std::vector<uint8_t> want(stride * a.h, 0xEE), got(stride * a.h, 0xEE);
+      const HDC mem = CreateCompatibleDC(src);
+      const HBITMAP bmp = CreateCompatibleBitmap(src, a.w, a.h);
+      const HGDIOBJ old = SelectObject(mem, bmp);
+      BitBlt(mem, 0, 0, a.w, a.h, src, a.x, a.y, SRCCOPY);
+      EXPECT_EQ(GetDIBits(mem, bmp, 0, uint32_t(a.h), want.data(), want.size(), &info, DIB_RGB_COLORS), a.h);
+      SelectObject(mem, old);
+      DeleteObject(bmp);
+      DeleteDC(mem);
+      EXPECT_EQ(GetDIBitsOfDC(src, a.x, a.y, got.data(), got.size(), &info, DIB_RGB_COLORS), a.h);
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(GetDIBitsOfDC(src, a.x, a.y, got.data(), got.size() - 1, &info, DIB_RGB_COLORS), 0);
+    }
+  }
+  DeleteDC(src);
+}
+
 }  // namespace

@@ -106,6 +106,21 @@ TEST_F(PictureTest, SaveAndLoadRoundTripAs24BitBmp) {
   }
 }
 
+// The BMP written straight from the rows is the file EncodeBmp24 makes, over
+// several bands of rows and with row padding; an unwritable path leaves nothing.
+TEST_F(PictureTest, BmpWrittenFromTheRowsIsTheEncodedFile) {
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{5, 3}, std::pair{1001, 1000}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const Surface s = Sample(w, h);
+    ASSERT_TRUE(WriteBmp24(s, P("rows.bmp")));
+    std::ifstream f(P("rows.bmp"), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, EncodeBmp24(s));
+  }
+  EXPECT_FALSE(WriteBmp24(Sample(2, 2), P("missing/x.bmp")));
+  EXPECT_FALSE(fs::exists(P("missing")));
+}
+
 TEST_F(PictureTest, LoadsBmpFilesOfOtherDepthsAsImageMagickWritesThem) {
   // A palette image and a true-colour one, compared with ImageMagick's pixels.
   struct Case {

@@ -99,3 +99,35 @@ TEST_F(InstallTest, ConsumerThroughPkgConfig) {
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out, kExpected);
 }
+
+// The modules lie beside the installed library. A decode loads neither; a
+// sound without the media module names the missing module and plays nothing.
+TEST_F(InstallTest, ModulesBesideTheLibraryLoadedOnlyWhenUsed) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  const fs::path lib = Find("libOmbrixPicture.so").parent_path();
+  ASSERT_FALSE(lib.empty());
+  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
+    ASSERT_TRUE(fs::exists(lib / module)) << module;
+  const fs::path aside = root_ / "aside";
+  fs::create_directories(aside);
+  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
+    fs::rename(lib / module, aside / module);
+  const std::string env = "ASAN_OPTIONS=detect_leaks=0 ";
+  const auto decode = xp::test::RunCommand(env + Q(prefix_ / "bin/ombrix") + " decode '" + OMBRIX_SOURCE_DIR +
+                                           "/tests/fixtures/pngsuite/basn2c08.png' " + Q(root_ / "out.bmp") + " 2>&1");
+  EXPECT_EQ(decode.code, 0) << decode.out;
+  EXPECT_EQ(decode.out, "");
+  const fs::path script = root_ / "sound.txt";
+  std::FILE* f = std::fopen(script.c_str(), "w");
+  ASSERT_TRUE(f);
+  std::fputs("SpEv.PlayMusic \"none.wav\"\nprint 1\n", f);
+  std::fclose(f);
+  const auto sound = Shell(env + Q(prefix_ / "bin/ombrix") + " script " + Q(script));
+  EXPECT_EQ(sound.code, 0) << sound.out;
+  EXPECT_NE(sound.out.find("module " + (lib / "libOmbrixPictureMedia.so").string() + " not loaded"), std::string::npos)
+      << sound.out;
+  EXPECT_NE(sound.out.find("clips and sounds do not play"), std::string::npos) << sound.out;
+  EXPECT_NE(sound.out.find("1\n"), std::string::npos) << sound.out;
+  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
+    fs::rename(aside / module, lib / module);
+}

@@ -10,6 +10,7 @@
 
 #include "oracle.h"
 #include "png_writer.h"
+#include "tests/common/TestCommand.h"
 #include "tools/ombrix/PngTarget.h"
 #include "xpPicture/platform/ImageFile.h"
 #include "xpPicture/platform/MessageBox.h"
@@ -58,6 +59,34 @@ TEST(Drawn, EveryValidFileForEverySetting) {
     ++files;
   }
   EXPECT_EQ(files, 161);
+}
+
+// The header's size reaches the caller once, before anything is drawn; a
+// handler that refuses it ends the decode with False and draws nothing.
+TEST(Drawn, HeaderSizeComesBeforeTheDrawing) {
+  for (bool go : {true, false}) {
+    SCOPED_TRACE(go ? "accepted" : "refused");
+    xp::platform::MessageBoxCapture boxes;
+    ombrix::DecodeTarget target(kMask);
+    xp::clsPNG png;
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    bool drawnBefore = true;
+    png.SetHeaderHandler([&](int32_t w, int32_t h) {
+      sizes.emplace_back(w, h);
+      drawnBefore = target.box->Picture() != nullptr;
+      if (go) target.Size(w, h);
+      return go;
+    });
+    png.SetPicBox(target.box);
+    png.SetBackgroundPicture(target.box);
+    png.SetToBkgrnd(xp::True);
+    std::string path = std::string(OMBRIX_PNGSUITE_DIR) + "/basn6a08.png";
+    EXPECT_EQ(png.OpenPNG(path), go ? xp::True : xp::False);
+    EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{32, 32}}));
+    EXPECT_FALSE(drawnBefore);
+    EXPECT_EQ(target.box->Picture() != nullptr, go);
+    if (go) EXPECT_EQ(target.Pixels().width, 32);
+  }
 }
 
 int RunTool(const std::string& args) {
@@ -213,6 +242,33 @@ TEST(InfoTool, JsonHasEveryProperty) {
   std::ifstream g(out);
   const std::string t((std::istreambuf_iterator<char>(g)), std::istreambuf_iterator<char>());
   EXPECT_NE(t.find("ErrorNumber: 1"), std::string::npos);
+}
+
+// A header larger than the tool's boxes is refused with its size, whether the
+// rest of the file is whole or cut short after the header; nothing is written.
+TEST(DecodeTool, RefusesAHeaderTooLargeForABox) {
+  auto chunk = [](const std::string& type, const std::string& data) {
+    std::string c;
+    for (int i = 3; i >= 0; --i) c.push_back(static_cast<char>((data.size() >> (8 * i)) & 0xFF));
+    return c + type + data + std::string(4, '\0');  // the CRC is never checked
+  };
+  const std::string ihdr = chunk("IHDR", std::string("\0\0\x40\0\0\0\x40\x01\x08\x02\0\0\0", 13));
+  const std::string sig = "\x89PNG\r\n\x1a\n";
+  const std::pair<const char*, std::string> files[] = {
+      {"whole", sig + ihdr + chunk("IDAT", std::string("\x78\x01\x03\0\0\0\0\x01", 8)) + chunk("IEND", "")},
+      {"cut short", sig + ihdr + std::string("\0\0\0\x20IDAT", 8)},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string in = Out(std::string("big-") + name + ".png"), out = Out("big.bmp");
+    std::ofstream(in, std::ios::binary) << bytes;
+    fs::remove(out);
+    const auto r = xp::test::RunCommand(std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix decode '" + in + "' '" + out +
+                                        "' 2>&1");
+    EXPECT_EQ(r.code, 3);
+    EXPECT_EQ(r.out, "ombrix decode: 16384 x 16385 pixels is too large a picture\n");
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 }  // namespace

@@ -446,6 +446,47 @@ TEST(Transparency, BackgroundFromTheObjectWidensIt) {
   DeleteDC(dc);
 }
 
+// Every pixel of every row mixes by the rule with the pixel of the object
+// under it: all alpha values, several bands of rows, rows of every length
+// the wide mix and its tail share.
+TEST(Transparency, MixOverTheObjectFollowsTheRuleEverywhere) {
+  using namespace xp::platform;
+  for (int32_t w : {1, 2, 5, 6, 7, 13, 70}) {
+    SCOPED_TRACE(w);
+    const int32_t h = 150;
+    auto under = std::make_shared<Surface>(w + 3, h + 2, 0);
+    uint32_t seed = 12345u + static_cast<uint32_t>(w);
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (auto& p : under->pixels) p = next() & 0xFFFFFF;
+    const HDC dc = CreateSurfaceDC(under);
+    auto box = std::make_shared<Box>();
+    box->hdc = static_cast<int32_t>(dc);
+    box->width = 15 * (w + 3);
+    box->height = 15 * (h + 2);
+    xp::clsPNG png;
+    png.Width = w;
+    png.Height = h;
+    ByteArray px(static_cast<size_t>(w) * h * 4);
+    for (size_t i = 0; i < px.size(); ++i) px.data()[i] = static_cast<uint8_t>(i % 4 == 3 ? (i / 4) % 256 : next());
+    const ByteArray in = px;
+    int32_t x = 2, y = 1;
+    png.BlendBkgnd(box, px, x, y);
+    const size_t L = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+    ASSERT_EQ(px.size(), L * h);
+    for (int32_t r = 0; r < h; ++r)      // data rows run bottom-up
+      for (int32_t c = 0; c < w; ++c) {
+        const uint32_t g = under->Row(y + h - 1 - r)[x + c];
+        const uint8_t* s = in.data() + (static_cast<size_t>(r) * w + c) * 4;
+        for (int k = 0; k < 3; ++k) {
+          const uint32_t gk = (g >> (8 * k)) & 0xFF;
+          const uint8_t want = static_cast<uint8_t>((s[k] * s[3] + gk * (255 - s[3]) + 255) >> 8);
+          ASSERT_EQ(px.data()[L * r + 3 * c + k], want) << "row " << r << " column " << c << " channel " << k;
+        }
+      }
+    DeleteDC(dc);
+  }
+}
+
 // --- assembly ---
 
 struct Built {

@@ -3,8 +3,6 @@
 // of the image's size on a form of the desktop, filled with one colour. The
 // fuzz targets use a stand-in of their own that refuses huge sizes.
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,16 +97,22 @@ class PngPictureBox : public xp::rt::Object {
   xp::platform::PictureRef picture_;
 };
 
-// A picture box of w x h pixels on a form of its own.
+// A picture box on a form of its own, filled with one colour; 1 x 1 pixels
+// until the decoder has read the header and Size gives the image's size.
 struct DecodeTarget {
   std::shared_ptr<xp::platform::Form> form;
   std::shared_ptr<xp::platform::PictureBox> box;
 
-  DecodeTarget(int32_t w, int32_t h, xp::platform::COLORREF back)
+  explicit DecodeTarget(xp::platform::COLORREF back)
       : form(std::make_shared<xp::platform::Form>("frmDecode")), box(form->Add<xp::platform::PictureBox>("picBox")) {
+    // The colour first, so that sizing fills the box with it once.
+    box->SetBackColor(back);
+    Size(1, 1);
+  }
+  DecodeTarget(int32_t w, int32_t h, xp::platform::COLORREF back) : DecodeTarget(back) { Size(w, h); }
+  void Size(int32_t w, int32_t h) {
     box->SetWidth(xp::platform::PixelsToTwipsX(w));
     box->SetHeight(xp::platform::PixelsToTwipsY(h));
-    box->SetBackColor(back);
   }
   // The box's persistent picture, or what it shows when nothing was drawn.
   const xp::platform::Surface& Pixels() const {
@@ -116,25 +120,7 @@ struct DecodeTarget {
   }
 };
 
-// Width and height of the first IHDR chunk of the file; false when there is none.
-inline bool ReadIhdrSize(const std::string& path, int32_t& w, int32_t& h) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto be = [&](size_t at) {
-    return (uint32_t(f[at]) << 24) | (uint32_t(f[at + 1]) << 16) | (uint32_t(f[at + 2]) << 8) | f[at + 3];
-  };
-  for (size_t at = 8; at + 8 <= f.size();) {
-    const uint32_t len = be(at);
-    if (std::string(f.begin() + at + 4, f.begin() + at + 8) == "IHDR") {
-      if (at + 16 > f.size()) return false;
-      w = static_cast<int32_t>(be(at + 8));
-      h = static_cast<int32_t>(be(at + 12));
-      return true;
-    }
-    if (len > f.size()) return false;
-    at += 12 + len;
-  }
-  return false;
-}
+// Whether the tool makes a picture box of w x h pixels.
+inline bool BoxSizeOk(int32_t w, int32_t h) { return w >= 1 && h >= 1 && int64_t{w} * h <= kMaxBoxPixels; }
 
 }  // namespace ombrix

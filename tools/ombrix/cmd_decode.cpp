@@ -51,24 +51,42 @@ int RunDecode(const std::vector<std::string>& a) {
   if (files.size() != 2) return Usage("expected IN.png OUT.bmp");
   std::string in = files[0];
   const std::string& out = files[1];
-  if (!ombrix::CheckInput("decode", in)) return kExitNotOpened;
 
-  int32_t w = 1, h = 1;
-  if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1) w = h = 1;
-  if (int64_t{w} * h > ombrix::kMaxBoxPixels) {
-    std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", w, h);
-    return kExitNotOpened;
-  }
-  ombrix::DecodeTarget target(w, h, background);
-  const auto& box = target.box;
+  // The box gets the header's size before the picture is drawn; a size the
+  // tool does not make ends the decode there.
+  ombrix::DecodeTarget target(background);
+  int32_t tooWide = 0, tooHigh = 0;
   xp::clsPNG png;
+  png.SetHeaderHandler([&](int32_t w, int32_t h) {
+    if (w < 1 || h < 1) return true;
+    if (!ombrix::BoxSizeOk(w, h)) {
+      tooWide = w;
+      tooHigh = h;
+      return false;
+    }
+    target.Size(w, h);
+    return true;
+  });
+  const auto& box = target.box;
   png.SetPicBox(box);
   png.SetBackgroundPicture(box);
   png.SetToBkgrnd(xp::True);
   png.SetAlpha(xp::ToBoolean(alpha));
   png.SetTrans(xp::ToBoolean(trans));
   const ombrix::FailureWatch failures;
-  if (!xp::IsTrue(png.OpenPNG(in))) {
+  const bool opened = xp::IsTrue(png.OpenPNG(in));
+  if (!opened && ombrix::SaidWhyUnreadable("decode", in)) return kExitNotOpened;
+  // A header read before the file failed counts too: too large is said first.
+  if (!opened && !tooWide && png.GetWidth() >= 1 && png.GetHeight() >= 1 &&
+      !ombrix::BoxSizeOk(png.GetWidth(), png.GetHeight())) {
+    tooWide = png.GetWidth();
+    tooHigh = png.GetHeight();
+  }
+  if (tooWide) {
+    std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", tooWide, tooHigh);
+    return kExitNotOpened;
+  }
+  if (!opened) {
     std::fprintf(stderr, "ombrix decode: %s: not opened, ErrorNumber %d\n", in.c_str(), png.GetErrorNumber());
     return kExitNotOpened;
   }
@@ -78,16 +96,9 @@ int RunDecode(const std::vector<std::string>& a) {
     return kExitNotOpened;
   }
   const xp::platform::Surface& pixels = target.Pixels();
-  std::vector<uint8_t> bytes;
-  if (!EndsWith(out, ".png")) bytes = xp::platform::EncodeBmp24(pixels);
-  else if (!xp::platform::EncodePng(pixels, bytes)) {
-    std::fprintf(stderr, "ombrix decode: cannot encode the picture as PNG\n");
-    return 1;
-  }
-  const xp::platform::FileFault fault = xp::platform::WriteRegularFile(
-      out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  if (fault != xp::platform::FileFault::kNone) {
-    std::fprintf(stderr, "ombrix decode: cannot write %s: %s\n", out.c_str(), xp::platform::FileFaultText(fault));
+  const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out) : xp::platform::WriteBmp24(pixels, out);
+  if (!written) {
+    std::fprintf(stderr, "ombrix decode: cannot write %s\n", out.c_str());
     return 1;
   }
   return ombrix::kExitOk;

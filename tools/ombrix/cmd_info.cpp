@@ -55,12 +55,14 @@ int RunInfo(const std::vector<std::string>& a) {
     return ombrix::kExitUsage;
   }
   std::string in = files[0];
-  if (!ombrix::CheckInput("info", in)) return kExitNotOpened;
-  int32_t w = 1, h = 1;
-  if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1 || int64_t{w} * h > ombrix::kMaxBoxPixels) w = h = 1;
-  ombrix::DecodeTarget target(w, h, 0xFF00FF);
+  ombrix::DecodeTarget target(0xFF00FF);
   const auto& box = target.box;
   xp::clsPNG png;
+  // A size the tool does not make leaves the box at 1 x 1.
+  png.SetHeaderHandler([&](int32_t w, int32_t h) {
+    if (ombrix::BoxSizeOk(w, h)) target.Size(w, h);
+    return true;
+  });
   png.SetPicBox(box);
   png.SetBackgroundPicture(box);
   png.SetToBkgrnd(xp::True);
@@ -69,6 +71,7 @@ int RunInfo(const std::vector<std::string>& a) {
   const ombrix::FailureWatch failures;
   const xp::Boolean opened = png.OpenPNG(in);
   const bool failed = failures.Failed();
+  if (!xp::IsTrue(opened) && ombrix::SaidWhyUnreadable("info", in)) return kExitNotOpened;
 
   struct Field {
     const char* name;

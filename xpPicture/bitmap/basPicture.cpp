@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
@@ -42,15 +44,19 @@ void FillHeader(BitmapInfoN<N>& info, int32_t width, int32_t height, int16_t top
   info.bmiHeader.biClrUsed = clrUsed;
 }
 
-// CreateDIBitmap on the screen's context with the header and table of `info`.
-template <int N>
-HBITMAP CreateFromInfo(const BitmapInfoN<N>& info, const rt::ByteArray& pixels) {
+// CreateDIBitmap on the screen's context with the header and table of `info`;
+// a buffer given to keep becomes the bitmap's own instead of being copied.
+template <int N, class Pixels>
+HBITMAP CreateFromInfo(const BitmapInfoN<N>& info, Pixels&& pixels) {
   BITMAPINFO full{};
   full.bmiHeader = info.bmiHeader;
   if constexpr (N > 0) std::memcpy(full.bmiColors, info.bmiColors, sizeof(RGBQUAD) * N);
   const HDC screen = GetDC(0);
-  const HBITMAP bitmap =
-      CreateDIBitmap(screen, &full.bmiHeader, CBM_INIT, pixels.data(), pixels.size(), &full, DIB_RGB_COLORS);
+  HBITMAP bitmap = 0;
+  if constexpr (std::is_same_v<Pixels, rt::ByteArray>)
+    bitmap = CreateDIBitmap(screen, &full.bmiHeader, std::move(pixels.vec()), &full, DIB_RGB_COLORS);
+  else
+    bitmap = CreateDIBitmap(screen, &full.bmiHeader, CBM_INIT, pixels.data(), pixels.size(), &full, DIB_RGB_COLORS);
   ReleaseDC(0, screen);
   return bitmap;
 }
@@ -61,14 +67,29 @@ void SetCurrentBitmap(HBITMAP bitmap) {
   CurrentBitmap = bitmap;
 }
 
-template <int N>
-void CreateIndexed(const char* name, BitmapInfoN<N>& info, uint16_t bits, const rt::ByteArray& pixels, int32_t width,
+template <int N, class Pixels>
+void CreateIndexed(const char* name, BitmapInfoN<N>& info, uint16_t bits, Pixels&& pixels, int32_t width,
                    int32_t height, int16_t topDown, int32_t count) {
   HBITMAP bitmap = 0;
   Procedure p(name, kKindModule, kModule);
   XP_STEP(p, FillHeader(info, width, height, topDown, bits, static_cast<uint32_t>(count)));
-  XP_STEP(p, bitmap = CreateFromInfo(info, pixels));
+  XP_STEP(p, bitmap = CreateFromInfo(info, std::forward<Pixels>(pixels)));
   XP_STEP(p, SetCurrentBitmap(bitmap));
+}
+
+template <class Pixels>
+void Create24(Pixels&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int16_t iFormat) {
+  HBITMAP bitmap = 0;
+  Procedure p("CreateBitmap_24", kKindModule, kModule);
+  if (iFormat == 0) {
+    XP_STEP(p, FillHeader(BitmapInfo32, lWidth, lHeight, iTopDown, 32, 0));
+    XP_STEP(p, bitmap = CreateFromInfo(BitmapInfo32, std::forward<Pixels>(bPixels)));
+    XP_STEP(p, SetCurrentBitmap(bitmap));
+  } else if (iFormat == 1) {
+    XP_STEP(p, FillHeader(BitmapInfo24, lWidth, lHeight, iTopDown, 24, 0));
+    XP_STEP(p, bitmap = CreateFromInfo(BitmapInfo24, std::forward<Pixels>(bPixels)));
+    XP_STEP(p, SetCurrentBitmap(bitmap));
+  }
 }
 
 // The first `entries` levels of a grey ramp into a table.
@@ -180,30 +201,32 @@ void CreateBitmap_1(const rt::ByteArray& bPixels, int32_t lWidth, int32_t lHeigh
                     int32_t lColorCount) {
   CreateIndexed("CreateBitmap_1", BitmapInfo1, 1, bPixels, lWidth, lHeight, iTopDown, lColorCount);
 }
+void CreateBitmap_1(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int32_t lColorCount) {
+  CreateIndexed("CreateBitmap_1", BitmapInfo1, 1, std::move(bPixels), lWidth, lHeight, iTopDown, lColorCount);
+}
 
 void CreateBitmap_4(const rt::ByteArray& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown,
                     int32_t lColorCount) {
   CreateIndexed("CreateBitmap_4", BitmapInfo4, 4, bPixels, lWidth, lHeight, iTopDown, lColorCount);
+}
+void CreateBitmap_4(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int32_t lColorCount) {
+  CreateIndexed("CreateBitmap_4", BitmapInfo4, 4, std::move(bPixels), lWidth, lHeight, iTopDown, lColorCount);
 }
 
 void CreateBitmap_8(const rt::ByteArray& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown,
                     int32_t lColorCount) {
   CreateIndexed("CreateBitmap_8", BitmapInfo8, 8, bPixels, lWidth, lHeight, iTopDown, lColorCount);
 }
+void CreateBitmap_8(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int32_t lColorCount) {
+  CreateIndexed("CreateBitmap_8", BitmapInfo8, 8, std::move(bPixels), lWidth, lHeight, iTopDown, lColorCount);
+}
 
 void CreateBitmap_24(const rt::ByteArray& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown,
                      int16_t iFormat) {
-  HBITMAP bitmap = 0;
-  Procedure p("CreateBitmap_24", kKindModule, kModule);
-  if (iFormat == 0) {
-    XP_STEP(p, FillHeader(BitmapInfo32, lWidth, lHeight, iTopDown, 32, 0));
-    XP_STEP(p, bitmap = CreateFromInfo(BitmapInfo32, bPixels));
-    XP_STEP(p, SetCurrentBitmap(bitmap));
-  } else if (iFormat == 1) {
-    XP_STEP(p, FillHeader(BitmapInfo24, lWidth, lHeight, iTopDown, 24, 0));
-    XP_STEP(p, bitmap = CreateFromInfo(BitmapInfo24, bPixels));
-    XP_STEP(p, SetCurrentBitmap(bitmap));
-  }
+  Create24(bPixels, lWidth, lHeight, iTopDown, iFormat);
+}
+void CreateBitmap_24(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int16_t iFormat) {
+  Create24(std::move(bPixels), lWidth, lHeight, iTopDown, iFormat);
 }
 
 void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,

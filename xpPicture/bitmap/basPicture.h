@@ -50,6 +50,12 @@ void CreateBitmap_8(const rt::ByteArray& bPixels, int32_t lWidth, int32_t lHeigh
 // iFormat 0: 32 bits per pixel, 1: 24 bits per pixel; others create nothing.
 void CreateBitmap_24(const rt::ByteArray& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown,
                      int16_t iFormat);
+// The same creators taking the buffer: its memory becomes the bitmap's rows
+// (drawn from there without a decoded copy); the buffer is left empty.
+void CreateBitmap_1(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int32_t lColorCount);
+void CreateBitmap_4(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int32_t lColorCount);
+void CreateBitmap_8(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int32_t lColorCount);
+void CreateBitmap_24(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, int16_t iTopDown, int16_t iFormat);
 
 // Draws CurrentBitmap into the target (a picture box reached by member name).
 void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,

@@ -133,18 +133,27 @@ Boolean xpPicture::LoadPNG(std::string& sFileName, Boolean& bUseAlpha, Boolean& 
     XP_STEP_R(p, result, cPNG->SetToBkgrnd(True));
     XP_STEP_R(p, result, cPNG->SetBackgroundPicture(pPrev));
     XP_STEP_R(p, result, cPNG->SetAlpha(bUseAlpha); cPNG->SetTrans(bUseTransparency));
-    XP_STEP_R(p, result, result = cPNG->OpenPNG(sFileName));
     // The whole image becomes the picture: a buffer too small for it is
-    // grown and the image drawn again over the plain colour.
+    // grown, over the plain colour, once the header gives the image's size
+    // and before the image is drawn, so that the file is decoded once.
+    auto grow = [&](int32_t w, int32_t h) {
+      pPrev->SetPicture(nullptr);
+      pPrev->SetPixelBounds(0, 0, std::max(pPrev->PixelWidth(), w), std::max(pPrev->PixelHeight(), h));
+      pPrev->Cls();
+      pPrev->SetBackColor(static_cast<platform::OLE_COLOR>(colour));
+    };
+    bool ended = false;
+    XP_STEP_R(p, result, cPNG->SetHeaderHandler([&](int32_t w, int32_t h) {
+      if (pPrev->PixelWidth() >= w && pPrev->PixelHeight() >= h) return true;
+      ended = !p.Step([&] { grow(w, h); });
+      return !ended;
+    }));
+    XP_STEP_R(p, result, result = cPNG->OpenPNG(sFileName));
+    if (ended) return result;
+    // Where the buffer could not be grown before, the image is drawn again.
     if (IsTrue(result) && cPNG &&
         (pPrev->PixelWidth() < cPNG->GetWidth() || pPrev->PixelHeight() < cPNG->GetHeight())) {
-      XP_STEP_R(p, result, {
-        pPrev->SetPicture(nullptr);
-        pPrev->SetPixelBounds(0, 0, std::max(pPrev->PixelWidth(), cPNG->GetWidth()),
-                              std::max(pPrev->PixelHeight(), cPNG->GetHeight()));
-        pPrev->Cls();
-        pPrev->SetBackColor(static_cast<platform::OLE_COLOR>(colour));
-      });
+      XP_STEP_R(p, result, grow(cPNG->GetWidth(), cPNG->GetHeight()));
       XP_STEP_R(p, result, result = cPNG->OpenPNG(sFileName));
     }
     XP_STEP_R(p, result, Surface().SetScaleMode(platform::vbPixels));

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <type_traits>
 
+#include "xpPicture/platform/LargeBuffer.h"
 #include "xpPicture/platform/runtime/Errors.h"
 
 namespace xp::platform {
@@ -85,6 +87,7 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
   // One byte more than the size, so that the end shows without a second
   // buffer; a file that grows while it is read still stops at the limit.
   size_t have = 0;
+  if constexpr (std::is_same_v<Buffer, std::vector<uint8_t>>) ReserveLarge(out, static_cast<size_t>(st.st_size) + 1);
   out.resize(static_cast<size_t>(st.st_size) + 1);
   for (;;) {
     if (have == out.size()) {

@@ -1,130 +1,35 @@
 #include "xpPicture/platform/Font.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <strings.h>
 #include <tuple>
 #include <unordered_map>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#define OMBRIX_LEAK_CHECKER 1
-#else
-#define OMBRIX_LEAK_CHECKER 0
-#endif
+#include "xpPicture/platform/ModuleLoader.h"
+#include "xpPicture/platform/modules/fonts/FontModule.h"
 
 namespace xp::platform {
 
-namespace {
+namespace fonts {
 
-constexpr const char* kFallbackFamily = "DejaVu Sans";
-constexpr const char* kFallbackFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// One FreeType library for all faces; it goes when the last face goes.
-struct Library {
-  FT_Library ft = nullptr;
-  Library() {
-    if (FT_Init_FreeType(&ft) != 0) ft = nullptr;
-  }
-  ~Library() {
-    if (ft) FT_Done_FreeType(ft);
-  }
-};
-
-std::shared_ptr<Library> SharedLibrary() {
-  static std::mutex m;
-  static std::weak_ptr<Library> weak;
-  std::lock_guard<std::mutex> lock(m);
-  auto lib = weak.lock();
-  if (!lib) {
-    lib = std::make_shared<Library>();
-    weak = lib;
-  }
-  return lib;
+const ModuleTable* Module() noexcept {
+  return LoadModuleOnce<ModuleTable>(kModuleFile, kModuleEntry, kModuleVersion, "text is not drawn");
 }
 
-// fontconfig loads its configuration at the first use and keeps it for the
-// process. The loading leaks a few hundred bytes inside the library (in its
-// XML handlers), which the leak checker of a sanitizer build is told to
-// overlook: those allocations only, nothing allocated afterwards.
-bool InitFontconfig() {
-  static const bool ok = [] {
-#if OMBRIX_LEAK_CHECKER
-    __lsan::ScopedDisabler overlook;
-#endif
-    return FcInit() == FcTrue;
-  }();
-  return ok;
-}
+}  // namespace fonts
 
-struct Match {
-  std::string file;
-  int index = 0;
-  std::string family;
-};
-
-// The file fontconfig picks for the family; with `exact`, only a face that
-// carries the family's name counts (fontconfig always answers something).
-bool FindFace(const std::string& family, bool bold, bool exact, Match& out) {
-  if (!InitFontconfig()) return false;
-  FcPattern* pat = FcPatternCreate();
-  if (!pat) return false;
-  FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-  FcDefaultSubstitute(pat);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pat, &result);
-  FcPatternDestroy(pat);
-  if (!match) return false;
-  bool ok = false;
-  FcChar8* file = nullptr;
-  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-    bool named = !exact;
-    FcChar8* name = nullptr;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i) {
-      if (!named && strcasecmp(reinterpret_cast<const char*>(name), family.c_str()) == 0) named = true;
-      if (i == 0) out.family = reinterpret_cast<const char*>(name);
-    }
-    if (named) {
-      out.file = reinterpret_cast<const char*>(file);
-      int index = 0;
-      if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) out.index = index;
-      if (exact) out.family = family;
-      ok = true;
-    }
-  }
-  FcPatternDestroy(match);
-  return ok;
-}
-
-inline int32_t Round26_6(FT_Pos v) { return static_cast<int32_t>((v + 32) >> 6); }
-
-}  // namespace
-
+// A face of the fonts module and the glyphs drawn with it so far.
 struct Font::Impl {
-  struct Glyph {
-    int32_t advance = 0;
-    int32_t left = 0;  // from the pen to the bitmap's left edge
-    int32_t top = 0;   // from the baseline up to the bitmap's top row
-    int32_t width = 0;
-    int32_t rows = 0;
-    std::vector<uint8_t> coverage;  // width * rows
-  };
+  using Glyph = fonts::GlyphImage;
 
-  std::shared_ptr<Library> lib;
-  FT_Face face = nullptr;
+  const fonts::ModuleTable* module = nullptr;
+  void* face = nullptr;
   mutable std::mutex m;
   mutable std::unordered_map<char32_t, Glyph> glyphs;
 
   ~Impl() {
-    if (face) FT_Done_Face(face);
+    if (face) module->closeFace(face);
   }
 
   const Glyph& Get(char32_t cp) const {
@@ -132,26 +37,7 @@ struct Font::Impl {
     if (it != glyphs.end()) return it->second;
     Glyph g;
     if (cp == U'\t') cp = U' ';
-    if (cp >= 0x20 && cp != 0x7F) {
-      FT_UInt index = FT_Get_Char_Index(face, cp);
-      if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
-        FT_GlyphSlot slot = face->glyph;
-        g.advance = Round26_6(slot->advance.x);
-        g.left = slot->bitmap_left;
-        g.top = slot->bitmap_top;
-        const FT_Bitmap& bm = slot->bitmap;
-        if (bm.pixel_mode == FT_PIXEL_MODE_GRAY && bm.buffer) {
-          g.width = static_cast<int32_t>(bm.width);
-          g.rows = static_cast<int32_t>(bm.rows);
-          g.coverage.resize(static_cast<size_t>(g.width) * static_cast<size_t>(g.rows));
-          for (int32_t r = 0; r < g.rows; ++r) {
-            const uint8_t* src = bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch
-                                               : bm.buffer + static_cast<ptrdiff_t>(g.rows - 1 - r) * -bm.pitch;
-            std::copy(src, src + g.width, g.coverage.begin() + static_cast<ptrdiff_t>(r) * g.width);
-          }
-        }
-      }
-    }
+    if (cp >= 0x20 && cp != 0x7F) module->renderGlyph(face, cp, g);
     return glyphs.emplace(cp, std::move(g)).first->second;
   }
 };
@@ -211,36 +97,19 @@ std::shared_ptr<Font> Font::Open(const FontSpec& spec) {
   if (auto it = cache.find(key); it != cache.end()) return it->second;
 
   auto impl = std::make_unique<Impl>();
-  impl->lib = SharedLibrary();
-  if (!impl->lib->ft) return nullptr;
-
-  std::vector<Match> candidates;
-  Match found;
-  if (FindFace(spec.family, spec.bold, true, found)) candidates.push_back(found);
-  found = {};
-  if (FindFace(kFallbackFamily, spec.bold, false, found)) candidates.push_back(found);
-  candidates.push_back(Match{kFallbackFile, 0, kFallbackFamily});
-
-  const int32_t px = std::max<int32_t>(1, spec.pixelSize);
-  for (const auto& c : candidates) {
-    FT_Face face = nullptr;
-    if (FT_New_Face(impl->lib->ft, c.file.c_str(), c.index, &face) != 0) continue;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(px)) != 0) {
-      FT_Done_Face(face);
-      continue;
-    }
-    impl->face = face;
-    auto font = std::shared_ptr<Font>(new Font(std::move(impl)));
-    font->family_ = c.family;
-    font->path_ = c.file;
-    const FT_Size_Metrics& sm = face->size->metrics;
-    font->ascent_ = Round26_6(sm.ascender);
-    font->descent_ = Round26_6(-sm.descender);
-    font->lineHeight_ = std::max(Round26_6(sm.height), font->ascent_ + font->descent_);
-    cache.emplace(key, font);
-    return font;
-  }
-  return nullptr;
+  impl->module = fonts::Module();
+  if (!impl->module) return nullptr;
+  fonts::FaceInfo info;
+  impl->face = impl->module->openFace(spec.family, spec.pixelSize, spec.bold, info);
+  if (!impl->face) return nullptr;
+  auto font = std::shared_ptr<Font>(new Font(std::move(impl)));
+  font->family_ = info.family;
+  font->path_ = info.path;
+  font->ascent_ = info.ascent;
+  font->descent_ = info.descent;
+  font->lineHeight_ = info.lineHeight;
+  cache.emplace(key, font);
+  return font;
 }
 
 std::shared_ptr<Font> Font::Default() { return Open(FontSpec{}); }

@@ -505,7 +505,7 @@ class PictureBox : public Control {
   // The background picture, drawn at the top-left corner by Cls.
   const PictureRef& Picture() const noexcept { return picture_; }
   void SetPicture(PictureRef picture);
-  // A picture of the current content.
+  // A picture of the current content: the box's own picture where it shows exactly that.
   PictureRef Image() const;
   HDC hDC();
   void Cls();
@@ -516,7 +516,11 @@ class PictureBox : public Control {
   int32_t Point(double x, double y) const;
   void PSet(double x, double y, OLE_COLOR color);
   void Refresh();
-  const SurfaceRef& Pixels() const noexcept { return pixels_; }
+  // The pixels, to read or to draw into now (a picture that shares them keeps its own).
+  const SurfaceRef& Pixels() const {
+    Unshare();
+    return pixels_;
+  }
 
   void PaintWindow(Surface& target) override;
   void Unsite() override;
@@ -532,11 +536,24 @@ class PictureBox : public Control {
  private:
   int32_t ToPixelX(double v) const;
   int32_t ToPixelY(double v) const;
+  // Copy on write: Image shares the pixels with a picture until the box
+  // changes them; then the box copies them first (and gives its context the
+  // copy). UnshareForContext runs inside the GDI and returns the copy.
+  void Unshare() const;
+  SurfaceRef UnshareForContext() const;
+  // The same for a box about to be filled with one colour: new pixels of it, no copy.
+  bool UnshareFilled(uint32_t pixel);
+  // The whole box in one colour; nothing to do where it is all that colour already.
+  void FillAll(uint32_t pixel);
+  bool ShowsOwnPixels(const xp::platform::Picture& picture) const;
   OLE_COLOR backColor_ = 0x8000000F;
   int16_t scaleMode_ = vbTwips;
   int16_t borderStyle_ = 0;
   PictureRef picture_;
-  SurfaceRef pixels_;
+  mutable SurfaceRef pixels_;
+  mutable std::weak_ptr<xp::platform::Picture> shared_;
+  // The one colour of every pixel, while the box knows it (every drawing forgets it).
+  mutable std::optional<uint32_t> solid_;
   HDC hdc_ = 0;
 };
 

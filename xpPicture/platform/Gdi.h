@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "xpPicture/platform/Surface.h"
 
@@ -68,12 +69,21 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40);
 // Device contexts. The screen context is 0 passed where a context is asked
 // for; it draws into the screen surface (1024 x 768 until a desktop sets one).
 void SetScreenSurface(SurfaceRef surface);
+// A new black screen of this size, made when first used.
+void SetScreenSize(int32_t width, int32_t height);
 SurfaceRef ScreenSurface();
 HDC CreateCompatibleDC(HDC hdc);  // selects a 1 x 1 monochrome bitmap, as on Windows
 BOOL DeleteDC(HDC hdc);
 // A context that draws straight into the given pixels (a window's surface);
-// released with DeleteDC or ReleaseDC.
-HDC CreateSurfaceDC(SurfaceRef surface);
+// released with DeleteDC or ReleaseDC. `beforeWrite`, when given, is called
+// before anything is drawn into the context (or its pixels are handed out by
+// DCSurface), with the GDI's lock held, so it calls no GDI function; pixels
+// it returns replace the context's (an owner that shares its pixels with a
+// picture copies them there).
+using SurfaceWriteHook = std::function<SurfaceRef()>;
+HDC CreateSurfaceDC(SurfaceRef surface, SurfaceWriteHook beforeWrite = {});
+// Gives a context of CreateSurfaceDC other pixels; false for any other context.
+bool SetDCSurface(HDC hdc, SurfaceRef surface);
 // GetDC(0) is a context on the screen surface; for a window the desktop
 // resolves the handle to its surface (no resolver or no window: 0).
 using WindowSurfaceResolver = std::function<SurfaceRef(HWND)>;
@@ -130,6 +140,16 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, uint32_t init, c
                        const BITMAPINFO* info, uint32_t usage);
 int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, size_t cbBits,
                   BITMAPINFO* info, uint32_t usage);
+// CreateDIBitmap with CBM_INIT that takes the buffer instead of copying it.
+// A colour bitmap keeps the rows until its pixels are first used, and a copy
+// out of it without stretch (SRCCOPY) draws them straight into the destination.
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, std::vector<uint8_t>&& bits, const BITMAPINFO* info,
+                       uint32_t usage);
+// The rows that BitBlt of the area at (x, y) of `hdc`, biWidth x |biHeight|
+// of `info`, into a new compatible bitmap and GetDIBits of all its lines
+// give (parts outside the context black), without the bitmap in between.
+// The number of lines written; 0 on failure.
+int32_t GetDIBitsOfDC(HDC hdc, int32_t x, int32_t y, void* bits, size_t cbBits, BITMAPINFO* info, uint32_t usage);
 
 // System colours (XP blue scheme) and OLE colour translation: the high bit
 // set selects a system colour by the low byte.

@@ -24,6 +24,8 @@ class Picture : public rt::Object {
   static constexpr int32_t kDispIdHeight = 5;
 
   explicit Picture(Surface pixels);
+  // Pixels that nobody changes any more (see PictureSharing).
+  explicit Picture(std::shared_ptr<const Surface> pixels);
   ~Picture() override;
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
@@ -56,6 +58,9 @@ int32_t PixelsToHimetric(int32_t pixels) noexcept;
 // Pictures made from pixels: a copy, so later drawing does not change them.
 // Each gives none for missing or empty pixels.
 PictureRef PictureFromSurface(Surface pixels);
+// A picture over these pixels themselves, without a copy: for an owner that
+// copies them before it changes them again (copy on write).
+PictureRef PictureSharing(std::shared_ptr<const Surface> pixels);
 PictureRef PictureFromBitmap(HBITMAP bitmap);
 PictureRef PictureFromDC(HDC hdc);  // the whole content of the context
 PictureRef PictureFromDC(HDC hdc, int32_t x, int32_t y, int32_t width, int32_t height);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "xpPicture/platform/LargeBuffer.h"
+
 namespace xp::platform {
 
 struct Surface {
@@ -15,8 +17,21 @@ struct Surface {
   std::vector<uint32_t> pixels;  // width * height, top row first
 
   Surface() = default;
-  Surface(int32_t w, int32_t h, uint32_t fill = 0)
-      : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
+  Surface(int32_t w, int32_t h, uint32_t fill = 0) : width(w), height(h) {
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    ReserveLarge(pixels, n);
+    pixels.assign(n, fill);
+  }
+  Surface(const Surface& other) : width(other.width), height(other.height) {
+    ReserveLarge(pixels, other.pixels.size());
+    pixels.assign(other.pixels.begin(), other.pixels.end());
+  }
+  Surface(Surface&&) noexcept = default;
+  Surface& operator=(const Surface& other) {
+    if (this != &other) *this = Surface(other);
+    return *this;
+  }
+  Surface& operator=(Surface&&) noexcept = default;
   uint32_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
   const uint32_t* Row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
 };

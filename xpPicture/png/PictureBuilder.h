@@ -21,6 +21,7 @@ class PictureBuilder {
   virtual void InitColorTable_1Palette(rt::ByteArray& palette) = 0;
   virtual void InitColorTable_4(rt::ByteArray& palette) = 0;
   virtual void InitColorTable_8(rt::ByteArray& palette) = 0;
+  // The creators may take the memory of `data` (the decoder reads it no more).
   virtual void CreateBitmap_1(rt::ByteArray& data, int32_t w, int32_t h, int16_t topDown, int32_t count) = 0;
   virtual void CreateBitmap_4(rt::ByteArray& data, int32_t w, int32_t h, int16_t topDown, int32_t count) = 0;
   virtual void CreateBitmap_8(rt::ByteArray& data, int32_t w, int32_t h, int16_t topDown, int32_t count) = 0;

@@ -2,6 +2,7 @@
 // clsPNG: the library's own PNG decoder, from the file's bytes to a picture
 // drawn into a target picture box.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -52,6 +53,11 @@ class clsPNG {
 
   // The bitmap procedures the last stage draws with (the library's own by default).
   void SetPictureBuilder(std::shared_ptr<PictureBuilder> builder) noexcept { builder_ = std::move(builder); }
+  // Called with the header's size once the chunks are read, before the
+  // picture is made, so that a caller can size its target without reading
+  // the file itself. A handler returning false ends OpenPNG there with False.
+  using HeaderHandler = std::function<bool(int32_t width, int32_t height)>;
+  void SetHeaderHandler(HeaderHandler handler) noexcept { onHeader_ = std::move(handler); }
 
   // --- stages: private to the library, reachable for the test and fuzz programs ---
   // reader
@@ -167,6 +173,7 @@ class clsPNG {
 
  private:
   std::shared_ptr<PictureBuilder> builder_;
+  HeaderHandler onHeader_;
 };
 
 // Latin-1 text (tEXt, zTXt) as UTF-8.

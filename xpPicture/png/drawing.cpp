@@ -1,5 +1,7 @@
 // clsPNG: the library's own picture builder: the bitmap procedures of
 // basPicture, and GDI for the background under the image.
+#include <utility>
+
 #include "xpPicture/bitmap/basPicture.h"
 #include "xpPicture/platform/Gdi.h"
 #include "xpPicture/png/PictureBuilder.h"
@@ -17,16 +19,16 @@ class LibraryBuilder final : public PictureBuilder {
   void InitColorTable_4(rt::ByteArray& p) override { basPicture::InitColorTable_4(p); }
   void InitColorTable_8(rt::ByteArray& p) override { basPicture::InitColorTable_8(p); }
   void CreateBitmap_1(rt::ByteArray& d, int32_t w, int32_t h, int16_t td, int32_t c) override {
-    basPicture::CreateBitmap_1(d, w, h, td, c);
+    basPicture::CreateBitmap_1(std::move(d), w, h, td, c);
   }
   void CreateBitmap_4(rt::ByteArray& d, int32_t w, int32_t h, int16_t td, int32_t c) override {
-    basPicture::CreateBitmap_4(d, w, h, td, c);
+    basPicture::CreateBitmap_4(std::move(d), w, h, td, c);
   }
   void CreateBitmap_8(rt::ByteArray& d, int32_t w, int32_t h, int16_t td, int32_t c) override {
-    basPicture::CreateBitmap_8(d, w, h, td, c);
+    basPicture::CreateBitmap_8(std::move(d), w, h, td, c);
   }
   void CreateBitmap_24(rt::ByteArray& d, int32_t w, int32_t h, int16_t td, int16_t format) override {
-    basPicture::CreateBitmap_24(d, w, h, td, format);
+    basPicture::CreateBitmap_24(std::move(d), w, h, td, format);
   }
   void DrawBitmap(int32_t w, int32_t h, const rt::ObjectRef& target, int16_t sizeFlag, int32_t x, int32_t y,
                   Boolean setToBG) override {
@@ -44,15 +46,8 @@ class LibraryBuilder final : public PictureBuilder {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
-    const HDC src = static_cast<HDC>(hdc);
-    const HDC mem = CreateCompatibleDC(src);
-    const HBITMAP bitmap = CreateCompatibleBitmap(src, w, h);
-    const HGDIOBJ kept = SelectObject(mem, bitmap);
-    BitBlt(mem, 0, 0, w, h, src, x, y, SRCCOPY);
-    GetDIBits(mem, bitmap, 0, static_cast<uint32_t>(h), bg.data(), bg.size(), &info, DIB_RGB_COLORS);
-    SelectObject(mem, kept);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
+    // A copy into a compatible bitmap and its DIB rows, read in one pass.
+    GetDIBitsOfDC(static_cast<HDC>(hdc), x, y, bg.data(), bg.size(), &info, DIB_RGB_COLORS);
   }
 };
 

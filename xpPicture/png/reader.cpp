@@ -217,8 +217,24 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       ErrorNumber = 1;
       return False;
     }
-    // 4. the chunks (the joined image data can be no longer than the file)
-    IdatData.vec().reserve(file.size());
+    // 4. the chunks. The image data is joined inside the file's own bytes:
+    // each IDAT's data moves down over what lies before it (the walk reads
+    // only beyond), and however the walk ends those bytes become IdatData.
+    size_t joined = 0;
+    struct Join {
+      std::vector<uint8_t>& file;
+      size_t& joined;
+      rt::ByteArray& idat;
+      bool done = false;
+      void Finish() {
+        if (done) return;
+        done = true;
+        file.resize(joined);
+        idat.vec() = std::move(file);
+        file = {};
+      }
+      ~Join() { Finish(); }
+    } join{file, joined, IdatData};
     for (;;) {
       uint8_t head[8];
       GetBytes(file, pos, head, 8);
@@ -232,7 +248,8 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
         // straight from the file into the joined data
         IdatLength = rt::Add<int32_t>(IdatLength, std::max(length, 0));
         if (length > 0) {
-          IdatData.vec().insert(IdatData.vec().end(), file.begin() + pos, file.begin() + pos + length);
+          png_buffers::Move(file.data() + joined, file.data() + pos, static_cast<size_t>(length));
+          joined += static_cast<size_t>(length);
           pos += length;
         }
         pos += 4;
@@ -278,8 +295,15 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       ErrorNumber = 4;
       return False;
     }
-    file.clear();
-    file.shrink_to_fit();
+    join.Finish();
+    if (onHeader_) {
+      bool go = false;
+      try {
+        go = onHeader_(Width, Height);
+      } catch (...) {
+      }
+      if (!go) return False;
+    }
     MakePicture();
     return True;
   } catch (...) {

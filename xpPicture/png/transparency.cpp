@@ -1,5 +1,11 @@
 // clsPNG: the tRNS colour key, the solid background and the mix of
 // transparent pixels with the background.
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
@@ -75,18 +81,57 @@ void clsPNG::FillColorArray(rt::ByteArray& data, int32_t color, int32_t L) noexc
 namespace {
 
 // One row: (s x a + g x (255 - a) + 255) \ 256 per channel, which gives the
-// pixel itself at alpha 255 and the background at alpha 0.
-inline void MixRow(uint8_t* __restrict out, const uint8_t* __restrict px, const uint8_t* __restrict bg, int64_t n) {
-  for (int64_t c = 0; c < n; ++c) {
-    const uint32_t a = px[4 * c + 3];
-    for (int k = 0; k < 3; ++k)
-      out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * a + bg[3 * c + k] * (255 - a) + 255) >> 8);
+// pixel itself at alpha 255 and the background at alpha 0. The channels of
+// a pixel are mixed two at a time in 16-bit lanes of one word (no lane can
+// pass 65280), and each result leaves as a 4-byte word whose last byte is
+// the next result's first and is written again by it. A pixel is read
+// before its result is written, so the result may lie over the pixels still
+// to be read.
+#if defined(__x86_64__)
+// Four pixels at a time in 16-bit lanes (SSSE3), the same sums. Each store
+// of 16 bytes spills 4 zero bytes into the next results, written again by
+// them; stores and loads stay inside the row's n pixels. Returns the pixels done.
+__attribute__((target("ssse3"))) int64_t MixRowSsse3(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+  const __m128i toQuads = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i alphas = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const __m128i toTriples = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  int64_t c = 0;
+  for (; c + 6 <= n; c += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * c));
+    const __m128i g = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bg + 3 * c)), toQuads);
+    const __m128i a = _mm_shuffle_epi8(p, alphas);
+    const __m128i al = _mm_unpacklo_epi8(a, zero), ah = _mm_unpackhi_epi8(a, zero);
+    const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), al),
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(g, zero), _mm_sub_epi16(full, al))),
+                                     full);
+    const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), ah),
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(g, zero), _mm_sub_epi16(full, ah))),
+                                     full);
+    const __m128i mixed = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * c), _mm_shuffle_epi8(mixed, toTriples));
   }
+  return c;
 }
+#endif
 
-// The same where the result may lie over the pixels still to be read.
-inline void MixRowInPlace(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
-  for (int64_t c = 0; c < n; ++c) {
+inline void MixRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+  int64_t c = 0;
+#if defined(__x86_64__)
+  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
+  if (kSsse3) c = MixRowSsse3(out, px, bg, n);
+#endif
+  for (; c + 1 < n; ++c) {
+    uint32_t p, g;
+    std::memcpy(&p, px + 4 * c, 4);
+    std::memcpy(&g, bg + 3 * c, 4);
+    const uint32_t a = p >> 24, na = 255 - a;
+    const uint32_t even = (p & 0x00FF00FFu) * a + (g & 0x00FF00FFu) * na + 0x00FF00FFu;
+    const uint32_t odd = ((p >> 8) & 0x00FF00FFu) * a + ((g >> 8) & 0x00FF00FFu) * na + 0x00FF00FFu;
+    const uint32_t mixed = ((even >> 8) & 0x00FF00FFu) | (odd & 0xFF00FF00u);
+    std::memcpy(out + 3 * c, &mixed, 4);
+  }
+  for (; c < n; ++c) {
     const uint32_t a = px[4 * c + 3];
     const uint8_t s0 = px[4 * c], s1 = px[4 * c + 1], s2 = px[4 * c + 2];
     out[3 * c] = static_cast<uint8_t>((s0 * a + bg[3 * c] * (255 - a) + 255) >> 8);
@@ -105,6 +150,9 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
   // stands for all; the rows of the object otherwise.
   rt::ByteArray background;
   bool solid = !obj;
+  bool capture = false;
+  int32_t captureDc = 0;
+  int32_t bandFirst = 0, bandRows = 0;  // the data rows the captured band holds
   // 1. no object: a solid background
   if (solid) {
     Quietly([&] { background.ReDim(static_cast<size_t>(std::max(L, 0))); });
@@ -126,8 +174,10 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
         rt::PutProperty(obj, "Height", rt::Variant(rt::Add<int32_t>(need, 100)));
     });
     Quietly([&] { hdc = rt::GetProperty(obj, "hDC").ToLong(); });
-    Quietly([&] { background.ReDim(data.size()); });
-    Quietly([&] { builder_->CaptureBackground(hdc, x, y, W, H, background); });
+    // Captured in bands of rows as the mix reaches them (below): the same
+    // bytes as one capture of the whole area, without a buffer of its size.
+    capture = true;
+    captureDc = hdc;
   } else {
     Quietly([&] { background.ReDim(data.size()); });
   }
@@ -150,12 +200,25 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
     }
     if (static_cast<int64_t>(v.size()) < total) v.resize(static_cast<size_t>(total), 0);
     uint8_t* d = v.data();
-    const int64_t bgSize = static_cast<int64_t>(background.size());
+    constexpr int32_t kBand = 64;
+    if (capture) Quietly([&] { background.ReDim(static_cast<size_t>(L) * static_cast<size_t>(std::min(kBand, H))); });
     for (int32_t r = 0; W > 0 && r < H; ++r) {
       const int64_t rowAt = int64_t{r} * L;
       const int64_t first = int64_t{r} * W;
       const int64_t cols = std::clamp<int64_t>(pixels - first, 0, W);
-      const int64_t bgAt = solid ? 0 : rowAt;
+      if (capture && r >= bandFirst + bandRows) {
+        // Data rows run bottom-up: rows r .. r + n - 1 lie over the n
+        // picture rows that end at H - r.
+        bandFirst = r;
+        bandRows = std::min(kBand, H - r);
+        png_buffers::Fill(background.data(), 0, background.size());
+        Quietly([&] {
+          builder_->CaptureBackground(captureDc, x, rt::Add<int32_t>(y, H - r - bandRows), W, bandRows, background);
+        });
+      }
+      const int64_t bgSize = capture ? std::min<int64_t>(int64_t{bandRows} * L, static_cast<int64_t>(background.size()))
+                                     : static_cast<int64_t>(background.size());
+      const int64_t bgAt = solid ? 0 : capture ? int64_t{r - bandFirst} * L : rowAt;
       // the part of the background row that exists
       const int64_t bgCols = std::clamp<int64_t>((bgSize - bgAt) / 3, 0, cols);
       uint8_t* out = d + rowAt;
@@ -165,8 +228,7 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
       }
       const uint8_t* px = d + 4 * first;
       const uint8_t* bg = bgCols > 0 ? background.data() + bgAt : nullptr;
-      if (out + 3 * cols <= px) MixRow(out, px, bg, bgCols);
-      else MixRowInPlace(out, px, bg, bgCols);
+      MixRow(out, px, bg, bgCols);
       // pixels without a background byte mix with black
       for (int64_t c = bgCols; c < cols; ++c)
         for (int k = 0; k < 3; ++k) out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * px[4 * c + 3] + 255) >> 8);

@@ -165,6 +165,9 @@ void MarkDirty(HWND h) {
   Wake();
 }
 
+// A window's pixels are made when first drawn or asked for, not when the
+// window is made or sized: an off-screen window of a large picture box that
+// nobody composes costs no memory.
 void EnsureSurface(Win& w) {
   const int32_t width = std::max(0, w.rect.right - w.rect.left);
   const int32_t height = std::max(0, w.rect.bottom - w.rect.top);
@@ -172,6 +175,12 @@ void EnsureSurface(Win& w) {
     w.surface = std::make_shared<Surface>(width, height, 0x00FFFFFF);
     w.invalid = true;
   }
+}
+
+// The pixels of the old size are of no more use; the next use makes new ones.
+void DropSurface(Win& w) {
+  w.surface.reset();
+  w.invalid = true;
 }
 
 LPARAM PackPoint(int32_t x, int32_t y) {
@@ -335,7 +344,7 @@ void SetScreen(int32_t width, int32_t height, int32_t twipsPerPixel) {
   s.screenWidth = width;
   s.screenHeight = height;
   s.twipsPerPixel = std::max(1, twipsPerPixel);
-  SetScreenSurface(std::make_shared<Surface>(width, height));
+  SetScreenSize(width, height);
 }
 
 void RunTimers(uint64_t until, const std::function<void(uint64_t)>& reach) {
@@ -484,6 +493,7 @@ bool PaintIfInvalid(HWND h) {
     w->invalid = false;
     MarkDirty(h);
     Dispatch(h, WM_PAINT, 0, 0);
+    if (Win* after = Find(h)) EnsureSurface(*after);  // the painting may have sized the window
   }
   return Find(h) != nullptr;
 }
@@ -589,7 +599,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
   w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
   w.enabled = (style & WS_DISABLED) == 0;
   w.proc = cls->second;
-  EnsureSurface(w);
+  DropSurface(w);
   InsertTop(child ? Find(parent)->children : s.topLevel, h, (exStyle & WS_EX_TOPMOST) != 0);
   if (!child && parent) Find(parent)->owned.insert(h);
   if (Dispatch(h, WM_CREATE, style, reinterpret_cast<LPARAM>(param)) == -1) {
@@ -750,7 +760,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
   // What a child covered before and covers after is shown again.
   if (w->child) MarkDirty(hwnd);
   w->rect = r;
-  if (sized) EnsureSurface(*w);
+  if (sized) DropSurface(*w);
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
     if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;

@@ -94,7 +94,7 @@ PictureBox::~PictureBox() {
 
 HDC PictureBox::hDC() {
   if (!pixels_) fw::ResizeKeeping(pixels_, 0, 0, 0);
-  if (!hdc_) hdc_ = CreateSurfaceDC(pixels_);
+  if (!hdc_) hdc_ = CreateSurfaceDC(pixels_, [this] { return UnshareForContext(); });
   // Whoever asks for the context is about to draw.
   Invalidate();
   return hdc_;
@@ -118,11 +118,43 @@ void PictureBox::Unsite() {
   Control::Unsite();
 }
 
+SurfaceRef PictureBox::UnshareForContext() const {
+  solid_.reset();  // about to be drawn on
+  if (shared_.expired()) return nullptr;
+  shared_.reset();
+  pixels_ = std::make_shared<Surface>(*pixels_);
+  return pixels_;
+}
+
+void PictureBox::Unshare() const {
+  if (UnshareForContext() && hdc_) SetDCSurface(hdc_, pixels_);
+}
+
+bool PictureBox::UnshareFilled(uint32_t pixel) {
+  if (shared_.expired()) return false;
+  shared_.reset();
+  pixels_ = std::make_shared<Surface>(pixels_->width, pixels_->height, pixel);
+  if (hdc_) SetDCSurface(hdc_, pixels_);
+  solid_ = pixel;
+  return true;
+}
+
+void PictureBox::FillAll(uint32_t pixel) {
+  if (!pixels_ || solid_ == pixel || UnshareFilled(pixel)) return;
+  Unshare();
+  fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, pixel);
+  solid_ = pixel;
+}
+
 void PictureBox::OnBoundsChanged(bool, bool resized) {
   if (resized) {
+    const uint32_t fill = PixelFromColorRef(fw::ResolveColor(backColor_));
+    // Of one colour before and filled with it, or new: of that colour after.
+    const bool solid = !pixels_ || pixels_->pixels.empty() || solid_ == fill;
+    Unshare();
     const int32_t border = borderStyle_ ? 2 * fw::kBorderWidth : 0;
-    fw::ResizeKeeping(pixels_, PixelWidth() - border, PixelHeight() - border,
-                      PixelFromColorRef(fw::ResolveColor(backColor_)));
+    fw::ResizeKeeping(pixels_, PixelWidth() - border, PixelHeight() - border, fill);
+    if (solid) solid_ = fill;
   }
   Invalidate();
 }
@@ -130,7 +162,7 @@ void PictureBox::OnBoundsChanged(bool, bool resized) {
 void PictureBox::SetBackColor(OLE_COLOR color) {
   fw::CheckColor(color);
   backColor_ = color;
-  if (pixels_) fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, PixelFromColorRef(fw::ResolveColor(color)));
+  FillAll(PixelFromColorRef(fw::ResolveColor(color)));
   Invalidate();
 }
 
@@ -166,12 +198,48 @@ void PictureBox::SetPicture(PictureRef picture) {
   Cls();
 }
 
-PictureRef PictureBox::Image() const { return pixels_ ? PictureFromSurface(*pixels_) : nullptr; }
+PictureRef PictureBox::Image() const {
+  if (!pixels_) return nullptr;
+  // Copy on write: the image is a picture over the box's own pixels, which
+  // the box copies before it changes them.
+  if (PictureRef shared = shared_.lock()) return shared;
+  // Where the box shows exactly its own picture, that picture is the image.
+  if (picture_) {
+    const Surface& own = picture_->Pixels();
+    if (own.width == pixels_->width && own.height == pixels_->height && own.pixels.size() == pixels_->pixels.size() &&
+        std::equal(own.pixels.begin(), own.pixels.end(), pixels_->pixels.begin()))
+      return picture_;
+  }
+  PictureRef image = PictureSharing(pixels_);
+  shared_ = image;
+  return image;
+}
+
+bool PictureBox::ShowsOwnPixels(const xp::platform::Picture& picture) const {
+  return picture.SharedPixels() == std::shared_ptr<const Surface>(pixels_);
+}
 
 void PictureBox::Cls() {
   if (!pixels_) return;
-  fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, PixelFromColorRef(fw::ResolveColor(backColor_)));
-  if (picture_) fw::DrawPicture(*pixels_, *picture_, 0, 0, picture_->PixelWidth(), picture_->PixelHeight());
+  // A picture over the box's own pixels covers them all: nothing changes.
+  if (picture_ && ShowsOwnPixels(*picture_)) {
+    Invalidate();
+    return;
+  }
+  const uint32_t back = PixelFromColorRef(fw::ResolveColor(backColor_));
+  if (!picture_) {
+    FillAll(back);
+    Invalidate();
+    return;
+  }
+  Unshare();
+  Surface& s = *pixels_;
+  // The picture is opaque: only the part it leaves free is filled.
+  const int32_t pw = picture_ ? std::min(picture_->PixelWidth(), s.width) : 0;
+  const int32_t ph = picture_ ? std::min(picture_->PixelHeight(), s.height) : 0;
+  fw::Fill(s, pw, 0, s.width - pw, ph, back);
+  fw::Fill(s, 0, ph, s.width, s.height - ph, back);
+  if (picture_) fw::DrawPicture(s, *picture_, 0, 0, picture_->PixelWidth(), picture_->PixelHeight());
   Invalidate();
 }
 
@@ -184,6 +252,12 @@ void PictureBox::PaintPicture(const PictureRef& picture, double x, double y, std
                            : picture->PixelWidth();
   const int32_t ph = height ? rt::RoundTo<int32_t>(scaleMode_ == vbTwips ? *height / TwipsPerPixelY() : *height)
                             : picture->PixelHeight();
+  // The box's own pixels drawn over themselves at their size change nothing.
+  if (ShowsOwnPixels(*picture) && px == 0 && py == 0 && pw == pixels_->width && ph == pixels_->height) {
+    Invalidate();
+    return;
+  }
+  Unshare();
   fw::DrawPicture(*pixels_, *picture, px, py, pw, ph);
   Invalidate();
 }
@@ -198,6 +272,7 @@ void PictureBox::PSet(double x, double y, OLE_COLOR color) {
   const uint32_t pixel = PixelFromColorRef(fw::ResolveColor(color));
   const int32_t px = ToPixelX(x), py = ToPixelY(y);
   if (!pixels_ || px < 0 || py < 0 || px >= pixels_->width || py >= pixels_->height) return;
+  Unshare();
   pixels_->Row(py)[px] = pixel;
   Invalidate();
 }

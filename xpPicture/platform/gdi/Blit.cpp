@@ -122,7 +122,7 @@ enum class Planned { kFailed, kNothingDrawn, kDraw };
 Planned PlanStretch(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1,
                     int32_t cx1, int32_t cy1, Stretch& st) {
   if (cx <= 0 || cy <= 0 || cx1 <= 0 || cy1 <= 0) return Planned::kFailed;
-  if (!gdi::ViewOf(dst, st.dv) || !gdi::ViewOf(src, st.sv)) return Planned::kFailed;
+  if (!gdi::ViewOf(dst, st.dv, true) || !gdi::ViewOf(src, st.sv)) return Planned::kFailed;
   const Surface& d = *st.dv.pixels;
   if (!MapAxis(x, cx, d.width, x1, cx1, st.sv.pixels->width, st.ax) ||
       !MapAxis(y, cy, d.height, y1, cy1, st.sv.pixels->height, st.ay))
@@ -143,10 +143,21 @@ Planned PlanStretch(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC s
 
 BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, uint32_t rop) {
   DcView dv, sv;
-  if (!gdi::ViewOf(dst, dv)) return 0;
+  if (!gdi::ViewOf(dst, dv, true)) return 0;
   const uint8_t r = RopIndex(rop);
   const bool usesSource = RopUsesSource(r);
-  if (usesSource && !gdi::ViewOf(src, sv)) return 0;
+  // A copy out of a DIB not yet decoded decodes the rows it reads straight
+  // into the destination, the same pixels as decoding first would give.
+  gdi::PendingDibRef dib;
+  if (r == 0xCC && !dv.mono) dib = gdi::PendingDibOf(src);
+  if (dib) {
+    const BITMAPINFOHEADER& h = dib->header;
+    sv.pixels = std::make_shared<Surface>();  // stands for the bitmap's size below
+    sv.pixels->width = h.biWidth;
+    sv.pixels->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  } else if (usesSource && !gdi::ViewOf(src, sv)) {
+    return 0;
+  }
   if (cx < 0 || cy < 0) return 0;
   Surface& d = *dv.pixels;
   // Clip to the destination, then to the source.
@@ -170,8 +181,14 @@ BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int3
     for (int32_t row = 0; row < H; ++row) ApplyRop(d.Row(static_cast<int32_t>(dy) + row) + dx, none.data(), W, r, pattern);
     return 1;
   }
-  SurfaceRef source = sv.pixels;
   int32_t sx0 = static_cast<int32_t>(sx), sy0 = static_cast<int32_t>(sy);
+  if (dib) {
+    for (int32_t row = 0; row < H; ++row)
+      gdi::DecodeDibRow(dib->header.biBitCount, dib->lut, gdi::DibRow(dib->header, dib->bits.data(), sy0 + row), sx0,
+                        W, d.Row(static_cast<int32_t>(dy) + row) + dx);
+    return 1;
+  }
+  SurfaceRef source = sv.pixels;
   if (source == dv.pixels) {
     source = CopyRegion(*source, sx0, sy0, W, H);
     sx0 = sy0 = 0;

@@ -34,41 +34,57 @@ size_t DibImageBytes(const BITMAPINFOHEADER& h) noexcept {
   return Stride(h.biWidth, h.biBitCount) * static_cast<size_t>(height);
 }
 
+void DibColorTable(const BITMAPINFOHEADER& h, std::span<const RGBQUAD> colors, std::array<uint32_t, 256>& lut) {
+  lut.fill(0);
+  const uint32_t count = std::min<uint32_t>(DibColorCount(h), static_cast<uint32_t>(colors.size()));
+  for (uint32_t i = 0; i < count; ++i)
+    lut[i] = (uint32_t{colors[i].rgbRed} << 16) | (uint32_t{colors[i].rgbGreen} << 8) | colors[i].rgbBlue;
+}
+
+const uint8_t* DibRow(const BITMAPINFOHEADER& h, const uint8_t* bits, int32_t row) noexcept {
+  const int32_t height = AbsHeight(h.biHeight);
+  return bits + Stride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight < 0 ? row : height - 1 - row);
+}
+
+void DecodeDibRow(uint16_t bitCount, const std::array<uint32_t, 256>& lut, const uint8_t* s, int32_t x0, int32_t n,
+                  uint32_t* __restrict d) {
+  switch (bitCount) {
+    case 32:
+      s += static_cast<size_t>(x0) * 4;
+      std::memcpy(d, s, static_cast<size_t>(n) * 4);
+      for (int32_t x = 0; x < n; ++x) d[x] &= 0x00FFFFFF;
+      break;
+    case 24:
+      UnpackRow24(s + static_cast<size_t>(x0) * 3, n, d);
+      break;
+    case 8:
+      for (int32_t x = 0; x < n; ++x) d[x] = lut[s[x0 + x]];
+      break;
+    case 4:
+      for (int32_t x = 0; x < n; ++x) {
+        const int32_t c = x0 + x;
+        d[x] = lut[(s[c >> 1] >> ((c & 1) ? 0 : 4)) & 0x0F];
+      }
+      break;
+    case 1:
+      for (int32_t x = 0; x < n; ++x) {
+        const int32_t c = x0 + x;
+        d[x] = lut[(s[c >> 3] >> (7 - (c & 7))) & 1];
+      }
+      break;
+  }
+}
+
 bool DecodeDib(const BITMAPINFOHEADER& h, std::span<const RGBQUAD> colors, const uint8_t* bits, size_t cbBits,
                Surface& out) {
   const size_t need = DibImageBytes(h);
   if (need == 0 || bits == nullptr || cbBits < need) return false;
   const int32_t width = h.biWidth, height = AbsHeight(h.biHeight);
   if (out.width != width || out.height != height) return false;
-  const size_t stride = Stride(width, h.biBitCount);
   // Indexed depths go through a full table: missing entries are black.
-  std::array<uint32_t, 256> lut{};
-  const uint32_t count = std::min<uint32_t>(DibColorCount(h), static_cast<uint32_t>(colors.size()));
-  for (uint32_t i = 0; i < count; ++i)
-    lut[i] = (uint32_t{colors[i].rgbRed} << 16) | (uint32_t{colors[i].rgbGreen} << 8) | colors[i].rgbBlue;
-  for (int32_t r = 0; r < height; ++r) {
-    const uint8_t* s = bits + stride * static_cast<size_t>(h.biHeight < 0 ? r : height - 1 - r);
-    uint32_t* d = out.Row(r);
-    switch (h.biBitCount) {
-      case 32:
-        std::memcpy(d, s, static_cast<size_t>(width) * 4);
-        for (int32_t x = 0; x < width; ++x) d[x] &= 0x00FFFFFF;
-        break;
-      case 24:
-        for (int32_t x = 0; x < width; ++x, s += 3)
-          d[x] = (uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0];
-        break;
-      case 8:
-        for (int32_t x = 0; x < width; ++x) d[x] = lut[s[x]];
-        break;
-      case 4:
-        for (int32_t x = 0; x < width; ++x) d[x] = lut[(s[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F];
-        break;
-      case 1:
-        for (int32_t x = 0; x < width; ++x) d[x] = lut[(s[x >> 3] >> (7 - (x & 7))) & 1];
-        break;
-    }
-  }
+  std::array<uint32_t, 256> lut;
+  DibColorTable(h, colors, lut);
+  for (int32_t r = 0; r < height; ++r) DecodeDibRow(h.biBitCount, lut, DibRow(h, bits, r), 0, width, out.Row(r));
   return true;
 }
 
@@ -95,6 +111,69 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, uint32_t init, c
   return gdi::NewBitmap(std::move(pixels), mono);
 }
 
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, std::vector<uint8_t>&& bits, const BITMAPINFO* info,
+                       uint32_t usage) {
+  bool mono = false;
+  if (!header || !info || usage != DIB_RGB_COLORS || !gdi::DcIsMono(hdc, mono)) return 0;
+  const size_t need = gdi::DibImageBytes(*header);
+  // Monochrome targets and refused buffers go the usual way, with its checks.
+  if (mono || need == 0 || bits.size() < need ||
+      (header->biBitCount <= 8 && info->bmiHeader.biBitCount != header->biBitCount))
+    return CreateDIBitmap(hdc, header, CBM_INIT, bits.data(), bits.size(), info, usage);
+  auto dib = std::make_shared<gdi::PendingDib>();
+  dib->header = *header;
+  gdi::DibColorTable(*header, std::span<const RGBQUAD>(info->bmiColors, gdi::DibColorCount(info->bmiHeader)), dib->lut);
+  dib->bits = std::move(bits);
+  return gdi::NewPendingBitmap(std::move(dib));
+}
+
+namespace {
+
+// The DIB rows of a w x h bitmap whose pixel (c, r) is pixel (ox + c, oy + r)
+// of `pixels`, black outside it. The caller checked the header and the buffer.
+int32_t WriteDibLines(const Surface& pixels, int32_t ox, int32_t oy, int32_t w, int32_t h, uint32_t start,
+                      uint32_t lines, void* bits, size_t cbBits, BITMAPINFO* info) {
+  const BITMAPINFOHEADER& hd = info->bmiHeader;
+  const int32_t height = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
+  if (start >= static_cast<uint32_t>(height)) return 0;
+  const uint32_t count = std::min<uint32_t>(lines, static_cast<uint32_t>(height) - start);
+  const size_t stride = gdi::Stride(hd.biWidth, hd.biBitCount);
+  if (cbBits / stride < count) return 0;
+  // The columns of the bitmap that lie on `pixels`.
+  const int64_t c0 = std::max<int64_t>(0, -int64_t{ox});
+  const int64_t c1 = std::min<int64_t>({int64_t{hd.biWidth}, int64_t{w}, int64_t{pixels.width} - ox});
+  const size_t bpp = hd.biBitCount / 8;
+  auto* out = static_cast<uint8_t*>(bits);
+  for (uint32_t line = 0; line < count; ++line) {
+    // DIB line k counts from the bottom in a bottom-up DIB.
+    const int64_t k = int64_t{start} + line;
+    const int64_t row = hd.biHeight < 0 ? k : int64_t{height} - 1 - k;
+    uint8_t* d = out + stride * line;
+    const int64_t sy = row + oy;
+    if (row < 0 || row >= h || sy < 0 || sy >= pixels.height || c1 <= c0) {
+      std::memset(d, 0, stride);
+      continue;
+    }
+    const uint32_t* s = pixels.Row(static_cast<int32_t>(sy)) + ox;
+    std::memset(d, 0, static_cast<size_t>(c0) * bpp);
+    if (bpp == 4) {
+      std::memcpy(d + c0 * 4, s + c0, static_cast<size_t>(c1 - c0) * 4);
+    } else {
+      gdi::PackRow24(s + c0, static_cast<int32_t>(c1 - c0), d + c0 * 3);
+    }
+    const size_t written = static_cast<size_t>(c1) * bpp;
+    std::memset(d + written, 0, stride - written);
+  }
+  return static_cast<int32_t>(count);
+}
+
+bool DibOutputOk(const BITMAPINFOHEADER& h) {
+  return h.biSize >= sizeof(BITMAPINFOHEADER) && h.biPlanes == 1 && (h.biBitCount == 24 || h.biBitCount == 32) &&
+         h.biCompression == BI_RGB && h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN;
+}
+
+}  // namespace
+
 int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, void* bits, size_t cbBits,
                   BITMAPINFO* info, uint32_t usage) {
   if (!info || usage != DIB_RGB_COLORS) return 0;
@@ -115,36 +194,19 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, void*
     h.biSizeImage = static_cast<uint32_t>(gdi::Stride(pixels->width, h.biBitCount) * pixels->height);
     return pixels->height;
   }
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || (h.biBitCount != 24 && h.biBitCount != 32) ||
-      h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
-    return 0;
-  const int32_t height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  if (start >= static_cast<uint32_t>(height)) return 0;
-  const uint32_t count = std::min<uint32_t>(lines, static_cast<uint32_t>(height) - start);
-  const size_t stride = gdi::Stride(h.biWidth, h.biBitCount);
-  if (cbBits / stride < count) return 0;
-  const int32_t cols = std::min(h.biWidth, pixels->width);
-  const size_t bpp = h.biBitCount / 8;
-  auto* out = static_cast<uint8_t*>(bits);
-  for (uint32_t line = 0; line < count; ++line) {
-    // DIB line k counts from the bottom in a bottom-up DIB.
-    const int64_t k = int64_t{start} + line;
-    const int64_t row = h.biHeight < 0 ? k : int64_t{height} - 1 - k;
-    uint8_t* d = out + stride * line;
-    std::memset(d, 0, stride);
-    if (row < 0 || row >= pixels->height) continue;
-    const uint32_t* s = pixels->Row(static_cast<int32_t>(row));
-    if (bpp == 4) {
-      std::memcpy(d, s, static_cast<size_t>(cols) * 4);
-    } else {
-      for (int32_t x = 0; x < cols; ++x, d += 3) {
-        d[0] = static_cast<uint8_t>(s[x]);
-        d[1] = static_cast<uint8_t>(s[x] >> 8);
-        d[2] = static_cast<uint8_t>(s[x] >> 16);
-      }
-    }
-  }
-  return static_cast<int32_t>(count);
+  if (!DibOutputOk(h)) return 0;
+  return WriteDibLines(*pixels, 0, 0, pixels->width, pixels->height, start, lines, bits, cbBits, info);
+}
+
+int32_t GetDIBitsOfDC(HDC hdc, int32_t x, int32_t y, void* bits, size_t cbBits, BITMAPINFO* info, uint32_t usage) {
+  if (!info || usage != DIB_RGB_COLORS || bits == nullptr || !DibOutputOk(info->bmiHeader)) return 0;
+  const int32_t w = info->bmiHeader.biWidth;
+  const int32_t h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
+  // The bitmap in between would be refused at this size.
+  if (int64_t{w} * h > gdi::kMaxPixels) return 0;
+  gdi::DcView view;
+  if (!gdi::ViewOf(hdc, view)) return 0;
+  return WriteDibLines(*view.pixels, x, y, w, h, 0, static_cast<uint32_t>(h), bits, cbBits, info);
 }
 
 }  // namespace xp::platform

@@ -11,9 +11,10 @@ namespace xp::platform {
 namespace {
 
 struct BitmapObj {
-  SurfaceRef pixels;
+  SurfaceRef pixels;  // null while `dib` waits to be decoded
   bool mono = false;
   HDC selectedInto = 0;
+  gdi::PendingDibRef dib;
 };
 
 struct BrushObj {
@@ -29,6 +30,7 @@ struct DcObj {
   HBRUSH brush = 0;
   COLORREF bk = 0xFFFFFF;
   COLORREF text = 0;
+  SurfaceWriteHook beforeWrite;  // kSurface only
 };
 
 // Stock objects are shared, never counted and never deleted.
@@ -54,8 +56,10 @@ struct Table {
     auto it = dcs.find(hdc);
     return it == dcs.end() ? nullptr : &it->second;
   }
+  int32_t screenWidth = 1024, screenHeight = 768;
+  // Made when first drawn on: a program that never draws on the screen has no pixels of it.
   SurfaceRef ScreenPixels() {
-    if (!screen) screen = std::make_shared<Surface>(1024, 768, 0);
+    if (!screen) screen = std::make_shared<Surface>(screenWidth, screenHeight, 0);
     return screen;
   }
   // The bitmap behind a handle, the stock one included.
@@ -67,9 +71,15 @@ struct Table {
     }
     auto it = bitmaps.find(h);
     if (it == bitmaps.end()) return false;
+    if (it->second.dib) Realise(it->second);
     pixels = it->second.pixels;
     mono = it->second.mono;
     return true;
+  }
+  // A context about to be drawn into asks its owner first, which may give it other pixels.
+  static void BeforeWrite(DcObj& dc) {
+    if (dc.kind != DcKind::kSurface || !dc.beforeWrite) return;
+    if (SurfaceRef other = dc.beforeWrite()) dc.surface = std::move(other);
   }
   // Pixels and format of what a context draws into.
   bool Target(const DcObj& dc, SurfaceRef& pixels, bool& mono) {
@@ -92,10 +102,21 @@ struct Table {
     auto it = brushes.find(h);
     return it == brushes.end() ? 0xFFFFFF : it->second.color;
   }
-  HBITMAP AddBitmap(SurfaceRef pixels, bool mono) {
+  HBITMAP AddBitmap(SurfaceRef pixels, bool mono, gdi::PendingDibRef dib = {}) {
     const HBITMAP h = NewHandle();
-    bitmaps.emplace(h, BitmapObj{std::move(pixels), mono, 0});
+    bitmaps.emplace(h, BitmapObj{std::move(pixels), mono, 0, std::move(dib)});
     return h;
+  }
+  // The first use of a bitmap's pixels decodes its DIB.
+  static void Realise(BitmapObj& b) {
+    const gdi::PendingDib& dib = *b.dib;
+    const int32_t height = dib.header.biHeight < 0 ? -dib.header.biHeight : dib.header.biHeight;
+    auto pixels = std::make_shared<Surface>(dib.header.biWidth, height);
+    for (int32_t r = 0; r < height; ++r)
+      gdi::DecodeDibRow(dib.header.biBitCount, dib.lut, gdi::DibRow(dib.header, dib.bits.data(), r), 0,
+                        dib.header.biWidth, pixels->Row(r));
+    b.pixels = std::move(pixels);
+    b.dib.reset();
   }
 };
 
@@ -142,11 +163,13 @@ constexpr COLORREF kSysColors[] = {
 
 namespace gdi {
 
-bool ViewOf(HDC hdc, DcView& view) {
+bool ViewOf(HDC hdc, DcView& view, bool write) {
   Table& t = T();
   std::lock_guard g(t.lock);
   DcObj* dc = t.Dc(hdc);
-  if (!dc || !t.Target(*dc, view.pixels, view.mono)) return false;
+  if (!dc) return false;
+  if (write) t.BeforeWrite(*dc);
+  if (!t.Target(*dc, view.pixels, view.mono)) return false;
   view.bk = dc->bk;
   view.text = dc->text;
   view.brush = t.BrushColor(dc->brush);
@@ -160,6 +183,19 @@ HBITMAP NewBitmap(SurfaceRef pixels, bool mono) {
   std::lock_guard g(t.lock);
   return t.AddBitmap(std::move(pixels), mono);
 }
+HBITMAP NewPendingBitmap(PendingDibRef dib) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  return t.AddBitmap(nullptr, false, std::move(dib));
+}
+PendingDibRef PendingDibOf(HDC hdc) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  DcObj* dc = t.Dc(hdc);
+  if (!dc || dc->kind != DcKind::kMemory) return nullptr;
+  auto it = t.bitmaps.find(dc->bitmap);
+  return it == t.bitmaps.end() ? nullptr : it->second.dib;
+}
 bool BitmapPixels(HBITMAP h, SurfaceRef& pixels, bool& mono) {
   Table& t = T();
   std::lock_guard g(t.lock);
@@ -169,8 +205,23 @@ bool DcIsMono(HDC hdc, bool& mono) {
   Table& t = T();
   std::lock_guard g(t.lock);
   DcObj* dc = t.Dc(hdc);
-  SurfaceRef pixels;
-  return dc && t.Target(*dc, pixels, mono);
+  if (!dc) return false;
+  // The format alone: neither the screen's pixels nor a waiting DIB's are made for it.
+  switch (dc->kind) {
+    case DcKind::kScreen: mono = false; return true;
+    case DcKind::kSurface: mono = false; return dc->surface != nullptr;
+    case DcKind::kMemory:
+      if (dc->bitmap == kStockBitmap) {
+        mono = true;
+        return true;
+      }
+      if (auto it = t.bitmaps.find(dc->bitmap); it != t.bitmaps.end()) {
+        mono = it->second.mono;
+        return true;
+      }
+      return false;
+  }
+  return false;
 }
 
 }  // namespace gdi
@@ -179,6 +230,14 @@ void SetScreenSurface(SurfaceRef surface) {
   Table& t = T();
   std::lock_guard g(t.lock);
   t.screen = std::move(surface);
+}
+
+void SetScreenSize(int32_t width, int32_t height) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  t.screen.reset();
+  t.screenWidth = std::max(0, width);
+  t.screenHeight = std::max(0, height);
 }
 
 SurfaceRef ScreenSurface() {
@@ -196,13 +255,22 @@ HDC CreateCompatibleDC(HDC hdc) {
   return h;
 }
 
-HDC CreateSurfaceDC(SurfaceRef surface) {
+HDC CreateSurfaceDC(SurfaceRef surface, SurfaceWriteHook beforeWrite) {
   if (!surface) return 0;
   Table& t = T();
   std::lock_guard g(t.lock);
   const HDC h = t.NewHandle();
-  t.dcs.emplace(h, DcObj{DcKind::kSurface, std::move(surface), 0, kStockBrush, 0xFFFFFF, 0});
+  t.dcs.emplace(h, DcObj{DcKind::kSurface, std::move(surface), 0, kStockBrush, 0xFFFFFF, 0, std::move(beforeWrite)});
   return h;
+}
+
+bool SetDCSurface(HDC hdc, SurfaceRef surface) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  DcObj* dc = t.Dc(hdc);
+  if (!dc || dc->kind != DcKind::kSurface || !surface) return false;
+  dc->surface = std::move(surface);
+  return true;
 }
 
 BOOL DeleteDC(HDC hdc) {
@@ -252,6 +320,8 @@ SurfaceRef DCSurface(HDC hdc) {
   Table& t = T();
   std::lock_guard g(t.lock);
   DcObj* dc = t.Dc(hdc);
+  // Whoever takes the pixels may draw into them.
+  if (dc) t.BeforeWrite(*dc);
   SurfaceRef pixels;
   bool mono = false;
   if (!dc || !t.Target(*dc, pixels, mono)) return nullptr;
@@ -369,7 +439,7 @@ int32_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
       return 0;
     }
   }
-  if (!gdi::ViewOf(hdc, view)) return 0;
+  if (!gdi::ViewOf(hdc, view, true)) return 0;
   Surface& s = *view.pixels;
   const int32_t x0 = std::max(rect->left, 0), x1 = std::min(rect->right, s.width);
   const int32_t y0 = std::max(rect->top, 0), y1 = std::min(rect->bottom, s.height);
@@ -388,7 +458,7 @@ COLORREF GetPixel(HDC hdc, int32_t x, int32_t y) {
 
 COLORREF SetPixel(HDC hdc, int32_t x, int32_t y, COLORREF color) {
   gdi::DcView view;
-  if (!gdi::ViewOf(hdc, view)) return CLR_INVALID;
+  if (!gdi::ViewOf(hdc, view, true)) return CLR_INVALID;
   Surface& s = *view.pixels;
   if (x < 0 || y < 0 || x >= s.width || y >= s.height) return CLR_INVALID;
   const uint32_t pixel = gdi::PixelOn(view, color);

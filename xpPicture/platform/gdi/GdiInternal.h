@@ -1,8 +1,12 @@
 #pragma once
 // Shared pieces of the software GDI: the resolved view of a context that the
 // blits draw through, and the DIB row decoder that bitmaps and BMP files share.
+#include <array>
 #include <cstddef>
+#include <memory>
+#include <vector>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "xpPicture/platform/Gdi.h"
@@ -17,7 +21,8 @@ struct DcView {
   COLORREF text = 0;
   COLORREF brush = 0xFFFFFF;
 };
-bool ViewOf(HDC hdc, DcView& view);
+// `write`: the caller draws into the context (its owner is asked first, see CreateSurfaceDC).
+bool ViewOf(HDC hdc, DcView& view, bool write = false);
 
 // Monochrome pixels are stored as black and white.
 inline constexpr uint32_t kWhite = 0x00FFFFFF;
@@ -42,6 +47,48 @@ bool DecodeDib(const BITMAPINFOHEADER& h, std::span<const RGBQUAD> colors, const
                Surface& out);
 // The number of colour-table entries a header uses (biClrUsed, 0 meaning all).
 uint32_t DibColorCount(const BITMAPINFOHEADER& h) noexcept;
+// The table as pixels, entries past `colors` black.
+void DibColorTable(const BITMAPINFOHEADER& h, std::span<const RGBQUAD> colors, std::array<uint32_t, 256>& lut);
+// The bytes of picture row `row` (0 the top) of a DIB whose size DibImageBytes accepted.
+const uint8_t* DibRow(const BITMAPINFOHEADER& h, const uint8_t* bits, int32_t row) noexcept;
+// Pixels x0 .. x0 + n - 1 of one DIB row into `d`.
+void DecodeDibRow(uint16_t bitCount, const std::array<uint32_t, 256>& lut, const uint8_t* row, int32_t x0, int32_t n,
+                  uint32_t* d);
+
+// n pixels as 24-bit DIB bytes (blue, green, red) and back. Each pixel
+// moves as one 4-byte word; the byte that spills over is the next pixel's
+// and is written again with it, the last pixel goes byte by byte.
+inline void PackRow24(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) {
+  int32_t x = 0;
+  for (; x + 1 < n; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + x, 4);
+  for (; x < n; ++x) {
+    d[3 * x] = static_cast<uint8_t>(s[x]);
+    d[3 * x + 1] = static_cast<uint8_t>(s[x] >> 8);
+    d[3 * x + 2] = static_cast<uint8_t>(s[x] >> 16);
+  }
+}
+inline void UnpackRow24(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) {
+  int32_t x = 0;
+  for (; x + 1 < n; ++x) {
+    uint32_t v;
+    std::memcpy(&v, s + 3 * static_cast<size_t>(x), 4);
+    d[x] = v & 0x00FFFFFF;
+  }
+  for (; x < n; ++x) d[x] = (uint32_t{s[3 * x + 2]} << 16) | (uint32_t{s[3 * x + 1]} << 8) | s[3 * x];
+}
+
+// A colour DIB that keeps its rows as given until its pixels are first
+// used: a plain copy into a context draws them straight from the rows.
+struct PendingDib {
+  BITMAPINFOHEADER header;  // BI_RGB, a size DibImageBytes accepts
+  std::array<uint32_t, 256> lut;
+  std::vector<uint8_t> bits;
+};
+using PendingDibRef = std::shared_ptr<const PendingDib>;
+HBITMAP NewPendingBitmap(PendingDibRef dib);
+// The waiting DIB of the bitmap selected into a memory context; null when
+// there is none (or its pixels exist already).
+PendingDibRef PendingDibOf(HDC hdc);
 
 // Largest bitmap the GDI makes, in pixels.
 inline constexpr int64_t kMaxPixels = int64_t{1} << 28;

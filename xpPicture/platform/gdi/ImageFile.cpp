@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -57,11 +58,14 @@ bool ReadBmp(std::span<const uint8_t> bytes, Surface& out) {
   return true;
 }
 
-std::vector<uint8_t> EncodeBmp24(const Surface& s) {
-  const size_t stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
+namespace {
+
+// The 54 bytes before the rows of a 24-bit bottom-up BMP, and its row size.
+std::vector<uint8_t> Bmp24Header(const Surface& s, size_t& stride) {
+  stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
   const size_t image = stride * static_cast<size_t>(s.height);
   std::vector<uint8_t> v;
-  v.reserve(54 + image);
+  v.reserve(54);
   v.push_back('B');
   v.push_back('M');
   Put32(v, static_cast<uint32_t>(54 + image));
@@ -78,17 +82,42 @@ std::vector<uint8_t> EncodeBmp24(const Surface& s) {
   Put32(v, 3780);
   Put32(v, 0);
   Put32(v, 0);
-  v.resize(54 + image, 0);
-  for (int32_t r = 0; r < s.height; ++r) {
-    uint8_t* d = v.data() + 54 + stride * static_cast<size_t>(s.height - 1 - r);
-    const uint32_t* px = s.Row(r);
-    for (int32_t x = 0; x < s.width; ++x, d += 3) {
-      d[0] = static_cast<uint8_t>(px[x]);
-      d[1] = static_cast<uint8_t>(px[x] >> 8);
-      d[2] = static_cast<uint8_t>(px[x] >> 16);
-    }
-  }
   return v;
+}
+
+// Picture row r as a BMP row (the padding is left as it is).
+void Bmp24Row(const Surface& s, int32_t r, uint8_t* d) { gdi::PackRow24(s.Row(r), s.width, d); }
+
+}  // namespace
+
+std::vector<uint8_t> EncodeBmp24(const Surface& s) {
+  size_t stride = 0;
+  std::vector<uint8_t> v = Bmp24Header(s, stride);
+  v.resize(54 + stride * static_cast<size_t>(s.height), 0);
+  for (int32_t r = 0; r < s.height; ++r) Bmp24Row(s, r, v.data() + 54 + stride * static_cast<size_t>(s.height - 1 - r));
+  return v;
+}
+
+bool WriteBmp24(const Surface& s, const std::string& path) {
+  ReplacementFile f;
+  if (f.Open(path) != FileFault::kNone) return false;
+  size_t stride = 0;
+  const std::vector<uint8_t> head = Bmp24Header(s, stride);
+  auto put = [&f](const uint8_t* p, size_t n) {
+    return f.Write(std::string_view(reinterpret_cast<const char*>(p), n)) == FileFault::kNone;
+  };
+  if (!put(head.data(), head.size())) return false;
+  // Bands of rows from the bottom up, each written as it is made.
+  constexpr size_t kBand = size_t{1} << 20;
+  const int32_t perBand = static_cast<int32_t>(std::max<size_t>(1, kBand / std::max<size_t>(stride, 1)));
+  std::vector<uint8_t> band(stride * static_cast<size_t>(std::min(perBand, std::max(s.height, 1))), 0);
+  for (int32_t r = s.height - 1; r >= 0;) {
+    const int32_t n = std::min(perBand, r + 1);
+    for (int32_t i = 0; i < n; ++i) Bmp24Row(s, r - i, band.data() + stride * static_cast<size_t>(i));
+    if (!put(band.data(), stride * static_cast<size_t>(n))) return false;
+    r -= n;
+  }
+  return f.Commit() == FileFault::kNone;
 }
 
 bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {

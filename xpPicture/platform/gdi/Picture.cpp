@@ -25,8 +25,10 @@ std::vector<Loader>& Loaders() {
 
 }  // namespace
 
-Picture::Picture(Surface pixels)
-    : pixels_(std::make_shared<const Surface>(std::move(pixels))), handle_(g_nextHandle.fetch_add(1)) {
+Picture::Picture(Surface pixels) : Picture(std::make_shared<const Surface>(std::move(pixels))) {}
+
+Picture::Picture(std::shared_ptr<const Surface> pixels)
+    : pixels_(std::move(pixels)), handle_(g_nextHandle.fetch_add(1)) {
   gdi::CountPicture(1);
 }
 
@@ -69,18 +71,24 @@ PictureRef PictureFromSurface(Surface pixels) {
   return std::make_shared<Picture>(std::move(pixels));
 }
 
+PictureRef PictureSharing(std::shared_ptr<const Surface> pixels) {
+  if (!pixels || pixels->width <= 0 || pixels->height <= 0) return nullptr;
+  return std::make_shared<Picture>(std::move(pixels));
+}
+
 PictureRef PictureFromBitmap(HBITMAP bitmap) {
   const SurfaceRef s = BitmapSurface(bitmap);
   return s ? PictureFromSurface(*s) : nullptr;
 }
 
 PictureRef PictureFromDC(HDC hdc) {
-  const SurfaceRef s = DCSurface(hdc);
-  return s ? PictureFromSurface(*s) : nullptr;
+  gdi::DcView view;
+  return gdi::ViewOf(hdc, view) ? PictureFromSurface(*view.pixels) : nullptr;
 }
 
 PictureRef PictureFromDC(HDC hdc, int32_t x, int32_t y, int32_t width, int32_t height) {
-  const SurfaceRef s = DCSurface(hdc);
+  gdi::DcView view;
+  const SurfaceRef s = gdi::ViewOf(hdc, view) ? view.pixels : nullptr;
   if (!s || width <= 0 || height <= 0 || int64_t{width} * height > gdi::kMaxPixels) return nullptr;
   // Parts outside the context come out black.
   Surface part(width, height, 0);

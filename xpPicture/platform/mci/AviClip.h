@@ -1,7 +1,8 @@
 #pragma once
 // A video clip read with FFmpeg, frame by frame, as 32-bit pixels. Only
 // the AVI container is read, and only through the file protocol, so a name
-// can never make FFmpeg open anything but that local file.
+// can never make FFmpeg open anything but that local file. The reading is
+// done by the media module, loaded with the first clip.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +12,8 @@ namespace xp::platform::mci {
 
 class AviClip {
  public:
-  enum class OpenResult { Ok, FileNotFound, InvalidFile, OutOfMemory };
+  // NoReader: the media module could not be loaded.
+  enum class OpenResult { Ok, FileNotFound, InvalidFile, OutOfMemory, NoReader };
 
   AviClip();
   ~AviClip();
@@ -35,7 +37,6 @@ class AviClip {
 
  private:
   struct Impl;
-  bool Decode(int64_t& frame);
   std::unique_ptr<Impl> impl_;
   int32_t width_ = 0, height_ = 0;
   int64_t frameCount_ = 0;

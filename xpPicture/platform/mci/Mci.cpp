@@ -258,6 +258,7 @@ MCIERROR Open(const std::vector<Token>& tok) {
     case mci::AviClip::OpenResult::FileNotFound: return MCIERR_FILE_NOT_FOUND;
     case mci::AviClip::OpenResult::InvalidFile: return MCIERR_INVALID_FILE;
     case mci::AviClip::OpenResult::OutOfMemory: return MCIERR_OUT_OF_MEMORY;
+    case mci::AviClip::OpenResult::NoReader: return MCIERR_CANNOT_LOAD_DRIVER;
   }
   d->serial = ++t.serial;
   t.devices.emplace(key, std::move(d));
