@@ -99,3 +99,38 @@ TEST_F(InstallTest, ConsumerThroughPkgConfig) {
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out, kExpected);
 }
+
+TEST_F(InstallTest, QtApplicationWithPictureWidgetThroughFindPackage) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  EXPECT_TRUE(fs::exists(prefix_ / "include/OmbrixPicture/xpPicture/widgets/PictureWidget.h"));
+  EXPECT_FALSE(Find("libOmbrixPictureDesigner.so").empty());
+  const fs::path build = root_ / "widgets-consumer";
+  const auto conf = Shell(std::string("'") + OMBRIX_CMAKE + "' -S '" + OMBRIX_SOURCE_DIR +
+                          "/tests/install/widgets-consumer' -B " + Q(build) + " -DCMAKE_PREFIX_PATH=" + Q(prefix_) +
+                          " -DCMAKE_CXX_COMPILER='" + OMBRIX_CXX + "'");
+  ASSERT_EQ(conf.code, 0) << conf.out;
+  const auto make = Shell(std::string("'") + OMBRIX_CMAKE + "' --build " + Q(build));
+  ASSERT_EQ(make.code, 0) << make.out;
+  const auto run = xp::test::RunCommand("QT_QPA_PLATFORM=offscreen " + Consumer(build / "widgets-consumer") + " 2>/dev/null");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "#ff0000 stretch=1\n");
+}
+
+TEST_F(InstallTest, QtApplicationWithPictureWidgetThroughPkgConfig) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  const fs::path pc = Find("OmbrixPictureWidgets.pc");
+  ASSERT_FALSE(pc.empty());
+  const std::string env = "PKG_CONFIG_PATH=" + Q(pc.parent_path()) + " ";
+  const auto libdir = Shell(env + "'" + OMBRIX_PKG_CONFIG + "' --variable=libdir OmbrixPictureWidgets");
+  ASSERT_EQ(libdir.code, 0) << libdir.out;
+  const std::string lib = libdir.out.substr(0, libdir.out.find('\n'));
+  const fs::path exe = root_ / "pc-widgets-consumer";
+  const std::string compile = std::string("'") + OMBRIX_CXX + "' -fPIC '" + OMBRIX_SOURCE_DIR +
+                              "/tests/install/widgets-consumer/main.cpp' -o " + Q(exe) + " $(" + env + "'" +
+                              OMBRIX_PKG_CONFIG + "' --cflags --libs OmbrixPictureWidgets) -Wl,-rpath,'" + lib + "'";
+  const auto cc = Shell(compile);
+  ASSERT_EQ(cc.code, 0) << compile << "\n" << cc.out;
+  const auto run = xp::test::RunCommand("QT_QPA_PLATFORM=offscreen " + Consumer(exe) + " 2>/dev/null");
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, "#ff0000 stretch=1\n");
+}
