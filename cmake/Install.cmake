@@ -28,3 +28,12 @@ file(RELATIVE_PATH OMBRIX_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${
 string(REGEX REPLACE "/$" "" OMBRIX_PC_TO_PREFIX "${OMBRIX_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPicture.pc.in ${CMAKE_BINARY_DIR}/OmbrixPicture.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixPicture.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+# The Qt widgets: the component Widgets, the target OmbrixPicture::Widgets.
+if(OMBRIX_QT)
+  install(TARGETS OmbrixPictureWidgets EXPORT OmbrixPictureWidgetsTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(EXPORT OmbrixPictureWidgetsTargets NAMESPACE OmbrixPicture::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPictureWidgets.pc.in ${CMAKE_BINARY_DIR}/OmbrixPictureWidgets.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/OmbrixPictureWidgets.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endif()
