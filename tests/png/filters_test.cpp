@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/filters.h"
 
 namespace {
@@ -96,6 +97,37 @@ TEST(FilterForms, WholeImagesOfEveryFilterMatch) {
           pf::Apply(types[r], image.data() + r * n, r ? image.data() + (r - 1) * n : zero.data(), n, bpp);
         ASSERT_EQ(image, want) << "code " << int(code) << " bpp " << bpp << " width " << w;
       }
+}
+
+// The mix with a solid background, written over the pixels, in every form.
+TEST(FilterForms, TheMixWithTheBackgroundIsTheSameInEveryForm) {
+  CodeGuard guard;
+  std::mt19937 rng(77);
+  for (int32_t w : {1, 3, 4, 5, 8, 13, 64, 101})
+    for (int32_t h : {1, 3}) {
+      std::vector<uint8_t> px(size_t(w) * h * 4);
+      for (auto& b : px) b = static_cast<uint8_t>(rng());
+      for (size_t i = 3; i < px.size(); i += 16) px[i] = 0;
+      for (size_t i = 7; i < px.size(); i += 16) px[i] = 255;
+      const int32_t colour = static_cast<int32_t>(rng() & 0xFFFFFF);
+      auto mix = [&](pf::Code code) {
+        EXPECT_TRUE(pf::UseCode(code));
+        xp::clsPNG png;
+        png.Width = w;
+        png.Height = h;
+        png.ColorType = 6;
+        png.Bitdepht = 8;
+        xp::Boolean own = xp::True;
+        png.SetOwnBkgndColor(own, colour);
+        xp::rt::ByteArray data(px.data(), px.size());
+        int32_t x = 0, y = 0;
+        png.BlendBkgnd(nullptr, data, x, y);
+        return data.vec();
+      };
+      const auto want = mix(pf::Code::Scalar);
+      ASSERT_EQ(want.size(), size_t((w * 3 + 3) / 4 * 4) * h);
+      for (pf::Code code : VectorCodes()) ASSERT_EQ(mix(code), want) << "code " << int(code) << " width " << w;
+    }
 }
 
 }  // namespace

@@ -109,8 +109,9 @@ inline void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp) {
 }  // namespace scalar
 
 // The forms in use. Sub, Average and Paeth walk pixels of 2 to 8 bytes in
-// vector registers where the processor has them (chosen at start-up);
-// the bytes are those of the scalar forms.
+// vector registers where the processor has them (chosen on first use; the
+// mix with the background follows the same choice); the bytes are those
+// of the scalar forms.
 enum class Code { Scalar, Sse2, Sse41 };
 // The best form this processor runs.
 Code BestCode();

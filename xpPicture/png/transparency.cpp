@@ -4,6 +4,11 @@
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/filters.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace xp {
 namespace {
@@ -95,6 +100,49 @@ inline void MixRowInPlace(uint8_t* out, const uint8_t* px, const uint8_t* bg, in
   }
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four pixels a step in 16-bit lanes, the same sums as above. The four
+// pixels are read before their 12 bytes are written, so the result may
+// lie over the pixels (it never passes them).
+[[gnu::target("ssse3,sse4.1")]] void MixRowSsse3(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+  const __m128i spreadBg = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i spreadAlpha = _mm_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  int64_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * c));
+    uint64_t g8;
+    uint32_t g4;
+    std::memcpy(&g8, bg + 3 * c, 8);
+    std::memcpy(&g4, bg + 3 * c + 8, 4);
+    const __m128i g = _mm_shuffle_epi8(_mm_insert_epi32(_mm_cvtsi64_si128(static_cast<long long>(g8)), static_cast<int>(g4), 2), spreadBg);
+    const __m128i a = _mm_shuffle_epi8(p, spreadAlpha);
+    auto mix = [&](__m128i s, __m128i gs, __m128i as) {
+      const __m128i inv = _mm_sub_epi16(full, as);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, as), _mm_mullo_epi16(gs, inv)), full), 8);
+    };
+    const __m128i lo = mix(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(a, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(a, zero));
+    const __m128i r = _mm_shuffle_epi8(_mm_packus_epi16(lo, hi), pack);
+    const uint64_t r8 = static_cast<uint64_t>(_mm_cvtsi128_si64(r));
+    const uint32_t r4 = static_cast<uint32_t>(_mm_extract_epi32(r, 2));
+    std::memcpy(out + 3 * c, &r8, 8);
+    std::memcpy(out + 3 * c + 8, &r4, 4);
+  }
+  MixRowInPlace(out + 3 * c, px + 4 * c, bg + 3 * c, n - c);
+}
+#endif
+
+// The vector form where the processor has it (the same switch as the filters').
+inline void MixAnyRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (png_filters::ActiveCode() == png_filters::Code::Sse41) return MixRowSsse3(out, px, bg, n);
+#endif
+  if (out + 3 * n <= px) MixRow(out, px, bg, n);
+  else MixRowInPlace(out, px, bg, n);
+}
+
 }  // namespace
 
 void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& x, int32_t& y) noexcept {
@@ -165,8 +213,7 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
       }
       const uint8_t* px = d + 4 * first;
       const uint8_t* bg = bgCols > 0 ? background.data() + bgAt : nullptr;
-      if (out + 3 * cols <= px) MixRow(out, px, bg, bgCols);
-      else MixRowInPlace(out, px, bg, bgCols);
+      MixAnyRow(out, px, bg, bgCols);
       // pixels without a background byte mix with black
       for (int64_t c = bgCols; c < cols; ++c)
         for (int k = 0; k < 3; ++k) out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * px[4 * c + 3] + 255) >> 8);
