@@ -12,6 +12,10 @@
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/inflate_tables.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace xp {
 namespace {
 
@@ -243,9 +247,43 @@ inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& 
 // run out (258 bytes per two bits, plus what the last bits can add).
 int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096; }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Byte i of entry d is i mod d: the first d bytes repeated across 16.
+struct RepeatTables {
+  alignas(16) uint8_t index[16][16];
+  uint8_t step[16];  // the whole periods in 16 bytes
+};
+constexpr RepeatTables kRepeat = [] {
+  RepeatTables t{};
+  for (int d = 1; d < 16; ++d) {
+    for (int i = 0; i < 16; ++i) t.index[d][i] = static_cast<uint8_t>(i % d);
+    t.step[d] = static_cast<uint8_t>(d * (16 / d));
+  }
+  return t;
+}();
+
+// A match of distance 2 to 15 without reading bytes it has just written
+// (each such read would wait for the store). Writes up to 15 bytes past
+// the match, as the other copies of the fast loop do.
+[[gnu::target("ssse3")]] void CopyShortPeriod(uint8_t* dst, const uint8_t* src,
+                                                                           uint32_t distance, uint32_t length) {
+  const __m128i period = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kRepeat.index[distance])));
+  const uint32_t step = kRepeat.step[distance];
+  uint8_t* const stopAt = dst + length;
+  do {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), period);
+    dst += step;
+  } while (dst < stopAt);
+}
+#else
+inline void CopyShortPeriod(uint8_t*, const uint8_t*, uint32_t, uint32_t) {}
+#endif
+
 // One block of Huffman codes up to its end-of-block code. True when
 // decoding ends inside it (a match that reaches past the capacity). The
 // state is copied in and out so that it stays in registers.
+template <bool kSsse3>
 [[gnu::always_inline]] inline bool HuffmanBlockBody(BitReader& brIn, const uint32_t* lit, const uint32_t* dist,
                                                    uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
                                                    const int64_t inLen, const int32_t MaxLitLen,
@@ -256,6 +294,9 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
         const uint32_t litMask = (1u << kLitTableBits) - 1;
         const int64_t limit = std::min<int64_t>(C, alloc - 1);  // last index a literal may take
         int64_t lastDistAt = -1;
+        // where the fast loop read its last distance code (cheaper than the bit count)
+        const uint8_t* lastDistIn = nullptr;
+        uint32_t lastDistLeft = 0;
         bool stop = false;
         bool endOfBlock = false;
         // The fast loop: input for two refills and room for the longest match
@@ -299,6 +340,7 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
             }
           }
           if (ie::Kind(e) == ie::kEndOfBlock) {
+            if (lastDistIn) lastDistAt = (lastDistIn - br.begin) * 8 - lastDistLeft;
             demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
             if (lastDistAt >= 0)
               demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
@@ -311,7 +353,8 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
           const uint32_t lx = ie::Extra(e);
           const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
           br.Drop(lx);
-          lastDistAt = br.Consumed();
+          lastDistIn = br.in;
+          lastDistLeft = br.left;
           uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
           if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
             d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
@@ -334,7 +377,7 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
               dst += 16;
               src += 16;
             } while (dst < stopAt);
-          } else if (distance >= 8) {
+          } else if (!kSsse3 && distance >= 8) {
             std::memcpy(dst, src, 8);
             std::memcpy(dst + 8, src + 8, 8);
             if (length > 16) {
@@ -349,6 +392,9 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
             }
           } else if (distance == 1) {
             std::memset(dst, *src, length);
+          } else if constexpr (kSsse3) {
+            // the period repeated across a register, stored a whole number of periods apart
+            CopyShortPeriod(dst, src, distance, length);
           } else {
             // each step makes `distance` more bytes valid; the rest is rewritten by the next
             uint8_t* const stopAt = dst + length;
@@ -361,6 +407,7 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
             } while (dst < stopAt);
           }
         }
+        if (lastDistIn) lastDistAt = (lastDistIn - br.begin) * 8 - lastDistLeft;
         for (; !endOfBlock;) {
           br.Refill();
           uint32_t e = lit[br.buf & litMask];
@@ -463,27 +510,40 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand
 
 bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same loop with BMI2: variable shifts in one instruction, which the
-// bit reader does several times per symbol.
-[[gnu::target("bmi,bmi2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+  return HuffmanBlockBody<false>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
 }
 
 using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
-const HuffmanBlockFn HuffmanBlock = [] {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop with BMI2: variable shifts in one instruction, which the
+// bit reader does several times per symbol; SSSE3 for short periods.
+[[gnu::target("bmi,bmi2,ssse3")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
+  return HuffmanBlockBody<true>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+}
+
+bool RunsBmi2() {
   __builtin_cpu_init();  // this may run before the library's own start-up code
-  return __builtin_cpu_supports("bmi2") ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
-}();
+  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("ssse3");
+}
+HuffmanBlockFn HuffmanBlock = RunsBmi2() ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
 #else
-const auto HuffmanBlock = HuffmanBlockGeneric;
+bool RunsBmi2() { return false; }
+HuffmanBlockFn HuffmanBlock = HuffmanBlockGeneric;
 #endif
 #undef XP_HUFFMAN_BLOCK_ARGS
 
 }  // namespace
+
+InflateCode ActiveInflateCode() { return HuffmanBlock == HuffmanBlockGeneric ? InflateCode::Generic : InflateCode::Bmi2; }
+
+bool UseInflateCode(InflateCode code) {
+  if (code == InflateCode::Bmi2 && !RunsBmi2()) return false;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  HuffmanBlock = code == InflateCode::Bmi2 ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
+#endif
+  return true;
+}
 
 int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
   rt::ByteArray out;

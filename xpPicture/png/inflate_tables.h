@@ -43,6 +43,13 @@ inline constexpr int kLitTableBits = 11;
 inline constexpr int kDistTableBits = 8;
 inline constexpr int kCodeLenTableBits = 7;
 
+// The two builds of the Huffman loop; the best one this processor runs is
+// chosen at start-up. The tests switch to run both.
+enum class InflateCode { Generic, Bmi2 };
+InflateCode ActiveInflateCode();
+// False (and no change) when this processor cannot run `code`.
+bool UseInflateCode(InflateCode code);
+
 struct CodeTable {
   std::vector<uint32_t> entries;
   int32_t mainBits = 0;
