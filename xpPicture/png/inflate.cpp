@@ -96,20 +96,24 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   const uint32_t mainSize = 1u << tableBits;
   uint32_t reversed[320];
   uint8_t subBits[1u << kLitTableBits];
+  std::memset(subBits, 0, mainSize);
   uint16_t slots[320];
   int slotCount = 0;
+  // the short codes by length, then symbol
+  uint16_t sorted[320];
+  int32_t sortedEnd[17] = {};
+  for (int32_t l = 1; l <= tableBits; ++l) sortedEnd[l] = sortedEnd[l - 1] + count[l];
+  int32_t place[17] = {};
+  for (int32_t l = 1; l <= tableBits; ++l) place[l] = sortedEnd[l - 1];
   for (int32_t i = 0; i <= last; ++i) {
     const int l = lengths[i];
     if (l == 0) continue;
     reversed[i] = BitReverse(static_cast<uint32_t>(next[l]++), l);
-    if (l > tableBits) {
+    if (l <= tableBits) {
+      sorted[place[l]++] = static_cast<uint16_t>(i);
+    } else {
       const uint32_t slot = reversed[i] & (mainSize - 1);
-      bool seen = false;
-      for (int k = 0; k < slotCount && !seen; ++k) seen = slots[k] == slot;
-      if (!seen) {
-        slots[slotCount++] = static_cast<uint16_t>(slot);
-        subBits[slot] = 0;
-      }
+      if (subBits[slot] == 0) slots[slotCount++] = static_cast<uint16_t>(slot);
       subBits[slot] = static_cast<uint8_t>(std::max<int>(subBits[slot], l - tableBits));
     }
   }
@@ -122,40 +126,52 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   else
     t.entries.assign(total, ie::kInvalidEntry);
   uint32_t* e = t.entries.data();
+  // Codes of length l go in the first 2^l entries, which are then doubled:
+  // each code ends up at every index whose low l bits are its own.
+  for (int32_t l = 1, k = 0; l <= tableBits; ++l) {
+    for (; k < sortedEnd[l]; ++k) {
+      const uint32_t i = sorted[k];
+      e[reversed[i]] = EntryFor(a, i, static_cast<uint32_t>(l));
+    }
+    if (l < tableBits) std::memcpy(e + (1u << l), e, (size_t{1} << l) * sizeof(uint32_t));
+  }
   uint32_t offset = mainSize;
   for (int k = 0; k < slotCount; ++k) {
     const uint32_t slot = slots[k];
     e[slot] = ie::Make(static_cast<uint32_t>(tableBits), ie::kSubtable, subBits[slot], offset);
     offset += 1u << subBits[slot];
   }
-  for (int32_t i = 0; i <= last; ++i) {
+  for (int32_t i = 0; i <= last && slotCount > 0; ++i) {
     const int l = lengths[i];
-    if (l == 0) continue;
+    if (l <= tableBits) continue;
     const uint32_t entry = EntryFor(a, static_cast<uint32_t>(i), static_cast<uint32_t>(l));
     const uint32_t r = reversed[i];
-    if (l <= tableBits) {
-      for (uint32_t j = r; j < mainSize; j += 1u << l) e[j] = entry;
-    } else {
-      const uint32_t slot = e[r & (mainSize - 1)];
-      const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
-      for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
-    }
+    const uint32_t slot = e[r & (mainSize - 1)];
+    const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
+    for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
   }
   // Pairs of literals. e[i >> l1] holds the code that follows a first code
   // of length l1 when that code is short enough to be read in full there;
-  // it comes before i, so it may be a pair already.
-  int32_t shortestLiteral = 16;
-  if (a == Alphabet::LitLen)
-    for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
-      if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
-  if (2 * shortestLiteral <= tableBits) {
-    for (uint32_t i = 0; i < mainSize; ++i) {
-      const uint32_t first = e[i];
-      const uint32_t l1 = ie::Len(first);
-      if (!ie::IsLiteral(first) || l1 >= static_cast<uint32_t>(tableBits)) continue;
-      const uint32_t second = ie::Single(e[i >> l1]);
-      if (ie::IsLiteral(second) && l1 + ie::Len(second) <= static_cast<uint32_t>(tableBits))
-        e[i] = ie::MakePair(first, second);
+  // it comes before i, so it may be a pair already. They are built when the
+  // code space says that half the symbols or more start a pair: below that
+  // the building costs more than a block of usual length saves.
+  if (a == Alphabet::LitLen && last >= 0) {
+    int32_t literalCount[17] = {};
+    for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i) ++literalCount[lengths[i]];
+    uint64_t share = 0;  // in units of 2^(-2 tableBits)
+    for (int32_t l1 = 1; l1 < tableBits; ++l1)
+      for (int32_t l2 = 1; l1 + l2 <= tableBits; ++l2)
+        share += (uint64_t{static_cast<uint32_t>(literalCount[l1])} << (tableBits - l1)) *
+                 (uint64_t{static_cast<uint32_t>(literalCount[l2])} << (tableBits - l2));
+    if (share * 2 >= (uint64_t{1} << (2 * tableBits))) {
+      for (uint32_t i = 0; i < mainSize; ++i) {
+        const uint32_t first = e[i];
+        const uint32_t l1 = ie::Len(first);
+        if (!ie::IsLiteral(first) || l1 >= static_cast<uint32_t>(tableBits)) continue;
+        const uint32_t second = ie::Single(e[i >> l1]);
+        if (ie::IsLiteral(second) && l1 + ie::Len(second) <= static_cast<uint32_t>(tableBits))
+          e[i] = ie::MakePair(first, second);
+      }
     }
   }
   return left;
