@@ -12,10 +12,6 @@
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/inflate_tables.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace xp {
 namespace {
 
@@ -152,26 +148,19 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   }
   // Pairs of literals. e[i >> l1] holds the code that follows a first code
   // of length l1 when that code is short enough to be read in full there;
-  // it comes before i, so it may be a pair already. They are built when the
-  // code space says that half the symbols or more start a pair: below that
-  // the building costs more than a block of usual length saves.
-  if (a == Alphabet::LitLen && last >= 0) {
-    int32_t literalCount[17] = {};
-    for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i) ++literalCount[lengths[i]];
-    uint64_t share = 0;  // in units of 2^(-2 tableBits)
-    for (int32_t l1 = 1; l1 < tableBits; ++l1)
-      for (int32_t l2 = 1; l1 + l2 <= tableBits; ++l2)
-        share += (uint64_t{static_cast<uint32_t>(literalCount[l1])} << (tableBits - l1)) *
-                 (uint64_t{static_cast<uint32_t>(literalCount[l2])} << (tableBits - l2));
-    if (share * 2 >= (uint64_t{1} << (2 * tableBits))) {
-      for (uint32_t i = 0; i < mainSize; ++i) {
-        const uint32_t first = e[i];
-        const uint32_t l1 = ie::Len(first);
-        if (!ie::IsLiteral(first) || l1 >= static_cast<uint32_t>(tableBits)) continue;
-        const uint32_t second = ie::Single(e[i >> l1]);
-        if (ie::IsLiteral(second) && l1 + ie::Len(second) <= static_cast<uint32_t>(tableBits))
-          e[i] = ie::MakePair(first, second);
-      }
+  // it comes before i, so it may be a pair already.
+  int32_t shortestLiteral = 16;
+  if (a == Alphabet::LitLen)
+    for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
+      if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
+  if (2 * shortestLiteral <= tableBits) {
+    for (uint32_t i = 0; i < mainSize; ++i) {
+      const uint32_t first = e[i];
+      const uint32_t l1 = ie::Len(first);
+      if (!ie::IsLiteral(first) || l1 >= static_cast<uint32_t>(tableBits)) continue;
+      const uint32_t second = ie::Single(e[i >> l1]);
+      if (ie::IsLiteral(second) && l1 + ie::Len(second) <= static_cast<uint32_t>(tableBits))
+        e[i] = ie::MakePair(first, second);
     }
   }
   return left;
@@ -263,43 +252,9 @@ inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& 
 // run out (258 bytes per two bits, plus what the last bits can add).
 int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096; }
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Byte i of entry d is i mod d: the first d bytes repeated across 16.
-struct RepeatTables {
-  alignas(16) uint8_t index[16][16];
-  uint8_t step[16];  // the whole periods in 16 bytes
-};
-constexpr RepeatTables kRepeat = [] {
-  RepeatTables t{};
-  for (int d = 1; d < 16; ++d) {
-    for (int i = 0; i < 16; ++i) t.index[d][i] = static_cast<uint8_t>(i % d);
-    t.step[d] = static_cast<uint8_t>(d * (16 / d));
-  }
-  return t;
-}();
-
-// A match of distance 2 to 15 without reading bytes it has just written
-// (each such read would wait for the store). Writes up to 15 bytes past
-// the match, as the other copies of the fast loop do.
-[[gnu::target("ssse3")]] void CopyShortPeriod(uint8_t* dst, const uint8_t* src,
-                                                                           uint32_t distance, uint32_t length) {
-  const __m128i period = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
-                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kRepeat.index[distance])));
-  const uint32_t step = kRepeat.step[distance];
-  uint8_t* const stopAt = dst + length;
-  do {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), period);
-    dst += step;
-  } while (dst < stopAt);
-}
-#else
-inline void CopyShortPeriod(uint8_t*, const uint8_t*, uint32_t, uint32_t) {}
-#endif
-
 // One block of Huffman codes up to its end-of-block code. True when
 // decoding ends inside it (a match that reaches past the capacity). The
 // state is copied in and out so that it stays in registers.
-template <bool kSsse3>
 [[gnu::always_inline]] inline bool HuffmanBlockBody(BitReader& brIn, const uint32_t* lit, const uint32_t* dist,
                                                    uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
                                                    const int64_t inLen, const int32_t MaxLitLen,
@@ -393,7 +348,7 @@ template <bool kSsse3>
               dst += 16;
               src += 16;
             } while (dst < stopAt);
-          } else if (!kSsse3 && distance >= 8) {
+          } else if (distance >= 8) {
             std::memcpy(dst, src, 8);
             std::memcpy(dst + 8, src + 8, 8);
             if (length > 16) {
@@ -408,9 +363,6 @@ template <bool kSsse3>
             }
           } else if (distance == 1) {
             std::memset(dst, *src, length);
-          } else if constexpr (kSsse3) {
-            // the period repeated across a register, stored a whole number of periods apart
-            CopyShortPeriod(dst, src, distance, length);
           } else {
             // each step makes `distance` more bytes valid; the rest is rewritten by the next
             uint8_t* const stopAt = dst + length;
@@ -526,21 +478,21 @@ template <bool kSsse3>
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand
 
 bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<false>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
 }
 
 using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same loop with BMI2: variable shifts in one instruction, which the
-// bit reader does several times per symbol; SSSE3 for short periods.
-[[gnu::target("bmi,bmi2,ssse3")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<true>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+// bit reader does several times per symbol.
+[[gnu::target("bmi,bmi2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
+  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
 }
 
 bool RunsBmi2() {
   __builtin_cpu_init();  // this may run before the library's own start-up code
-  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("ssse3");
+  return __builtin_cpu_supports("bmi2");
 }
 HuffmanBlockFn HuffmanBlock = RunsBmi2() ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
 #else
