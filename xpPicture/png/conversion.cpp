@@ -158,6 +158,46 @@ void clsPNG::MirrorData(rt::ByteArray& data, int32_t R) noexcept {
   });
 }
 
+namespace {
+// Red and blue of four-byte pixels exchanged while `n` pixels move from `s` to `d`.
+inline void SwapRedBlue(uint8_t* __restrict d, const uint8_t* __restrict s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, s + 4 * i, 4);
+    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(d + 4 * i, &v, 4);
+  }
+}
+}  // namespace
+
+void clsPNG::ReverseRGBAMirrored(rt::ByteArray& data, int32_t R) noexcept {
+  // Whole rows of whole pixels only; anything else goes step by step.
+  const size_t n = data.size();
+  if (R <= 0 || R % 4 != 0 || n % static_cast<size_t>(R) != 0) {
+    ReverseRGBA(data);
+    MirrorData(data, R);
+    return;
+  }
+  Procedure p("ReverseRGBA", kKindClass, kModule);
+  XP_STEP(p, {
+    const size_t row = static_cast<size_t>(R), rows = n / row, px = row / 4;
+    uint8_t* d = data.data();
+    std::vector<uint8_t> tmp(row);
+    for (size_t r = 0, q = rows - 1; rows > 0 && r <= q && q < rows; ++r, --q) {
+      uint8_t* top = d + r * row;
+      uint8_t* bottom = d + q * row;
+      if (r == q) {
+        SwapRedBlue(tmp.data(), top, px);
+        std::memcpy(top, tmp.data(), row);
+        break;
+      }
+      SwapRedBlue(tmp.data(), top, px);
+      SwapRedBlue(top, bottom, px);
+      std::memcpy(bottom, tmp.data(), row);
+    }
+  });
+}
+
 void clsPNG::PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& data) noexcept {
   Procedure p("PalToRGBA", kKindClass, kModule);
   XP_STEP(p, {
