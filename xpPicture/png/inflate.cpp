@@ -64,9 +64,10 @@ inline uint32_t BitReverse(uint32_t v, int n) {
 
 // Create_Codes: counts the lengths, keeps the object's length bounds, and
 // returns `left` (0 for a complete code, positive when incomplete, negative
-// when over-subscribed). The table is built unless over-subscribed.
+// when over-subscribed). The table is built unless over-subscribed, with
+// pairs of literals when `pairs` asks for them.
 int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t& max, int32_t& min, Alphabet a,
-                    int tableBits) {
+                    int tableBits, bool pairs = true) {
   int32_t count[17] = {};
   min = 16;
   for (int32_t i = 0; i <= last; ++i) {
@@ -153,7 +154,7 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   if (a == Alphabet::LitLen)
     for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
       if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
-  if (2 * shortestLiteral <= tableBits) {
+  if (pairs && 2 * shortestLiteral <= tableBits) {
     for (uint32_t i = 0; i < mainSize; ++i) {
       const uint32_t first = e[i];
       const uint32_t l1 = ie::Len(first);
@@ -247,6 +248,10 @@ inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& 
     e = table[ie::Value(e) + ((br.buf >> mainBits) & ((1u << ie::Extra(e)) - 1))];
   return e;
 }
+
+// Output still to come below which a block's literal pairs cost more to
+// build than they save.
+constexpr int64_t kPairsWorthBytes = 16384;
 
 // Upper bound of what a stream of n bytes can inflate to before its bits
 // run out (258 bytes per two bits, plus what the last bits can add).
@@ -645,8 +650,10 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
             i += repeat;
           }
           if (rc == 0) {
+            // pairs cost a pass over the table: worth it only for a block that can still be long
+            const bool pairs = int64_t{C} - outPos >= kPairsWorthBytes;
             rc = CreateCodes(tabs.lit, lens, static_cast<int32_t>(hlit) - 1, MaxLitLen, MinLitLen, Alphabet::LitLen,
-                             kLitTableBits);
+                             kLitTableBits, pairs);
             if (rc != 0) rc = -1;
           }
           if (rc == 0) {
