@@ -1,6 +1,7 @@
-// The reverse filters for pixels of 2 to 8 bytes in vector registers. A
-// pixel's channels are independent, so one register holds all of them and
-// the row is walked pixel by pixel (each depends on the one to its left).
+// The reverse filters in vector registers: Up 16 bytes a step; Sub,
+// Average and Paeth for pixels of 2 to 8 bytes, whose channels are
+// independent, so one register holds all of them and the row is walked
+// pixel by pixel (each depends on the one to its left).
 // SSE2 is always there on x86-64; SSSE3 and SSE4.1 give the absolute
 // values and selections of Paeth in one instruction each.
 #include "xpPicture/png/filters.h"
@@ -54,6 +55,17 @@ template <int B>
 template <int B>
 [[gnu::always_inline]] inline __m128i PixelMask() {
   return _mm_cvtsi64_si128(static_cast<long long>(B >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * B)) - 1));
+}
+
+// Up has no dependence along the row: 16 bytes a step.
+[[gnu::always_inline]] inline void UpV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
+  size_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_add_epi8(r, p));
+  }
+  for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + prev[x]);
 }
 
 template <int B>
@@ -118,6 +130,7 @@ template <int B>
 }
 
 #define XP_FILTER_SET(SUFFIX, TARGET)                                                     \
+  TARGET void Up##SUFFIX(uint8_t* row, const uint8_t* prev, size_t n) { UpV(row, prev, n); } \
   TARGET void Sub##SUFFIX(uint8_t* row, size_t n, int bpp) {                              \
     switch (bpp) {                                                                        \
       case 2: return SubV<2>(row, n);                                                     \
@@ -160,15 +173,16 @@ namespace {
 
 struct Forms {
   Code code;
+  void (*up)(uint8_t*, const uint8_t*, size_t);
   void (*sub)(uint8_t*, size_t, int);
   void (*average)(uint8_t*, const uint8_t*, size_t, int);
   void (*paeth)(uint8_t*, const uint8_t*, size_t, int);
 };
 
-constexpr Forms kScalar = {Code::Scalar, scalar::Sub, scalar::Average, scalar::PaethRow};
+constexpr Forms kScalar = {Code::Scalar, scalar::Up, scalar::Sub, scalar::Average, scalar::PaethRow};
 #if XP_FILTERS_X86
-constexpr Forms kSse2 = {Code::Sse2, SubSse2, AverageSse2, PaethSse2};
-constexpr Forms kSse41 = {Code::Sse41, SubSse41, AverageSse41, PaethSse41};
+constexpr Forms kSse2 = {Code::Sse2, UpSse2, SubSse2, AverageSse2, PaethSse2};
+constexpr Forms kSse41 = {Code::Sse41, UpSse41, SubSse41, AverageSse41, PaethSse41};
 #endif
 
 bool Runs(Code code) {
@@ -218,6 +232,7 @@ bool UseCode(Code code) {
   return true;
 }
 
+void Up(uint8_t* row, const uint8_t* prev, size_t n) { Active().up(row, prev, n); }
 void Sub(uint8_t* row, size_t n, int bpp) { Active().sub(row, n, bpp); }
 void Average(uint8_t* row, const uint8_t* prev, size_t n, int bpp) { Active().average(row, prev, n, bpp); }
 void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp) { Active().paeth(row, prev, n, bpp); }

@@ -108,8 +108,8 @@ inline void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp) {
 
 }  // namespace scalar
 
-// The forms in use. Sub, Average and Paeth walk pixels of 2 to 8 bytes in
-// vector registers where the processor has them (chosen on first use; the
+// The forms in use. Up takes 16 bytes a step, Sub, Average and Paeth walk
+// pixels of 2 to 8 bytes in vector registers where the processor has them (chosen on first use; the
 // mix with the background follows the same choice); the bytes are those
 // of the scalar forms.
 enum class Code { Scalar, Sse2, Sse41 };
@@ -123,7 +123,7 @@ bool UseCode(Code code);
 void Sub(uint8_t* row, size_t n, int bpp);
 void Average(uint8_t* row, const uint8_t* prev, size_t n, int bpp);
 void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp);
-inline void Up(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) { scalar::Up(row, prev, n); }
+void Up(uint8_t* row, const uint8_t* prev, size_t n);
 inline uint8_t Paeth(int a, int b, int c) { return scalar::Paeth(a, b, c); }
 
 // One row by filter type; any type above 4 leaves the row as stored.
