@@ -34,7 +34,7 @@ void ForEachInflateCode(F body) {
 
 TEST(InflateCodes, TheBestBuildRunsAndBothCanBeChosen) {
 #if defined(__x86_64__)
-  const bool bmi2 = __builtin_cpu_supports("bmi2");
+  const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
   EXPECT_EQ(xp::ActiveInflateCode(), bmi2 ? xp::InflateCode::Bmi2 : xp::InflateCode::Generic);
   EXPECT_EQ(xp::UseInflateCode(xp::InflateCode::Bmi2), bmi2);
 #endif

@@ -260,6 +260,7 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
 // One block of Huffman codes up to its end-of-block code. True when
 // decoding ends inside it (a match that reaches past the capacity). The
 // state is copied in and out so that it stays in registers.
+template <bool kWide>
 [[gnu::always_inline]] inline bool HuffmanBlockBody(BitReader& brIn, const uint32_t* lit, const uint32_t* dist,
                                                    uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
                                                    const int64_t inLen, const int32_t MaxLitLen,
@@ -346,7 +347,15 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
           uint8_t* dst = o + outPos;
           const uint8_t* src = dst - distance;
           outPos += length;
-          if (distance >= 16) [[likely]] {
+          if (kWide && distance >= 32) [[likely]] {
+            // one register of 32 bytes a step where the build has them
+            uint8_t* const stopAt = dst + length;
+            do {
+              std::memcpy(dst, src, 32);
+              dst += 32;
+              src += 32;
+            } while (dst < stopAt);
+          } else if (distance >= 16) [[likely]] {
             uint8_t* const stopAt = dst + length;
             do {
               std::memcpy(dst, src, 16);
@@ -483,21 +492,21 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand
 
 bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+  return HuffmanBlockBody<false>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
 }
 
 using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same loop with BMI2: variable shifts in one instruction, which the
-// bit reader does several times per symbol.
-[[gnu::target("bmi,bmi2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+// bit reader does several times per symbol, and AVX2 for 32-byte copies.
+[[gnu::target("bmi,bmi2,avx2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
+  return HuffmanBlockBody<true>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
 }
 
 bool RunsBmi2() {
   __builtin_cpu_init();  // this may run before the library's own start-up code
-  return __builtin_cpu_supports("bmi2");
+  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
 }
 HuffmanBlockFn HuffmanBlock = RunsBmi2() ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
 #else
