@@ -37,9 +37,9 @@ uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
     case Alphabet::LitLen:
       if (sym < 256) return ie::MakeLiteral(len, sym);
       if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
-      return ie::Make(len, ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
+      return ie::Make(len + kLenExtra[sym - 257], ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
     case Alphabet::Dist:
-      return ie::Make(len, ie::kDistance, kDistExtra[sym], kDistBase[sym]);
+      return ie::Make(len + kDistExtra[sym], ie::kDistance, kDistExtra[sym], kDistBase[sym]);
     case Alphabet::CodeLen:
       return ie::Make(len, ie::kLiteral, 0, sym);
   }
@@ -326,20 +326,16 @@ template <bool kWide>
             break;
           }
           if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
+          const uint32_t length = ie::Value(e) + ie::ExtraBits(br.buf, e);
           br.Drop(ie::Len(e));
-          const uint32_t lx = ie::Extra(e);
-          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
-          br.Drop(lx);
           lastDistIn = br.in;
           lastDistLeft = br.left;
           uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
           if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
             d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
           if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
+          const uint32_t distance = ie::Value(d) + ie::ExtraBits(br.buf, d);
           br.Drop(ie::Len(d));
-          const uint32_t dx = ie::Extra(d);
-          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
-          br.Drop(dx);
           br.RefillFast();
           e = lit[br.buf & litMask];
           if (length == 0) [[unlikely]] continue;
@@ -416,19 +412,15 @@ template <bool kWide>
             break;
           }
           if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
+          const uint32_t length = ie::Value(e) + ie::ExtraBits(br.buf, e);
           br.Drop(ie::Len(e));
-          const uint32_t lx = ie::Extra(e);
-          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
-          br.Drop(lx);
           lastDistAt = br.Consumed();
           uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
           if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
             d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
           if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
+          const uint32_t distance = ie::Value(d) + ie::ExtraBits(br.buf, d);
           br.Drop(ie::Len(d));
-          const uint32_t dx = ie::Extra(d);
-          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
-          br.Drop(dx);
           br.CheckEnd();
           if (length == 0) continue;
           if (outPos > C) {
