@@ -487,13 +487,15 @@ void BM_Path(benchmark::State& state, const Input* in, size_t (*fn)(const std::s
 
 // --- inflate ---
 
+// The stream read where it lies, as picture assembly does.
 void BM_InflateOmbrix(benchmark::State& state, const Input* in) {
   xp::clsPNG png;
   for (auto _ : state) {
-    xp::rt::ByteArray data(in->zlibStream.data() + 2, in->zlibStream.size() - 2);
+    xp::rt::ByteArray out;
+    bool delivered = false;
     int32_t expected = static_cast<int32_t>(in->rawSize);
-    png.Decompress(data, expected);
-    benchmark::DoNotOptimize(data.data());
+    png.DecompressInto(in->zlibStream.data() + 2, in->zlibStream.size() - 2, out, delivered, expected);
+    benchmark::DoNotOptimize(out.data());
   }
 }
 
