@@ -9,6 +9,8 @@
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/filters.h"
+#include "xpPicture/png/inflate_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool once = [] {
@@ -31,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   png.SetToBkgrnd(xp::ToBoolean(mode & 4));
   png.SetAlpha(xp::ToBoolean(mode & 8));
   png.SetTrans(xp::ToBoolean(mode & 16));
+  // the scalar and the vector filters, both builds of the Huffman loop
+  namespace pf = xp::png_filters;
+  pf::UseCode((mode & 32) ? pf::Code::Scalar : pf::BestCode());
+  xp::UseInflateCode((mode & 64) ? xp::InflateCode::Generic : xp::InflateCode::Bmi2);
   std::string p = path;
   png.OpenPNG(p);
   return 0;

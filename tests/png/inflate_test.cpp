@@ -7,10 +7,41 @@
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/inflate_tables.h"
 
 namespace {
 
 using xp::rt::ByteArray;
+
+// Runs a test once with each build of the Huffman loop this processor runs,
+// then leaves the one chosen at start-up in place.
+template <class F>
+void ForEachInflateCode(F body) {
+  const xp::InflateCode kept = xp::ActiveInflateCode();
+  for (xp::InflateCode code : {xp::InflateCode::Generic, xp::InflateCode::Bmi2}) {
+    if (!xp::UseInflateCode(code)) continue;
+    SCOPED_TRACE(code == xp::InflateCode::Bmi2 ? "BMI2 build" : "generic build");
+    body();
+    if (::testing::Test::HasFatalFailure()) break;
+  }
+  xp::UseInflateCode(kept);
+}
+
+#define INFLATE_TEST(Suite, Name)                                              \
+  void Suite##_##Name##_Body();                                                \
+  TEST(Suite, Name) { ForEachInflateCode([] { Suite##_##Name##_Body(); }); } \
+  void Suite##_##Name##_Body()
+
+TEST(InflateCodes, TheBestBuildRunsAndBothCanBeChosen) {
+#if defined(__x86_64__)
+  const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+  EXPECT_EQ(xp::ActiveInflateCode(), bmi2 ? xp::InflateCode::Bmi2 : xp::InflateCode::Generic);
+  EXPECT_EQ(xp::UseInflateCode(xp::InflateCode::Bmi2), bmi2);
+#endif
+  EXPECT_TRUE(xp::UseInflateCode(xp::InflateCode::Generic));
+  EXPECT_EQ(xp::ActiveInflateCode(), xp::InflateCode::Generic);
+  xp::UseInflateCode(xp::InflateCode::Bmi2);
+}
 
 std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& in, int level, int strategy, int windowBits, int memLevel) {
   z_stream z{};
@@ -50,7 +81,7 @@ std::vector<uint8_t> Sample(int kind, size_t n, std::mt19937& rng) {
   return v;
 }
 
-TEST(InflateAgainstZlib, EveryLevelStrategyAndWindow) {
+INFLATE_TEST(InflateAgainstZlib, EveryLevelStrategyAndWindow) {
   std::mt19937 rng(12345);
   const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
   xp::clsPNG png;  // one object: the fixed tables and length bounds carry over, as in real use
@@ -72,7 +103,28 @@ TEST(InflateAgainstZlib, EveryLevelStrategyAndWindow) {
   EXPECT_GT(cases, 0);
 }
 
-TEST(InflateAgainstZlib, FlushedStreamsWithEmptyStoredBlocks) {
+// Runs of every short period (pixels repeated across a row) and every length:
+// the matches whose source overlaps the bytes they write.
+INFLATE_TEST(InflateAgainstZlib, RepeatsOfEveryShortPeriod) {
+  std::mt19937 rng(31);
+  std::vector<uint8_t> original;
+  for (int round = 0; round < 3; ++round)
+    for (size_t period = 1; period <= 20; ++period)
+      for (size_t length : {size_t{3}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{64}, size_t{200},
+                            size_t{258}, size_t{700}}) {
+        for (size_t i = 0; i < period; ++i) original.push_back(static_cast<uint8_t>(rng()));
+        for (size_t i = 0; i < length; ++i) original.push_back(original[original.size() - period]);
+      }
+  xp::clsPNG png;
+  for (int level : {1, 6, 9}) {
+    ByteArray data = Raw(ZlibCompress(original, level, Z_DEFAULT_STRATEGY, 15, 8));
+    int32_t expected = static_cast<int32_t>(original.size());
+    png.Decompress(data, expected);
+    ASSERT_EQ(data.vec(), original) << "level " << level;
+  }
+}
+
+INFLATE_TEST(InflateAgainstZlib, FlushedStreamsWithEmptyStoredBlocks) {
   std::mt19937 rng(7);
   const auto original = Sample(2, 50000, rng);
   z_stream z{};
@@ -161,31 +213,31 @@ Result Inflate(const std::vector<uint8_t>& raw, int32_t expected, xp::clsPNG* pn
 
 std::vector<uint8_t> Bytes(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
 
-TEST(Inflate, StoredBlock) {
+INFLATE_TEST(Inflate, StoredBlock) {
   const Result r = Inflate({0x01, 0x03, 0x00, 0xFC, 0xFF, 0x61, 0x62, 0x63, 1, 2, 3, 4}, 3);
   EXPECT_EQ(r.data, Bytes("abc"));
   EXPECT_EQ(r.rc, 0);
 }
 
-TEST(Inflate, StoredBlockWithWrongComplementIsCopiedAnyway) {
+INFLATE_TEST(Inflate, StoredBlockWithWrongComplementIsCopiedAnyway) {
   const Result r = Inflate({0x01, 0x03, 0x00, 0x00, 0x00, 0x61, 0x62, 0x63, 1, 2, 3, 4}, 3);
   EXPECT_EQ(r.data, Bytes("abc"));
   EXPECT_EQ(r.rc, -2);
 }
 
-TEST(Inflate, StoredBlockTooCloseToTheEndOfTheInput) {
+INFLATE_TEST(Inflate, StoredBlockTooCloseToTheEndOfTheInput) {
   const Result r = Inflate({0x01, 0x00, 0x00, 0xFF}, 3);
   EXPECT_TRUE(r.data.empty());
   EXPECT_EQ(r.rc, -1);
 }
 
-TEST(Inflate, FixedBlockWithOnlyEndOfBlock) {
+INFLATE_TEST(Inflate, FixedBlockWithOnlyEndOfBlock) {
   const Result r = Inflate({0x03, 0x00, 0, 0, 0, 0}, 10);
   EXPECT_TRUE(r.data.empty());
   EXPECT_TRUE(r.boxes.empty());
 }
 
-TEST(Inflate, FixedTablesAreBuiltOnceAndReused) {
+INFLATE_TEST(Inflate, FixedTablesAreBuiltOnceAndReused) {
   xp::clsPNG png;
   EXPECT_EQ(png.StaticTablesBuilt, xp::False);
   const auto z = ZlibCompress(Bytes("hello hello hello"), 9, Z_FIXED, 15, 8);
@@ -194,7 +246,7 @@ TEST(Inflate, FixedTablesAreBuiltOnceAndReused) {
   EXPECT_EQ(Inflate(Raw(z).vec(), 17, &png).data, Bytes("hello hello hello"));
 }
 
-TEST(Inflate, DistanceOneLength258RepeatsThePreviousByte) {
+INFLATE_TEST(Inflate, DistanceOneLength258RepeatsThePreviousByte) {
   // fixed block: literal 'x', length 258 (code 285), distance 1 (code 0), end of block
   BitWriter w;
   w.Bits(1, 1);
@@ -207,7 +259,7 @@ TEST(Inflate, DistanceOneLength258RepeatsThePreviousByte) {
   EXPECT_EQ(r.data, std::vector<uint8_t>(259, 'x'));
 }
 
-TEST(Inflate, ExpectedSizeZeroGivesRoomForAHundredBytes) {
+INFLATE_TEST(Inflate, ExpectedSizeZeroGivesRoomForAHundredBytes) {
   // a match that runs past the capacity ends decoding with exactly 100 bytes
   BitWriter w;
   w.Bits(1, 1);
@@ -253,14 +305,14 @@ TEST(Inflate, AHugeStreamStopsAtTheSizeTheHeaderImplies) {
   EXPECT_EQ(out.size(), size_t{8193} * 8192 + 100);
 }
 
-TEST(Inflate, BlockTypeThreeEndsDecoding) {
+INFLATE_TEST(Inflate, BlockTypeThreeEndsDecoding) {
   // a stored block "ab", then a block of type 3
   const Result r = Inflate({0x00, 0x02, 0x00, 0xFD, 0xFF, 'a', 'b', 0x07, 0, 0, 0, 0}, 2);
   EXPECT_EQ(r.data, Bytes("ab"));
   EXPECT_EQ(r.rc, -1);
 }
 
-TEST(Inflate, TruncatedStreamIsError9AndKeepsTheInput) {
+INFLATE_TEST(Inflate, TruncatedStreamIsError9AndKeepsTheInput) {
   std::mt19937 rng(3);
   const auto z = ZlibCompress(Sample(1, 5000, rng), 9, Z_DEFAULT_STRATEGY, 15, 8);
   std::vector<uint8_t> cut(z.begin() + 2, z.begin() + 2 + (z.size() - 2) / 2);
@@ -284,7 +336,7 @@ struct TreeCase {
   const char* output;  // nullptr: the tree box, "input": error 9 and the input kept
 };
 
-TEST(Inflate, DistanceCodesAsZlibAcceptsThem) {
+INFLATE_TEST(Inflate, DistanceCodesAsZlibAcceptsThem) {
   std::vector<int> over(3, 1);
   std::vector<int> litIncomplete(257, 0);
   litIncomplete['a'] = 1;
@@ -327,7 +379,7 @@ TEST(Inflate, DistanceCodesAsZlibAcceptsThem) {
   }
 }
 
-TEST(Inflate, TreeBoxIsShownEvenWhenSilent) {
+INFLATE_TEST(Inflate, TreeBoxIsShownEvenWhenSilent) {
   auto error = xp::Error::App();
   error->SetSilentError(xp::True);
   std::vector<int> over(3, 1);
@@ -339,7 +391,7 @@ TEST(Inflate, TreeBoxIsShownEvenWhenSilent) {
   EXPECT_EQ(r.boxes[0], "Error in tree creation (Static)");
 }
 
-TEST(Inflate, RepeatOfThePreviousLengthFirstIsATreeError) {
+INFLATE_TEST(Inflate, RepeatOfThePreviousLengthFirstIsATreeError) {
   BitWriter w;
   w.Bits(1, 1);
   w.Bits(2, 2);
@@ -363,7 +415,7 @@ TEST(Inflate, RepeatOfThePreviousLengthFirstIsATreeError) {
 
 namespace {
 
-TEST(Inflate, TablesOfAnEarlierStreamLeaveNoTrace) {
+INFLATE_TEST(Inflate, TablesOfAnEarlierStreamLeaveNoTrace) {
   // the same decoder first fills its distance table from a full code of two
   // codes, then meets a single distance code whose unused code a match takes
   xp::clsPNG png;

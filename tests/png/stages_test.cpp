@@ -228,6 +228,41 @@ TEST(Conversion, WholeBufferConversions) {
   EXPECT_EQ(a, BA({4, 5, 6, 1, 2, 3, 0}));
 }
 
+// Long buffers (the whole-buffer loops take several pixels a step) against
+// the byte-by-byte definition.
+TEST(Conversion, ReverseRGBAOfLongBuffers) {
+  std::mt19937 rng(12);
+  xp::clsPNG png;
+  for (size_t n : {size_t{15}, size_t{16}, size_t{17}, size_t{63}, size_t{64}, size_t{67}, size_t{1001}}) {
+    ByteArray a(n);
+    for (size_t i = 0; i < n; ++i) a.data()[i] = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> want = a.vec();
+    for (size_t g = 0; g + 2 < n; g += 4) std::swap(want[g], want[g + 2]);
+    png.ReverseRGBA(a);
+    EXPECT_EQ(a.vec(), want) << n;
+  }
+}
+
+// The one-pass form gives what the two conversions give one after the
+// other: even and odd row counts, and buffers that are not whole rows.
+TEST(Conversion, ReverseRGBAMirroredIsReverseRGBAThenMirrorData) {
+  std::mt19937 rng(8);
+  xp::clsPNG png;
+  for (int32_t rowLength : {4, 8, 20, 12, 0})
+    for (size_t n : {size_t{0}, size_t{4}, size_t{20}, size_t{40}, size_t{60}, size_t{22}, size_t{96}}) {
+      ByteArray a(n);
+      for (size_t i = 0; i < n; ++i) a.data()[i] = static_cast<uint8_t>(rng());
+      ByteArray want = a;
+      xp::platform::MessageBoxCapture boxes;
+      png.ReverseRGBA(want);
+      png.MirrorData(want, rowLength);
+      const auto wantBoxes = boxes.Boxes().size();
+      png.ReverseRGBAMirrored(a, rowLength);
+      EXPECT_EQ(a, want) << "row " << rowLength << " bytes " << n;
+      EXPECT_EQ(boxes.Boxes().size(), 2 * wantBoxes);
+    }
+}
+
 TEST(Conversion, OddLengthsAndZeroRowsAreReported) {
   xp::platform::MessageBoxCapture boxes;
   xp::clsPNG png;

@@ -136,11 +136,15 @@ void clsPNG::MakePicture() noexcept {
       case 6:
         HaveAlpha = True;
         if (Bitdepht == 16) Conv16To8(data);
-        if (ColorType == 4) GrayAToRGBA(data);
-        else ReverseRGBA(data);
         bpp = 32;
         CurrentBitsPerPixel = 32;
-        MirrorData(data, LineBytes(Width, 32));
+        // the colour order and the row order change in one pass for RGBA
+        if (ColorType == 4) {
+          GrayAToRGBA(data);
+          MirrorData(data, LineBytes(Width, 32));
+        } else {
+          ReverseRGBAMirrored(data, LineBytes(Width, 32));
+        }
         topDown = 0;
         if (IsTrue(UseAlpha)) {
           BlendBkgnd(BackgroundPicture, data, X, Y);

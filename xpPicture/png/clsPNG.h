@@ -125,6 +125,8 @@ class clsPNG {
   int32_t LineBytes(int32_t w, int16_t bits) noexcept;
   void Align32(int16_t bits, rt::ByteArray& data) noexcept;
   void MirrorData(rt::ByteArray& data, int32_t rowLength) noexcept;
+  // ReverseRGBA, then MirrorData, in one pass over the buffer.
+  void ReverseRGBAMirrored(rt::ByteArray& data, int32_t rowLength) noexcept;
   void PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& data) noexcept;
 
   // transparency

@@ -4,6 +4,10 @@
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace xp {
 namespace {
 constexpr const char* kModule = "clsPNG";
@@ -43,18 +47,36 @@ void clsPNG::ReverseRGB(rt::ByteArray& data) noexcept {
   for (; g < groups; ++g) std::swap(d[3 * g], d[3 * g + 2]);
 }
 
+namespace {
+// Red and blue of four-byte pixels exchanged while `n` pixels move from `s`
+// to `d` (the same place or apart); four pixels a step in SSE2.
+inline void SwapRedBlue(uint8_t* d, const uint8_t* s, size_t n) {
+  size_t i = 0;
+#if defined(__x86_64__)
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u)), low = _mm_set1_epi32(0xFF);
+  for (; i + 4 <= n; i += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+    const __m128i r = _mm_or_si128(_mm_and_si128(v, keep),
+                                   _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low), _mm_slli_epi32(_mm_and_si128(v, low), 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * i), r);
+  }
+#endif
+  for (; i < n; ++i) {
+    uint32_t v;
+    std::memcpy(&v, s + 4 * i, 4);
+    v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+    std::memcpy(d + 4 * i, &v, 4);
+  }
+}
+}  // namespace
+
 void clsPNG::ReverseRGBA(rt::ByteArray& data) noexcept {
   Procedure p("ReverseRGBA", kKindClass, kModule);
   XP_STEP(p, {
     uint8_t* d = data.data();
     const size_t n = data.size();
     const size_t whole = n / 4;
-    for (size_t i = 0; i < whole; ++i) {
-      uint32_t v;
-      std::memcpy(&v, d + 4 * i, 4);
-      v = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
-      std::memcpy(d + 4 * i, &v, 4);
-    }
+    SwapRedBlue(d, d, whole);
     // a last group that reaches its third byte
     if (n % 4 == 3) std::swap(d[4 * whole], d[4 * whole + 2]);
   });
@@ -155,6 +177,33 @@ void clsPNG::MirrorData(rt::ByteArray& data, int32_t R) noexcept {
       std::memcpy(d + q * R, tmp.data(), static_cast<size_t>(R));
     }
     png_buffers::Fill(d + rows * R, 0, static_cast<size_t>(n - rows * R));
+  });
+}
+
+void clsPNG::ReverseRGBAMirrored(rt::ByteArray& data, int32_t R) noexcept {
+  // Whole rows of whole pixels only; anything else goes step by step.
+  const size_t n = data.size();
+  if (R <= 0 || R % 4 != 0 || n % static_cast<size_t>(R) != 0) {
+    ReverseRGBA(data);
+    MirrorData(data, R);
+    return;
+  }
+  Procedure p("ReverseRGBA", kKindClass, kModule);
+  XP_STEP(p, {
+    const size_t row = static_cast<size_t>(R), rows = n / row, px = row / 4;
+    uint8_t* d = data.data();
+    std::vector<uint8_t> tmp(row);
+    for (size_t r = 0, q = rows - 1; rows > 0 && r <= q && q < rows; ++r, --q) {
+      uint8_t* top = d + r * row;
+      uint8_t* bottom = d + q * row;
+      if (r == q) {
+        SwapRedBlue(top, top, px);
+        break;
+      }
+      SwapRedBlue(tmp.data(), top, px);
+      SwapRedBlue(top, bottom, px);
+      std::memcpy(bottom, tmp.data(), row);
+    }
   });
 }
 

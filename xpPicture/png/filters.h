@@ -7,6 +7,10 @@
 
 namespace xp::png_filters {
 
+// The byte-by-byte forms: the reference for every pixel distance, and the
+// code where the processor has no vector form.
+namespace scalar {
+
 inline void Up(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
   for (size_t x = 0; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + prev[x]);
 }
@@ -101,6 +105,26 @@ inline void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp) {
       }
   }
 }
+
+}  // namespace scalar
+
+// The forms in use. Up takes 16 bytes a step, Sub, Average and Paeth walk
+// pixels of 2 to 8 bytes in vector registers where the processor has them (chosen on first use; the
+// mix with the background follows the same choice); the bytes are those
+// of the scalar forms.
+enum class Code { Scalar, Sse2, Sse41 };
+// The best form this processor runs.
+Code BestCode();
+Code ActiveCode();
+// Makes `code` the form in use; false (and no change) when this processor
+// cannot run it. For the tests, which compare the forms.
+bool UseCode(Code code);
+
+void Sub(uint8_t* row, size_t n, int bpp);
+void Average(uint8_t* row, const uint8_t* prev, size_t n, int bpp);
+void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp);
+void Up(uint8_t* row, const uint8_t* prev, size_t n);
+inline uint8_t Paeth(int a, int b, int c) { return scalar::Paeth(a, b, c); }
 
 // One row by filter type; any type above 4 leaves the row as stored.
 inline void Apply(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, int bpp) {

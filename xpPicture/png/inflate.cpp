@@ -37,9 +37,9 @@ uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
     case Alphabet::LitLen:
       if (sym < 256) return ie::MakeLiteral(len, sym);
       if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
-      return ie::Make(len, ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
+      return ie::Make(len + kLenExtra[sym - 257], ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
     case Alphabet::Dist:
-      return ie::Make(len, ie::kDistance, kDistExtra[sym], kDistBase[sym]);
+      return ie::Make(len + kDistExtra[sym], ie::kDistance, kDistExtra[sym], kDistBase[sym]);
     case Alphabet::CodeLen:
       return ie::Make(len, ie::kLiteral, 0, sym);
   }
@@ -64,9 +64,10 @@ inline uint32_t BitReverse(uint32_t v, int n) {
 
 // Create_Codes: counts the lengths, keeps the object's length bounds, and
 // returns `left` (0 for a complete code, positive when incomplete, negative
-// when over-subscribed). The table is built unless over-subscribed.
+// when over-subscribed). The table is built unless over-subscribed, with
+// pairs of literals when `pairs` asks for them.
 int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t& max, int32_t& min, Alphabet a,
-                    int tableBits) {
+                    int tableBits, bool pairs = true) {
   int32_t count[17] = {};
   min = 16;
   for (int32_t i = 0; i <= last; ++i) {
@@ -92,20 +93,24 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   const uint32_t mainSize = 1u << tableBits;
   uint32_t reversed[320];
   uint8_t subBits[1u << kLitTableBits];
+  std::memset(subBits, 0, mainSize);
   uint16_t slots[320];
   int slotCount = 0;
+  // the short codes by length, then symbol
+  uint16_t sorted[320];
+  int32_t sortedEnd[17] = {};
+  for (int32_t l = 1; l <= tableBits; ++l) sortedEnd[l] = sortedEnd[l - 1] + count[l];
+  int32_t place[17] = {};
+  for (int32_t l = 1; l <= tableBits; ++l) place[l] = sortedEnd[l - 1];
   for (int32_t i = 0; i <= last; ++i) {
     const int l = lengths[i];
     if (l == 0) continue;
     reversed[i] = BitReverse(static_cast<uint32_t>(next[l]++), l);
-    if (l > tableBits) {
+    if (l <= tableBits) {
+      sorted[place[l]++] = static_cast<uint16_t>(i);
+    } else {
       const uint32_t slot = reversed[i] & (mainSize - 1);
-      bool seen = false;
-      for (int k = 0; k < slotCount && !seen; ++k) seen = slots[k] == slot;
-      if (!seen) {
-        slots[slotCount++] = static_cast<uint16_t>(slot);
-        subBits[slot] = 0;
-      }
+      if (subBits[slot] == 0) slots[slotCount++] = static_cast<uint16_t>(slot);
       subBits[slot] = static_cast<uint8_t>(std::max<int>(subBits[slot], l - tableBits));
     }
   }
@@ -118,24 +123,29 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   else
     t.entries.assign(total, ie::kInvalidEntry);
   uint32_t* e = t.entries.data();
+  // Codes of length l go in the first 2^l entries, which are then doubled:
+  // each code ends up at every index whose low l bits are its own.
+  for (int32_t l = 1, k = 0; l <= tableBits; ++l) {
+    for (; k < sortedEnd[l]; ++k) {
+      const uint32_t i = sorted[k];
+      e[reversed[i]] = EntryFor(a, i, static_cast<uint32_t>(l));
+    }
+    if (l < tableBits) std::memcpy(e + (1u << l), e, (size_t{1} << l) * sizeof(uint32_t));
+  }
   uint32_t offset = mainSize;
   for (int k = 0; k < slotCount; ++k) {
     const uint32_t slot = slots[k];
     e[slot] = ie::Make(static_cast<uint32_t>(tableBits), ie::kSubtable, subBits[slot], offset);
     offset += 1u << subBits[slot];
   }
-  for (int32_t i = 0; i <= last; ++i) {
+  for (int32_t i = 0; i <= last && slotCount > 0; ++i) {
     const int l = lengths[i];
-    if (l == 0) continue;
+    if (l <= tableBits) continue;
     const uint32_t entry = EntryFor(a, static_cast<uint32_t>(i), static_cast<uint32_t>(l));
     const uint32_t r = reversed[i];
-    if (l <= tableBits) {
-      for (uint32_t j = r; j < mainSize; j += 1u << l) e[j] = entry;
-    } else {
-      const uint32_t slot = e[r & (mainSize - 1)];
-      const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
-      for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
-    }
+    const uint32_t slot = e[r & (mainSize - 1)];
+    const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
+    for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
   }
   // Pairs of literals. e[i >> l1] holds the code that follows a first code
   // of length l1 when that code is short enough to be read in full there;
@@ -144,7 +154,7 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   if (a == Alphabet::LitLen)
     for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
       if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
-  if (2 * shortestLiteral <= tableBits) {
+  if (pairs && 2 * shortestLiteral <= tableBits) {
     for (uint32_t i = 0; i < mainSize; ++i) {
       const uint32_t first = e[i];
       const uint32_t l1 = ie::Len(first);
@@ -239,6 +249,10 @@ inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& 
   return e;
 }
 
+// Output still to come below which a block's literal pairs cost more to
+// build than they save.
+constexpr int64_t kPairsWorthBytes = 16384;
+
 // Upper bound of what a stream of n bytes can inflate to before its bits
 // run out (258 bytes per two bits, plus what the last bits can add).
 int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096; }
@@ -246,6 +260,7 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
 // One block of Huffman codes up to its end-of-block code. True when
 // decoding ends inside it (a match that reaches past the capacity). The
 // state is copied in and out so that it stays in registers.
+template <bool kWide>
 [[gnu::always_inline]] inline bool HuffmanBlockBody(BitReader& brIn, const uint32_t* lit, const uint32_t* dist,
                                                    uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
                                                    const int64_t inLen, const int32_t MaxLitLen,
@@ -256,6 +271,9 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
         const uint32_t litMask = (1u << kLitTableBits) - 1;
         const int64_t limit = std::min<int64_t>(C, alloc - 1);  // last index a literal may take
         int64_t lastDistAt = -1;
+        // where the fast loop read its last distance code (cheaper than the bit count)
+        const uint8_t* lastDistIn = nullptr;
+        uint32_t lastDistLeft = 0;
         bool stop = false;
         bool endOfBlock = false;
         // The fast loop: input for two refills and room for the longest match
@@ -299,6 +317,7 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
             }
           }
           if (ie::Kind(e) == ie::kEndOfBlock) {
+            if (lastDistIn) lastDistAt = (lastDistIn - br.begin) * 8 - lastDistLeft;
             demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
             if (lastDistAt >= 0)
               demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
@@ -307,19 +326,16 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
             break;
           }
           if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
+          const uint32_t length = ie::Value(e) + ie::ExtraBits(br.buf, e);
           br.Drop(ie::Len(e));
-          const uint32_t lx = ie::Extra(e);
-          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
-          br.Drop(lx);
-          lastDistAt = br.Consumed();
+          lastDistIn = br.in;
+          lastDistLeft = br.left;
           uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
           if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
             d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
           if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
+          const uint32_t distance = ie::Value(d) + ie::ExtraBits(br.buf, d);
           br.Drop(ie::Len(d));
-          const uint32_t dx = ie::Extra(d);
-          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
-          br.Drop(dx);
           br.RefillFast();
           e = lit[br.buf & litMask];
           if (length == 0) [[unlikely]] continue;
@@ -327,7 +343,15 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
           uint8_t* dst = o + outPos;
           const uint8_t* src = dst - distance;
           outPos += length;
-          if (distance >= 16) [[likely]] {
+          if (kWide && distance >= 32) [[likely]] {
+            // one register of 32 bytes a step where the build has them
+            uint8_t* const stopAt = dst + length;
+            do {
+              std::memcpy(dst, src, 32);
+              dst += 32;
+              src += 32;
+            } while (dst < stopAt);
+          } else if (distance >= 16) [[likely]] {
             uint8_t* const stopAt = dst + length;
             do {
               std::memcpy(dst, src, 16);
@@ -361,6 +385,7 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
             } while (dst < stopAt);
           }
         }
+        if (lastDistIn) lastDistAt = (lastDistIn - br.begin) * 8 - lastDistLeft;
         for (; !endOfBlock;) {
           br.Refill();
           uint32_t e = lit[br.buf & litMask];
@@ -387,19 +412,15 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
             break;
           }
           if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
+          const uint32_t length = ie::Value(e) + ie::ExtraBits(br.buf, e);
           br.Drop(ie::Len(e));
-          const uint32_t lx = ie::Extra(e);
-          const uint32_t length = ie::Value(e) + static_cast<uint32_t>(br.buf & ((1u << lx) - 1));
-          br.Drop(lx);
           lastDistAt = br.Consumed();
           uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
           if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
             d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
           if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
+          const uint32_t distance = ie::Value(d) + ie::ExtraBits(br.buf, d);
           br.Drop(ie::Len(d));
-          const uint32_t dx = ie::Extra(d);
-          const uint32_t distance = ie::Value(d) + static_cast<uint32_t>(br.buf & ((1u << dx) - 1));
-          br.Drop(dx);
           br.CheckEnd();
           if (length == 0) continue;
           if (outPos > C) {
@@ -463,27 +484,40 @@ int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand
 
 bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same loop with BMI2: variable shifts in one instruction, which the
-// bit reader does several times per symbol.
-[[gnu::target("bmi,bmi2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+  return HuffmanBlockBody<false>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
 }
 
 using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
-const HuffmanBlockFn HuffmanBlock = [] {
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop with BMI2: variable shifts in one instruction, which the
+// bit reader does several times per symbol, and AVX2 for 32-byte copies.
+[[gnu::target("bmi,bmi2,avx2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
+  return HuffmanBlockBody<true>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+}
+
+bool RunsBmi2() {
   __builtin_cpu_init();  // this may run before the library's own start-up code
-  return __builtin_cpu_supports("bmi2") ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
-}();
+  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+}
+HuffmanBlockFn HuffmanBlock = RunsBmi2() ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
 #else
-const auto HuffmanBlock = HuffmanBlockGeneric;
+bool RunsBmi2() { return false; }
+HuffmanBlockFn HuffmanBlock = HuffmanBlockGeneric;
 #endif
 #undef XP_HUFFMAN_BLOCK_ARGS
 
 }  // namespace
+
+InflateCode ActiveInflateCode() { return HuffmanBlock == HuffmanBlockGeneric ? InflateCode::Generic : InflateCode::Bmi2; }
+
+bool UseInflateCode(InflateCode code) {
+  if (code == InflateCode::Bmi2 && !RunsBmi2()) return false;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  HuffmanBlock = code == InflateCode::Bmi2 ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
+#endif
+  return true;
+}
 
 int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
   rt::ByteArray out;
@@ -617,8 +651,10 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
             i += repeat;
           }
           if (rc == 0) {
+            // pairs cost a pass over the table: worth it only for a block that can still be long
+            const bool pairs = int64_t{C} - outPos >= kPairsWorthBytes;
             rc = CreateCodes(tabs.lit, lens, static_cast<int32_t>(hlit) - 1, MaxLitLen, MinLitLen, Alphabet::LitLen,
-                             kLitTableBits);
+                             kLitTableBits, pairs);
             if (rc != 0) rc = -1;
           }
           if (rc == 0) {

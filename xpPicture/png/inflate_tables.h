@@ -10,7 +10,8 @@ namespace xp {
 
 // Entry layout: bits 0-5 code length, bits 6-8 kind, bits 9-13 extra bits
 // (subtable: its index bits), bits 16-31 value (literal, base, subtable
-// start). Literal entries also give the number of literals in bits 14-15:
+// start). For lengths and distances the code length counts the extra bits
+// too, so that one shift takes both. Literal entries also give the number of literals in bits 14-15:
 // a main-table entry may hold two whose codes fit in the index together (a
 // pair); bits 0-5 then give both lengths, bits 9-12 the first one's, bits
 // 16-23 and 24-31 the two literals.
@@ -23,6 +24,10 @@ constexpr uint32_t Len(uint32_t e) { return e & 63u; }
 constexpr uint32_t Kind(uint32_t e) { return (e >> 6) & 7u; }
 constexpr uint32_t Extra(uint32_t e) { return (e >> 9) & 31u; }
 constexpr uint32_t Value(uint32_t e) { return e >> 16; }
+// The extra bits of a length or distance entry, from the bits its code starts.
+constexpr uint32_t ExtraBits(uint64_t bits, uint32_t e) {
+  return static_cast<uint32_t>(bits >> (Len(e) - Extra(e))) & ((1u << Extra(e)) - 1);
+}
 constexpr bool IsLiteral(uint32_t e) { return (e & (7u << 6)) == 0; }
 inline constexpr uint32_t kOneLiteral = 1u << 14, kPairFlag = 2u << 14;
 constexpr uint32_t MakeLiteral(uint32_t len, uint32_t sym) { return Make(len, kLiteral, 0, sym) | kOneLiteral; }
@@ -42,6 +47,13 @@ inline constexpr uint32_t kInvalidEntry = Make(0, kInvalid, 0, 0);
 inline constexpr int kLitTableBits = 11;
 inline constexpr int kDistTableBits = 8;
 inline constexpr int kCodeLenTableBits = 7;
+
+// The two builds of the Huffman loop; the best one this processor runs is
+// chosen at start-up. The tests switch to run both.
+enum class InflateCode { Generic, Bmi2 };
+InflateCode ActiveInflateCode();
+// False (and no change) when this processor cannot run `code`.
+bool UseInflateCode(InflateCode code);
 
 struct CodeTable {
   std::vector<uint32_t> entries;

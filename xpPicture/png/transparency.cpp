@@ -2,14 +2,15 @@
 // transparent pixels with the background.
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/filters.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace xp {
 namespace {
@@ -87,40 +88,8 @@ namespace {
 // the next result's first and is written again by it. A pixel is read
 // before its result is written, so the result may lie over the pixels still
 // to be read.
-#if defined(__x86_64__)
-// Four pixels at a time in 16-bit lanes (SSSE3), the same sums. Each store
-// of 16 bytes spills 4 zero bytes into the next results, written again by
-// them; stores and loads stay inside the row's n pixels. Returns the pixels done.
-__attribute__((target("ssse3"))) int64_t MixRowSsse3(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
-  const __m128i toQuads = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m128i alphas = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
-  const __m128i toTriples = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
-  int64_t c = 0;
-  for (; c + 6 <= n; c += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * c));
-    const __m128i g = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bg + 3 * c)), toQuads);
-    const __m128i a = _mm_shuffle_epi8(p, alphas);
-    const __m128i al = _mm_unpacklo_epi8(a, zero), ah = _mm_unpackhi_epi8(a, zero);
-    const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), al),
-                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(g, zero), _mm_sub_epi16(full, al))),
-                                     full);
-    const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), ah),
-                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(g, zero), _mm_sub_epi16(full, ah))),
-                                     full);
-    const __m128i mixed = _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 3 * c), _mm_shuffle_epi8(mixed, toTriples));
-  }
-  return c;
-}
-#endif
-
 inline void MixRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
   int64_t c = 0;
-#if defined(__x86_64__)
-  static const bool kSsse3 = __builtin_cpu_supports("ssse3");
-  if (kSsse3) c = MixRowSsse3(out, px, bg, n);
-#endif
   for (; c + 1 < n; ++c) {
     uint32_t p, g;
     std::memcpy(&p, px + 4 * c, 4);
@@ -138,6 +107,49 @@ inline void MixRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n
     out[3 * c + 1] = static_cast<uint8_t>((s1 * a + bg[3 * c + 1] * (255 - a) + 255) >> 8);
     out[3 * c + 2] = static_cast<uint8_t>((s2 * a + bg[3 * c + 2] * (255 - a) + 255) >> 8);
   }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four pixels a step in 16-bit lanes, the same sums as above. The four
+// pixels are read before their 12 bytes are written, so the result may
+// lie over the pixels (it never passes them).
+[[gnu::target("ssse3,sse4.1")]] void MixRowSsse3(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+  const __m128i spreadBg = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i spreadAlpha = _mm_setr_epi8(3, 3, 3, -1, 7, 7, 7, -1, 11, 11, 11, -1, 15, 15, 15, -1);
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  int64_t c = 0;
+  for (; c + 4 <= n; c += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + 4 * c));
+    uint64_t g8;
+    uint32_t g4;
+    std::memcpy(&g8, bg + 3 * c, 8);
+    std::memcpy(&g4, bg + 3 * c + 8, 4);
+    const __m128i g = _mm_shuffle_epi8(_mm_insert_epi32(_mm_cvtsi64_si128(static_cast<long long>(g8)), static_cast<int>(g4), 2), spreadBg);
+    const __m128i a = _mm_shuffle_epi8(p, spreadAlpha);
+    auto mix = [&](__m128i s, __m128i gs, __m128i as) {
+      const __m128i inv = _mm_sub_epi16(full, as);
+      return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, as), _mm_mullo_epi16(gs, inv)), full), 8);
+    };
+    const __m128i lo = mix(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(g, zero), _mm_unpacklo_epi8(a, zero));
+    const __m128i hi = mix(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(g, zero), _mm_unpackhi_epi8(a, zero));
+    const __m128i r = _mm_shuffle_epi8(_mm_packus_epi16(lo, hi), pack);
+    const uint64_t r8 = static_cast<uint64_t>(_mm_cvtsi128_si64(r));
+    const uint32_t r4 = static_cast<uint32_t>(_mm_extract_epi32(r, 2));
+    std::memcpy(out + 3 * c, &r8, 8);
+    std::memcpy(out + 3 * c + 8, &r4, 4);
+  }
+  MixRowInPlace(out + 3 * c, px + 4 * c, bg + 3 * c, n - c);
+}
+#endif
+
+// The vector form where the processor has it (the same switch as the filters').
+inline void MixAnyRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (png_filters::ActiveCode() == png_filters::Code::Sse41) return MixRowSsse3(out, px, bg, n);
+#endif
+  if (out + 3 * n <= px) MixRow(out, px, bg, n);
+  else MixRowInPlace(out, px, bg, n);
 }
 
 }  // namespace
@@ -228,7 +240,7 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
       }
       const uint8_t* px = d + 4 * first;
       const uint8_t* bg = bgCols > 0 ? background.data() + bgAt : nullptr;
-      MixRow(out, px, bg, bgCols);
+      MixAnyRow(out, px, bg, bgCols);
       // pixels without a background byte mix with black
       for (int64_t c = bgCols; c < cols; ++c)
         for (int k = 0; k < 3; ++k) out[3 * c + k] = static_cast<uint8_t>((px[4 * c + k] * px[4 * c + 3] + 255) >> 8);

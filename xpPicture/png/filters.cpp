@@ -1,0 +1,240 @@
+// The reverse filters in vector registers: Up 16 bytes a step; Sub,
+// Average and Paeth for pixels of 2 to 8 bytes, whose channels are
+// independent, so one register holds all of them and the row is walked
+// pixel by pixel (each depends on the one to its left).
+// SSE2 is always there on x86-64; SSSE3 and SSE4.1 give the absolute
+// values and selections of Paeth in one instruction each.
+#include "xpPicture/png/filters.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <emmintrin.h>
+#define XP_FILTERS_X86 1
+#endif
+
+namespace xp::png_filters {
+
+#if XP_FILTERS_X86
+namespace {
+
+typedef int16_t V16 __attribute__((vector_size(16)));
+
+// Bytes read for one pixel: a whole word, so smaller pixels read their
+// right neighbour's first bytes too (and leave them).
+template <int B>
+constexpr size_t kLoad = B <= 4 ? 4 : 8;
+
+template <int B>
+[[gnu::always_inline]] inline __m128i LoadBytes(const uint8_t* p) {
+  if constexpr (kLoad<B> == 4) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return _mm_cvtsi32_si128(static_cast<int>(v));
+  } else {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return _mm_cvtsi64_si128(static_cast<long long>(v));
+  }
+}
+
+// Stores the pixel's own bytes only: a wider store would overlap the next
+// pixel's load, which then waits for the store instead of taking its bytes.
+template <int B>
+[[gnu::always_inline]] inline void StorePixel(uint8_t* p, __m128i v) {
+  if constexpr (B <= 4) {
+    const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &w, B);
+  } else {
+    const uint64_t w = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    std::memcpy(p, &w, B);
+  }
+}
+
+// The pixel's own bytes (the rest are 0).
+template <int B>
+[[gnu::always_inline]] inline __m128i PixelMask() {
+  return _mm_cvtsi64_si128(static_cast<long long>(B >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * B)) - 1));
+}
+
+// Up has no dependence along the row: 16 bytes a step.
+[[gnu::always_inline]] inline void UpV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
+  size_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_add_epi8(r, p));
+  }
+  for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + prev[x]);
+}
+
+template <int B>
+[[gnu::always_inline]] inline void SubV(uint8_t* row, size_t n) {
+  if (n < B + kLoad<B>) return scalar::SubT<B>(row, n);
+  const __m128i mask = PixelMask<B>();
+  __m128i a = _mm_and_si128(LoadBytes<B>(row), mask);
+  size_t x = B;
+  for (; x + kLoad<B> <= n; x += B) {
+    a = _mm_and_si128(_mm_add_epi8(LoadBytes<B>(row + x), a), mask);
+    StorePixel<B>(row + x, a);
+  }
+  for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - B]);
+}
+
+template <int B>
+[[gnu::always_inline]] inline void AverageV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
+  if (n < B + kLoad<B>) return scalar::AverageT<B>(row, prev, n);
+  for (size_t x = 0; x < B; ++x) row[x] = static_cast<uint8_t>(row[x] + (prev[x] >> 1));
+  const __m128i mask = PixelMask<B>();
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i a = _mm_and_si128(LoadBytes<B>(row), mask);
+  size_t x = B;
+  for (; x + kLoad<B> <= n; x += B) {
+    const __m128i b = _mm_and_si128(LoadBytes<B>(prev + x), mask);
+    // the rounded-up mean less the odd bit: (a + b) \ 2
+    const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+    const __m128i raw = LoadBytes<B>(row + x);
+    const __m128i v = _mm_add_epi8(raw, mean);
+    a = _mm_and_si128(v, mask);
+    StorePixel<B>(row + x, v);
+  }
+  for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + ((row[x - B] + prev[x]) >> 1));
+}
+
+// Paeth in 16-bit lanes: pa = |b - c|, pb = |a - c|, pc = |a + b - 2c|;
+// a on ties with b, then b, then c, as the scalar form decides.
+template <int B>
+[[gnu::always_inline]] inline void PaethV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
+  if (n < B + kLoad<B>) return scalar::PaethT<B>(row, prev, n);
+  for (size_t x = 0; x < B; ++x) row[x] = static_cast<uint8_t>(row[x] + prev[x]);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i mask = PixelMask<B>();
+  V16 a = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(row), mask), zero));
+  V16 c = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(prev), mask), zero));
+  size_t x = B;
+  for (; x + kLoad<B> <= n; x += B) {
+    const V16 b = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(prev + x), mask), zero));
+    const V16 dbc = b - c, dac = a - c, dsum = dbc + dac;
+    const V16 pa = dbc < 0 ? -dbc : dbc;
+    const V16 pb = dac < 0 ? -dac : dac;
+    const V16 pc = dsum < 0 ? -dsum : dsum;
+    const V16 ab = pb < pa ? b : a;
+    const V16 pab = pb < pa ? pb : pa;
+    const V16 pred = pc < pab ? c : ab;
+    const __m128i v = _mm_add_epi8(LoadBytes<B>(row + x), _mm_packus_epi16(reinterpret_cast<__m128i>(pred), zero));
+    StorePixel<B>(row + x, v);
+    a = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(v, mask), zero));
+    c = b;
+  }
+  for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + scalar::Paeth(row[x - B], prev[x], prev[x - B]));
+}
+
+#define XP_FILTER_SET(SUFFIX, TARGET)                                                     \
+  TARGET void Up##SUFFIX(uint8_t* row, const uint8_t* prev, size_t n) { UpV(row, prev, n); } \
+  TARGET void Sub##SUFFIX(uint8_t* row, size_t n, int bpp) {                              \
+    switch (bpp) {                                                                        \
+      case 2: return SubV<2>(row, n);                                                     \
+      case 3: return SubV<3>(row, n);                                                     \
+      case 4: return SubV<4>(row, n);                                                     \
+      case 6: return SubV<6>(row, n);                                                     \
+      case 8: return SubV<8>(row, n);                                                     \
+      default: return scalar::Sub(row, n, bpp);                                           \
+    }                                                                                     \
+  }                                                                                       \
+  TARGET void Average##SUFFIX(uint8_t* row, const uint8_t* prev, size_t n, int bpp) {     \
+    switch (bpp) {                                                                        \
+      case 2: return AverageV<2>(row, prev, n);                                           \
+      case 3: return AverageV<3>(row, prev, n);                                           \
+      case 4: return AverageV<4>(row, prev, n);                                           \
+      case 6: return AverageV<6>(row, prev, n);                                           \
+      case 8: return AverageV<8>(row, prev, n);                                           \
+      default: return scalar::Average(row, prev, n, bpp);                                 \
+    }                                                                                     \
+  }                                                                                       \
+  TARGET void Paeth##SUFFIX(uint8_t* row, const uint8_t* prev, size_t n, int bpp) {       \
+    switch (bpp) {                                                                        \
+      case 2: return PaethV<2>(row, prev, n);                                             \
+      case 3: return PaethV<3>(row, prev, n);                                             \
+      case 4: return PaethV<4>(row, prev, n);                                             \
+      case 6: return PaethV<6>(row, prev, n);                                             \
+      case 8: return PaethV<8>(row, prev, n);                                             \
+      default: return scalar::PaethRow(row, prev, n, bpp);                                \
+    }                                                                                     \
+  }
+
+XP_FILTER_SET(Sse2, )
+XP_FILTER_SET(Sse41, [[gnu::target("ssse3,sse4.1")]])
+#undef XP_FILTER_SET
+
+}  // namespace
+#endif
+
+namespace {
+
+struct Forms {
+  Code code;
+  void (*up)(uint8_t*, const uint8_t*, size_t);
+  void (*sub)(uint8_t*, size_t, int);
+  void (*average)(uint8_t*, const uint8_t*, size_t, int);
+  void (*paeth)(uint8_t*, const uint8_t*, size_t, int);
+};
+
+constexpr Forms kScalar = {Code::Scalar, scalar::Up, scalar::Sub, scalar::Average, scalar::PaethRow};
+#if XP_FILTERS_X86
+constexpr Forms kSse2 = {Code::Sse2, UpSse2, SubSse2, AverageSse2, PaethSse2};
+constexpr Forms kSse41 = {Code::Sse41, UpSse41, SubSse41, AverageSse41, PaethSse41};
+#endif
+
+bool Runs(Code code) {
+#if XP_FILTERS_X86
+  __builtin_cpu_init();  // this may run before the library's own start-up code
+  switch (code) {
+    case Code::Scalar: case Code::Sse2: return true;
+    case Code::Sse41: return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+  }
+  return false;
+#else
+  return code == Code::Scalar;
+#endif
+}
+
+const Forms* FormsOf(Code code) {
+  switch (code) {
+#if XP_FILTERS_X86
+    case Code::Sse2: return &kSse2;
+    case Code::Sse41: return &kSse41;
+#endif
+    default: return &kScalar;
+  }
+}
+
+// Chosen on first use, so that no start-up order matters.
+const Forms* active = nullptr;
+
+const Forms& Active() {
+  if (!active) active = FormsOf(BestCode());
+  return *active;
+}
+
+}  // namespace
+
+Code BestCode() {
+  if (Runs(Code::Sse41)) return Code::Sse41;
+  if (Runs(Code::Sse2)) return Code::Sse2;
+  return Code::Scalar;
+}
+
+Code ActiveCode() { return Active().code; }
+
+bool UseCode(Code code) {
+  if (!Runs(code)) return false;
+  active = FormsOf(code);
+  return true;
+}
+
+void Up(uint8_t* row, const uint8_t* prev, size_t n) { Active().up(row, prev, n); }
+void Sub(uint8_t* row, size_t n, int bpp) { Active().sub(row, n, bpp); }
+void Average(uint8_t* row, const uint8_t* prev, size_t n, int bpp) { Active().average(row, prev, n, bpp); }
+void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp) { Active().paeth(row, prev, n, bpp); }
+
+}  // namespace xp::png_filters
