@@ -139,7 +139,7 @@ inline void MixRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_t n
     std::memcpy(out + 3 * c, &r8, 8);
     std::memcpy(out + 3 * c + 8, &r4, 4);
   }
-  MixRowInPlace(out + 3 * c, px + 4 * c, bg + 3 * c, n - c);
+  MixRow(out + 3 * c, px + 4 * c, bg + 3 * c, n - c);
 }
 #endif
 
@@ -148,8 +148,7 @@ inline void MixAnyRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   if (png_filters::ActiveCode() == png_filters::Code::Sse41) return MixRowSsse3(out, px, bg, n);
 #endif
-  if (out + 3 * n <= px) MixRow(out, px, bg, n);
-  else MixRowInPlace(out, px, bg, n);
+  MixRow(out, px, bg, n);
 }
 
 }  // namespace
