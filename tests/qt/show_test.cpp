@@ -1,7 +1,11 @@
 // ombrix show and ombrix script --show as a person runs them.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -47,6 +51,32 @@ TEST(OmbrixShow, WithoutADisplayItSaysSoAndEndsWithTwo) {
       EXPECT_EQ(r.code, 2) << command;
       EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
+  }
+}
+
+// Whether the process catches the signal yet (its handler is installed).
+bool Catches(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigCgt:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+  return false;
+}
+
+TEST(OmbrixShow, SigintAndSigtermEndItWithZero) {
+  const std::string frm = SavedForm();
+  for (const int signal : {SIGINT, SIGTERM}) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const char* argv[] = {kOmbrix.c_str(), "show", frm.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, kOmbrix.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Up once the form shows and the handler is in place; a few seconds at most.
+    for (int i = 0; i < 500 && !Catches(pid, signal); ++i) usleep(10000);
+    EXPECT_TRUE(Catches(pid, signal));
+    kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << signal;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << signal;
   }
 }
 
