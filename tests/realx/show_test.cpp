@@ -88,10 +88,10 @@ class ShowTest : public RealXTest {
     if (!HasFatalFailure()) MakeForm(Dir());
   }
 
-  // `ombrix show form.frm`, its form on the screen.
-  ChildProcess& Show() {
+  // `ombrix show FILE`, its form on the screen.
+  ChildProcess& Show(const std::string& file = "form.frm") {
     form_ = {};
-    ChildProcess& show = Start("show", {kOmbrix, "show", "form.frm"});
+    ChildProcess& show = Start("show", {kOmbrix, "show", file});
     const auto form = X().WaitForWindow("Form1", &show);
     EXPECT_TRUE(form) << "no window \"Form1\"";
     if (form) form_ = *form;
@@ -281,43 +281,33 @@ TEST_F(ShowTest, TheToursSavedFormShowsAsOnTheHeadlessDesktop) {
   ASSERT_EQ(tour.code, 0) << tour.out << xp::test::Slurp(Dir() / "tour.err");
   const xp::test::PngImage headless = xp::test::ReadPng((Dir() / "out/08-reloaded.png").string());
   ASSERT_EQ(headless.width, 320);
-  ChildProcess& show = Start("show", {kOmbrix, "show", "out/tour.frm"});
-  const auto form = X().WaitForWindow("Form1", &show);
-  ASSERT_TRUE(form) << show.Out();
-  ASSERT_EQ(std::pair(form->width, form->height), std::pair(320, 200));
+  ChildProcess& show = Show("out/tour.frm");
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_EQ(std::pair(form_.width, form_.height), std::pair(320, 200));
   // Play's symbol and see-through corner, the suns, the stretched and the
   // auto-sized pictures, the colour replacement, the form's face.
   const std::vector<std::pair<int32_t, int32_t>> points = {{40, 32},  {16, 16},  {120, 36}, {176, 36}, {76, 102},
                                                              {30, 80},  {162, 82}, {236, 88}, {300, 190}};
   const auto same = [&] {
-    const xp::platform::Surface s = X().Grab(form->x, form->y, 320, 200);
+    const xp::platform::Surface s = X().Grab(form_.x, form_.y, 320, 200);
     for (const auto& [x, y] : points)
       if (s.Row(y)[x] != headless.At(x, y)) return false;
     return true;
   };
   EXPECT_TRUE(WaitUntil(same, kPatience));
-  for (const auto& [x, y] : points)
-    EXPECT_EQ(X().Grab(form->x + x, form->y + y, 1, 1).Row(0)[0], headless.At(x, y)) << x << ", " << y;
+  for (const auto& [x, y] : points) EXPECT_EQ(Pixel(x, y), headless.At(x, y)) << x << ", " << y;
 
-  // Over, the tooltip of the resting pointer, pressed.
-  const auto symbol = [&] { return X().Grab(form->x + 40, form->y + 32, 1, 1).Row(0)[0]; };
-  ASSERT_TRUE(WaitUntil(
-      [&, step = 0]() mutable {
-        show.Pump();
-        if (show.HasLine("event Play.MouseEnter")) return true;
-        X().MovePointer(form->x + 30 + (step++ & 1), form->y + 28);
-        return false;
-      },
-      kPatience, 50ms));
-  EXPECT_TRUE(WaitUntil([&] { return symbol() == kOverSymbol; }, kPatience));
-  Keep("form-over", form->x, form->y, 320, 200);
+  // Over, the tooltip of the resting pointer, pressed (Play lies at 16, 16).
+  ASSERT_TRUE(Enter(show, "Play", 30, 28)) << show.Out();
+  EXPECT_TRUE(WaitForPixel(16 + kSymbolX, 16 + kSymbolY, kOverSymbol));
+  Keep("form-over", form_.x, form_.y, 320, 200);
   xp::platform::Surface tipPixels;
-  EXPECT_TRUE(WaitForTip(X(), show, form->id, tipPixels)) << "no tooltip";
-  Keep("form-tooltip", form->x, form->y, 320, 200);
+  EXPECT_TRUE(WaitForTip(X(), show, form_.id, tipPixels)) << "no tooltip";
+  Keep("form-tooltip", form_.x, form_.y, 320, 200);
   ASSERT_TRUE(X().Button(1, true));  // a press hides the tip
-  EXPECT_TRUE(WaitUntil([&] { return X().Grab(form->x + 22, form->y + 32, 1, 1).Row(0)[0] == kDownFace; }, kPatience));
-  EXPECT_TRUE(X().WaitForWindows([&](const std::vector<TopWindow>& all) { return Popups(all, form->id).empty(); }, &show));
-  Keep("form-pressed", form->x, form->y, 320, 200);
+  EXPECT_TRUE(WaitForPixel(16 + kFaceX, 16 + kFaceY, kDownFace));
+  EXPECT_TRUE(X().WaitForWindows([&](const std::vector<TopWindow>& all) { return Popups(all, form_.id).empty(); }, &show));
+  Keep("form-pressed", form_.x, form_.y, 320, 200);
   ASSERT_TRUE(X().Button(1, false));
   EXPECT_TRUE(show.WaitForLine("event Play.Click", kPatience)) << show.Out();
 }
