@@ -19,6 +19,13 @@ const std::string kOmbrix = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix";
 // the same time.
 const std::filesystem::path kDir =
     std::filesystem::path(OMBRIX_BINARY_DIR) / ("test-qt-show-" + std::to_string(::getpid()));
+// ... and gone with it.
+struct RemoveDirAtExit {
+  ~RemoveDirAtExit() {
+    std::error_code ec;
+    std::filesystem::remove_all(kDir, ec);
+  }
+} gRemoveDirAtExit;
 
 std::string Write(const std::string& name, const std::string& text) {
   std::filesystem::create_directories(kDir);

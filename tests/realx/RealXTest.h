@@ -38,14 +38,15 @@ class RealXTest : public ::testing::Test {
     if (!HasFailure()) std::filesystem::remove_all(dir_);
   }
 
-  // Runs a program on this test's server; it is stopped at the end of the
-  // test at the latest.
+  // Runs a program on this test's server, with more environment variables
+  // if given; it is stopped at the end of the test at the latest.
   xp::test::ChildProcess& Start(const std::string& name, std::vector<std::string> argv,
-                                const std::filesystem::path& workdir = {}) {
+                                const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {}) {
     xp::test::ChildOptions o;
     o.argv = std::move(argv);
     o.env = {{"DISPLAY", x_->Name()}, {"WAYLAND_DISPLAY", std::nullopt}, {"QT_QPA_PLATFORM", "xcb"}};
-    o.workdir = workdir.empty() ? dir_ : workdir;
+    o.env.insert(o.env.end(), env.begin(), env.end());
+    o.workdir = dir_;
     o.stderrFile = dir_ / (name + ".err");
     children_.emplace_back(name, std::make_unique<xp::test::ChildProcess>(o));
     xp::test::ChildProcess& c = *children_.back().second;

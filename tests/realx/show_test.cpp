@@ -80,6 +80,12 @@ std::optional<TopWindow> WaitForTip(XServer& x, ChildProcess& show, unsigned lon
   return tip;
 }
 
+// Points of the tour's form: Play's symbol and see-through corner, the suns,
+// the stretched and the auto-sized pictures, the colour replacement, the
+// form's face.
+const std::vector<std::pair<int32_t, int32_t>> kTourPoints = {{40, 32},  {16, 16},  {120, 36}, {176, 36}, {76, 102},
+                                                              {30, 80},  {162, 82}, {236, 88}, {300, 190}};
+
 class ShowTest : public RealXTest {
  protected:
   void SetUp() override {
@@ -88,10 +94,11 @@ class ShowTest : public RealXTest {
     if (!HasFatalFailure()) MakeForm(Dir());
   }
 
-  // `ombrix show form.frm`, its form on the screen.
-  ChildProcess& Show() {
+  // `ombrix show FILE`, its form on the screen.
+  ChildProcess& Show(const std::string& file = "form.frm",
+                     const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {}) {
     form_ = {};
-    ChildProcess& show = Start("show", {kOmbrix, "show", "form.frm"});
+    ChildProcess& show = Start("show", {kOmbrix, "show", file}, env);
     const auto form = X().WaitForWindow("Form1", &show);
     EXPECT_TRUE(form) << "no window \"Form1\"";
     if (form) form_ = *form;
@@ -115,16 +122,35 @@ class ShowTest : public RealXTest {
   // Moves onto the client point as a hand does, a pixel to and fro, until the
   // control has seen the pointer arrive (the first move only starts its
   // hover timer, a later one raises MouseEnter).
-  bool Enter(ChildProcess& show, const std::string& control, int32_t cx, int32_t cy) {
+  // At a scale, moves go from block to block (`stride` screen pixels).
+  bool Enter(ChildProcess& show, const std::string& control, int32_t cx, int32_t cy, int32_t stride = 1) {
     int step = 0;
     return WaitUntil(
         [&] {
           show.Pump();
           if (show.HasLine("event " + control + ".MouseEnter")) return true;
-          MoveTo(cx + (step++ & 1), cy);
+          MoveTo(cx + (step++ & 1) * stride, cy);
           return false;
         },
         kPatience, 50ms);
+  }
+  // The tour run on the headless desktop, as the demo runs it: out/tour.frm,
+  // and the screenshot of the form loaded again.
+  xp::test::PngImage RunTour() {
+    std::filesystem::create_directory_symlink(OMBRIX_SOURCE_DIR "/examples", Dir() / "examples");
+    const auto tour = xp::test::RunCommand("cd '" + Dir().string() + "' && '" + kOmbrix +
+                                           "' script examples/tour.txt 2>tour.err");
+    EXPECT_EQ(tour.code, 0) << tour.out << xp::test::Slurp(Dir() / "tour.err");
+    return xp::test::ReadPng((Dir() / "out/08-reloaded.png").string());
+  }
+  // The form's window shows the headless pixels at the tour's points, each
+  // `scale` times as large.
+  bool ShowsTourPoints(const xp::test::PngImage& headless, int32_t scale) {
+    const xp::platform::Surface s = X().Grab(form_.x, form_.y, 320 * scale, 200 * scale);
+    if (s.width != 320 * scale) return false;
+    for (const auto& [x, y] : kTourPoints)
+      if (s.Row(y * scale)[x * scale] != headless.At(x, y)) return false;
+    return true;
   }
   // The events the program printed, without the moves.
   static std::vector<std::string> Events(const ChildProcess& show) {
@@ -275,51 +301,57 @@ TEST_F(ShowTest, ASignalOrACloseEndsItWithStatusZero) {
 // The tour's form, as the demo shows it: the real window holds what the
 // headless desktop composed, and its button answers the pointer.
 TEST_F(ShowTest, TheToursSavedFormShowsAsOnTheHeadlessDesktop) {
-  std::filesystem::create_directory_symlink(OMBRIX_SOURCE_DIR "/examples", Dir() / "examples");
-  const auto tour = xp::test::RunCommand("cd '" + Dir().string() + "' && '" + kOmbrix +
-                                         "' script examples/tour.txt 2>tour.err");
-  ASSERT_EQ(tour.code, 0) << tour.out << xp::test::Slurp(Dir() / "tour.err");
-  const xp::test::PngImage headless = xp::test::ReadPng((Dir() / "out/08-reloaded.png").string());
+  const xp::test::PngImage headless = RunTour();
   ASSERT_EQ(headless.width, 320);
-  ChildProcess& show = Start("show", {kOmbrix, "show", "out/tour.frm"});
-  const auto form = X().WaitForWindow("Form1", &show);
-  ASSERT_TRUE(form) << show.Out();
-  ASSERT_EQ(std::pair(form->width, form->height), std::pair(320, 200));
-  // Play's symbol and see-through corner, the suns, the stretched and the
-  // auto-sized pictures, the colour replacement, the form's face.
-  const std::vector<std::pair<int32_t, int32_t>> points = {{40, 32},  {16, 16},  {120, 36}, {176, 36}, {76, 102},
-                                                             {30, 80},  {162, 82}, {236, 88}, {300, 190}};
-  const auto same = [&] {
-    const xp::platform::Surface s = X().Grab(form->x, form->y, 320, 200);
-    for (const auto& [x, y] : points)
-      if (s.Row(y)[x] != headless.At(x, y)) return false;
-    return true;
-  };
-  EXPECT_TRUE(WaitUntil(same, kPatience));
-  for (const auto& [x, y] : points)
-    EXPECT_EQ(X().Grab(form->x + x, form->y + y, 1, 1).Row(0)[0], headless.At(x, y)) << x << ", " << y;
+  ChildProcess& show = Show("out/tour.frm");
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_EQ(std::pair(form_.width, form_.height), std::pair(320, 200));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTourPoints(headless, 1); }, kPatience));
+  for (const auto& [x, y] : kTourPoints) EXPECT_EQ(Pixel(x, y), headless.At(x, y)) << x << ", " << y;
 
-  // Over, the tooltip of the resting pointer, pressed.
-  const auto symbol = [&] { return X().Grab(form->x + 40, form->y + 32, 1, 1).Row(0)[0]; };
-  ASSERT_TRUE(WaitUntil(
-      [&, step = 0]() mutable {
-        show.Pump();
-        if (show.HasLine("event Play.MouseEnter")) return true;
-        X().MovePointer(form->x + 30 + (step++ & 1), form->y + 28);
-        return false;
-      },
-      kPatience, 50ms));
-  EXPECT_TRUE(WaitUntil([&] { return symbol() == kOverSymbol; }, kPatience));
-  Keep("form-over", form->x, form->y, 320, 200);
+  // Over, the tooltip of the resting pointer, pressed (Play lies at 16, 16).
+  ASSERT_TRUE(Enter(show, "Play", 30, 28)) << show.Out();
+  EXPECT_TRUE(WaitForPixel(16 + kSymbolX, 16 + kSymbolY, kOverSymbol));
+  Keep("form-over", form_.x, form_.y, 320, 200);
   xp::platform::Surface tipPixels;
-  EXPECT_TRUE(WaitForTip(X(), show, form->id, tipPixels)) << "no tooltip";
-  Keep("form-tooltip", form->x, form->y, 320, 200);
+  EXPECT_TRUE(WaitForTip(X(), show, form_.id, tipPixels)) << "no tooltip";
+  Keep("form-tooltip", form_.x, form_.y, 320, 200);
   ASSERT_TRUE(X().Button(1, true));  // a press hides the tip
-  EXPECT_TRUE(WaitUntil([&] { return X().Grab(form->x + 22, form->y + 32, 1, 1).Row(0)[0] == kDownFace; }, kPatience));
-  EXPECT_TRUE(X().WaitForWindows([&](const std::vector<TopWindow>& all) { return Popups(all, form->id).empty(); }, &show));
-  Keep("form-pressed", form->x, form->y, 320, 200);
+  EXPECT_TRUE(WaitForPixel(16 + kFaceX, 16 + kFaceY, kDownFace));
+  EXPECT_TRUE(X().WaitForWindows([&](const std::vector<TopWindow>& all) { return Popups(all, form_.id).empty(); }, &show));
+  Keep("form-pressed", form_.x, form_.y, 320, 200);
   ASSERT_TRUE(X().Button(1, false));
   EXPECT_TRUE(show.WaitForLine("event Play.Click", kPatience)) << show.Out();
+}
+
+// At twice the density (Qt's scale factor 2) the pictures grow by whole
+// pixels: every 2 x 2 block of the window is one colour, the one the headless
+// desktop composed, and the pointer's screen pixels reach the control halved.
+TEST_F(ShowTest, AtTwiceTheDensityEachPixelBecomesATwoByTwoBlock) {
+  const xp::test::PngImage headless = RunTour();
+  ASSERT_EQ(headless.width, 320);
+  ChildProcess& show = Show("out/tour.frm", {{"QT_SCALE_FACTOR", "2"}});
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_EQ(std::pair(form_.width, form_.height), std::pair(640, 400));
+  EXPECT_TRUE(WaitUntil([&] { return ShowsTourPoints(headless, 2); }, kPatience));
+  const xp::platform::Surface s = X().Grab(form_.x, form_.y, 640, 400);
+  ASSERT_EQ(s.width, 640);
+  int blurred = 0;
+  for (int32_t y = 0; y < 400; y += 2)
+    for (int32_t x = 0; x < 640; x += 2) {
+      const uint32_t c = s.Row(y)[x];
+      blurred += s.Row(y)[x + 1] != c || s.Row(y + 1)[x] != c || s.Row(y + 1)[x + 1] != c;
+    }
+  EXPECT_EQ(blurred, 0) << "blocks of 2 x 2 pixels that are not one colour";
+  // The top-left screen pixel of a block is that form pixel (Qt rounds the
+  // others, so the right and the bottom half of a block count as the next).
+  ASSERT_TRUE(Enter(show, "Play", 60, 56, 2)) << show.Out();
+  EXPECT_TRUE(WaitForPixel(2 * (16 + kSymbolX), 2 * (16 + kSymbolY), kOverSymbol));
+  ASSERT_TRUE(X().Button(1, true));
+  ASSERT_TRUE(X().Button(1, false));
+  EXPECT_TRUE(show.WaitForLine("event Play.Click", kPatience)) << show.Out();
+  const std::string at = std::to_string(pointer_.first / 2 - 16) + " " + std::to_string(pointer_.second / 2 - 16);
+  EXPECT_TRUE(show.HasLine("event Play.MouseDown 1 0 " + at)) << show.Out();
 }
 
 }  // namespace

@@ -5,6 +5,11 @@
 #if OMBRIX_HAVE_QT
 #include <dlfcn.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
 #include "xpPicture/platform/runtime/Library.h"
 #endif
 
@@ -26,6 +31,23 @@ bool Find(void* lib, const char* name, F& fn) {
   return fn != nullptr;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's threads are detached: the last one (the bus connection's, stopped by
+// Qt's own exit handlers) may still be ending when the leak checker looks at
+// the threads, and reading the dynamic TLS of a thread that is going away
+// crashes it. The exit waits, at most a second, until they are gone.
+void WaitForOtherThreads() {
+  for (int i = 0; i < 200; ++i) {
+    std::error_code ec;
+    size_t threads = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/task", ec), end; !ec && it != end; it.increment(ec))
+      ++threads;
+    if (ec || threads <= 1) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+#endif
+
 // Null with the reason when the library or one of its entry points is missing.
 const QtBackend* LoadQt(std::string* why) {
   static QtBackend qt;
@@ -38,6 +60,11 @@ const QtBackend* LoadQt(std::string* why) {
     // when the sanitizers stand between the tool and the loader).
     const std::string path = xp::rt::LibraryFolder() + "/" OMBRIX_QT_LIBRARY;
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+#if defined(__SANITIZE_ADDRESS__)
+    // Registered before Qt makes its threads, so it runs after Qt's exit
+    // handlers have stopped them.
+    if (lib) std::atexit(WaitForOtherThreads);
+#endif
     if (!lib) {
       const char* e = dlerror();
       error = std::string("cannot load the desktop backend: ") + (e ? e : path);
