@@ -8,6 +8,12 @@ install(TARGETS OmbrixPicture EXPORT OmbrixPictureTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The man page, compressed as Debian keeps them (-n: the same bytes each build).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ombrix.1.gz
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.1 > ${CMAKE_BINARY_DIR}/ombrix.1.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.1 VERBATIM)
+add_custom_target(ombrix_man ALL DEPENDS ${CMAKE_BINARY_DIR}/ombrix.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture/xpPicture
   FILES_MATCHING PATTERN "*.h")
