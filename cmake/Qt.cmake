@@ -12,4 +12,5 @@ add_dependencies(ombrix OmbrixPictureQt)
 target_link_libraries(ombrix PRIVATE ${CMAKE_DL_LIBS})
 target_compile_definitions(ombrix PRIVATE OMBRIX_HAVE_QT=1
   OMBRIX_QT_LIBRARY="$<TARGET_SONAME_FILE_NAME:OmbrixPictureQt>")
-install(TARGETS OmbrixPictureQt LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The tool loads the backend by its soname: no link name is installed.
+install(TARGETS OmbrixPictureQt LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qt NAMELINK_SKIP)
