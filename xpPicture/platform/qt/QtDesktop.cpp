@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -64,6 +65,14 @@ struct QtState {
   bool resync = false;  // asked for while a pass ran (a modal loop inside a paint)
   std::chrono::steady_clock::time_point start;
   std::map<HWND, std::unique_ptr<MirrorWindow>> natives;
+  // Windows shown inside a widget of the application: the host, and the
+  // view that the host owns (Qt deletes it with the host).
+  struct Hosted {
+    QPointer<QWidget> host;
+    QPointer<MirrorWindow> view;
+  };
+  std::map<HWND, Hosted> hosted;
+  bool postRoutine = false;
   std::vector<HWND> order;  // visible top-level windows, bottom first, as last shown
   std::unique_ptr<QTimer> timer;
   uint64_t armedDue = 0;
@@ -161,12 +170,14 @@ void MakeOpaque(Surface& s, const RECT& r) {
 
 class MirrorWindow : public QWidget {
  public:
-  MirrorWindow(HWND h, bool framed)
-      : QWidget(nullptr, framed ? Qt::Window
-                                : Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                      Qt::WindowDoesNotAcceptFocus),
+  MirrorWindow(HWND h, bool framed, QWidget* host = nullptr)
+      : QWidget(host, host     ? Qt::Widget
+                      : framed ? Qt::Window
+                               : Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                     Qt::WindowDoesNotAcceptFocus),
         hwnd(h),
-        framed(framed) {
+        framed(framed),
+        hosted(host != nullptr) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);
@@ -181,6 +192,19 @@ class MirrorWindow : public QWidget {
 
   const HWND hwnd;
   const bool framed;
+  const bool hosted;
+
+  // The window takes the host's place on the screen and its size.
+  void FollowHost() {
+    QWidget* host = parentWidget();
+    if (!host) return;
+    const QRect g(host->mapToGlobal(QPoint(0, 0)), host->size());
+    RECT r{0, 0, 0, 0};
+    GetWindowRect(hwnd, &r);
+    if (r.left != g.x() || r.top != g.y() || r.right - r.left != g.width() || r.bottom - r.top != g.height())
+      SetWindowPos(hwnd, 0, g.x(), g.y(), g.width(), g.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (geometry() != QRect(QPoint(0, 0), g.size())) setGeometry(QRect(QPoint(0, 0), g.size()));
+  }
   Surface composed;  // the window as the core composes it; painted from its own memory
   QRect applied;     // the geometry last given to the native window
   WindowRegionRef region;
@@ -247,6 +271,7 @@ class MirrorWindow : public QWidget {
   }
 
   void closeEvent(QCloseEvent* e) override {
+    if (hosted) return QWidget::closeEvent(e);
     // The form decides; the presenter hides the window when it is unloaded.
     e->ignore();
     SendMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -292,6 +317,11 @@ class MirrorWindow : public QWidget {
   bool doubleClicked = false;
 
   POINT ScreenPoint(const QPointF& local) const {
+    if (hosted) {
+      const QPoint origin = mapToGlobal(QPoint(0, 0));
+      return {origin.x() + static_cast<int32_t>(std::floor(local.x())),
+              origin.y() + static_cast<int32_t>(std::floor(local.y()))};
+    }
     RECT r{0, 0, 0, 0};
     GetWindowRect(hwnd, &r);
     return {r.left + static_cast<int32_t>(std::floor(local.x())), r.top + static_cast<int32_t>(std::floor(local.y()))};
@@ -299,8 +329,10 @@ class MirrorWindow : public QWidget {
 
   void PointerFrom(const QMouseEvent& e) {
     QtState& s = Q();
+    // A host moves with its window without telling its children.
+    if (hosted) FollowHost();
     POINT p = ScreenPoint(e.position());
-    if (s.useGlobal) {
+    if (s.useGlobal && !hosted) {
       const QPoint g = e.globalPosition().toPoint();
       p = {g.x(), g.y()};
     }
@@ -312,7 +344,7 @@ class MirrorWindow : public QWidget {
 
   // The person moved or sized the form: the form follows (its Resize runs).
   void Follow() {
-    if (!framed || Q().syncing || !isVisible()) return;
+    if (!framed || hosted || Q().syncing || !isVisible()) return;
     const QRect g = geometry();
     if (g == applied) return;
     applied = g;
@@ -384,12 +416,37 @@ class MirrorWindow : public QWidget {
   }
 };
 
+// A host that is shown, hidden, moved or sized has its window presented again.
+class HostWatcher : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+        Schedule();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+HostWatcher& Watcher() {
+  static HostWatcher watcher;
+  return watcher;
+}
+
 void ApplyCursor() {
   QtState& s = Q();
   const HWND root = GetRootWindow(WindowFromPoint(core::Pointer()));
-  auto it = s.natives.find(root);
-  if (it == s.natives.end()) return;
-  MirrorWindow& n = *it->second;
+  MirrorWindow* view = nullptr;
+  if (auto it = s.natives.find(root); it != s.natives.end()) view = it->second.get();
+  else if (auto h = s.hosted.find(root); h != s.hosted.end()) view = h->second.view;
+  if (!view) return;
+  MirrorWindow& n = *view;
   const int16_t shape = core::PointerShape();
   const PictureRef icon = shape == 99 ? core::PointerIcon() : nullptr;
   if (shape == n.cursorShape && icon == n.cursorIcon) return;
@@ -413,9 +470,38 @@ void ArmTimer() {
   s.timer->start(static_cast<int>(std::min<uint64_t>(due > now ? due - now : 0, 1u << 30)));
 }
 
+// Shows a hosted window inside its host.
+void PresentHosted(HWND h, QtState::Hosted& hosted) {
+  QWidget* host = hosted.host;
+  if (!host) return;
+  if (!hosted.view) {
+    hosted.view = new MirrorWindow(h, true, host);
+    host->setFocusProxy(hosted.view);
+  }
+  MirrorWindow& n = *hosted.view;
+  const bool enabled = IsWindowEnabled(h);
+  if (n.isEnabled() != enabled) n.setEnabled(enabled);
+  if (!IsWindowVisible(h) || !host->isVisible()) {
+    if (n.isVisible()) n.hide();
+    return;
+  }
+  n.FollowHost();
+  if (const WindowRegionRef region = GetWindowRgn(h); region != n.region) {
+    n.region = region;
+    if (region) n.setMask(RegionOf(*region));
+    else n.clearMask();
+  }
+  for (const RECT& d : core::PresentWindow(h, n.composed)) {
+    MakeOpaque(n.composed, d);
+    n.update(QRect(d.left, d.top, d.right - d.left, d.bottom - d.top));
+  }
+  if (!n.isVisible()) n.show();
+}
+
 // Shows one top-level window as the core has it.
 void Present(HWND h) {
   QtState& s = Q();
+  if (auto hosted = s.hosted.find(h); hosted != s.hosted.end()) return PresentHosted(h, hosted->second);
   RECT r{0, 0, 0, 0};
   GetWindowRect(h, &r);
   const QRect g(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -478,6 +564,14 @@ void Sync() {
     it->second->hide();
     it->second.release()->deleteLater();
     it = s.natives.erase(it);
+  }
+  for (auto it = s.hosted.begin(); it != s.hosted.end();) {
+    if (IsWindow(it->first) && it->second.host) {
+      ++it;
+      continue;
+    }
+    if (it->second.view) it->second.view->deleteLater();
+    it = s.hosted.erase(it);
   }
   const std::vector<HWND> tops = GetTopLevelWindows();
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) Present(*it);
@@ -599,6 +693,14 @@ bool StartDesktop(std::string* why) {
     static char name[] = "ombrix";
     static char* argv[] = {name, nullptr};
     s.ownApp = std::make_unique<QApplication>(argc, argv);
+  } else if (!s.postRoutine) {
+    // The application's own QApplication: the desktop stops before it goes
+    // (its windows are Qt's widgets).
+    s.postRoutine = true;
+    qAddPostRoutine([] {
+      Q().postRoutine = false;
+      StopDesktop();
+    });
   }
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) {
@@ -633,6 +735,8 @@ void StopDesktop() {
   s.running = false;
   for (auto& [h, n] : s.natives) n->hide();
   s.natives.clear();
+  for (auto& [h, hosted] : s.hosted) delete hosted.view.data();
+  s.hosted.clear();
   s.order.clear();
   s.timer.reset();
   s.signalNotifier.reset();
@@ -694,8 +798,34 @@ void QuitOnSignals() {
 }
 
 QWidget* NativeWindow(HWND window) {
-  auto it = Q().natives.find(window);
-  return it == Q().natives.end() ? nullptr : it->second.get();
+  QtState& s = Q();
+  if (auto h = s.hosted.find(window); h != s.hosted.end()) return h->second.view;
+  auto it = s.natives.find(window);
+  return it == s.natives.end() ? nullptr : it->second.get();
+}
+
+void HostWindow(HWND window, QWidget* host) {
+  QtState& s = Q();
+  auto it = s.hosted.find(window);
+  if (it != s.hosted.end()) {
+    if (it->second.host == host) return;
+    if (it->second.host && it->second.host->focusProxy() == it->second.view) it->second.host->setFocusProxy(nullptr);
+    if (it->second.host) it->second.host->removeEventFilter(&Watcher());
+    delete it->second.view.data();
+    s.hosted.erase(it);
+  }
+  if (host) {
+    // The window's own native window goes; the host shows it from now on.
+    if (auto n = s.natives.find(window); n != s.natives.end()) {
+      n->second->hide();
+      n->second.release()->deleteLater();
+      s.natives.erase(n);
+      s.order.erase(std::remove(s.order.begin(), s.order.end(), window), s.order.end());
+    }
+    s.hosted[window].host = host;
+    host->installEventFilter(&Watcher());
+  }
+  Schedule();
 }
 
 }  // namespace xp::platform::qt

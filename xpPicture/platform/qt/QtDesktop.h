@@ -35,4 +35,12 @@ void QuitOnSignals();
 // for programs that place the window themselves).
 QWidget* NativeWindow(HWND window);
 
+// Shows a top-level window inside `host` (a widget of the application)
+// instead of as a window of its own: the window keeps the host's place on
+// the screen and its size, shows while both are visible, and the host's
+// input reaches it through the core's routing as any native window's does.
+// A null host gives the window back its own native window. The host must
+// outlive the hosting or end it first.
+void HostWindow(HWND window, QWidget* host);
+
 }  // namespace xp::platform::qt
