@@ -20,6 +20,15 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/
   COMPONENT dev FILES_MATCHING PATTERN "*.h")
 install(EXPORT OmbrixPictureTargets NAMESPACE OmbrixPicture::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture COMPONENT dev)
+# The Qt widgets: find_package(OmbrixPicture COMPONENTS Widgets), target
+# OmbrixPicture::Widgets. The library is the Qt package's, its link name and
+# targets the -dev package's.
+if(TARGET OmbrixPictureWidgets)
+  install(TARGETS OmbrixPictureWidgets EXPORT OmbrixPictureWidgetsTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qt NAMELINK_COMPONENT dev)
+  install(EXPORT OmbrixPictureWidgetsTargets NAMESPACE OmbrixPicture::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture COMPONENT dev)
+endif()
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPictureConfig.cmake.in
   ${CMAKE_BINARY_DIR}/OmbrixPictureConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)

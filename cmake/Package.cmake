@@ -54,9 +54,13 @@ if(OMBRIX_QT)
   set(CPACK_DEBIAN_QT_PACKAGE_NAME libombrixpicture-qt${PROJECT_VERSION_MAJOR})
   set(CPACK_DEBIAN_QT_PACKAGE_SECTION libs)
   set(CPACK_COMPONENT_QT_DEPENDS runtime)
-  set(CPACK_COMPONENT_QT_DESCRIPTION "Qt 6 desktop of the OmbrixPicture library
-The Qt 6 backend of the library's desktop, which shows its forms in real
-windows (ombrix show).")
+  set(CPACK_COMPONENT_QT_DESCRIPTION "Qt 6 widgets and desktop of the OmbrixPicture library
+The Qt widgets PictureWidget (one picture control in any Qt layout) and
+FormWidget (a saved form), the Qt Designer plugin that places the control
+on a form, and the Qt 6 backend of the library's desktop, which shows its
+forms in real windows (ombrix show).")
+  # The widgets' targets in -dev need their library and Qt's headers.
+  set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "${CPACK_DEBIAN_QT_PACKAGE_NAME}, qt6-base-dev")
   # `ombrix show` and `script --show` need the Qt desktop; the rest does not.
   set(CPACK_DEBIAN_TOOL_PACKAGE_SUGGESTS ${CPACK_DEBIAN_QT_PACKAGE_NAME})
 endif()

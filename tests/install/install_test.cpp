@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/CMakeProject.h"
 #include "tests/common/TestCommand.h"
 
 namespace fs = std::filesystem;
@@ -67,10 +68,9 @@ TEST_F(InstallTest, InstallsHeadersLibraryPackageAndTool) {
 TEST_F(InstallTest, ConsumerThroughFindPackage) {
   ASSERT_EQ(install_.code, 0) << install_.out;
   const fs::path build = root_ / "cmake-consumer";
-  const auto conf = Shell(std::string("'") + OMBRIX_CMAKE + "' -S '" + OMBRIX_SOURCE_DIR + "/tests/install/consumer' -B " +
-                        Q(build) + " -DCMAKE_PREFIX_PATH=" + Q(prefix_) + " -DCMAKE_CXX_COMPILER='" + OMBRIX_CXX + "'");
-  ASSERT_EQ(conf.code, 0) << conf.out;
-  const auto make = Shell(std::string("'") + OMBRIX_CMAKE + "' --build " + Q(build));
+  const auto make = xp::test::BuildCMakeProject(OMBRIX_CMAKE, OMBRIX_CXX,
+                                                std::string(OMBRIX_SOURCE_DIR) + "/tests/install/consumer", build,
+                                                prefix_.string());
   ASSERT_EQ(make.code, 0) << make.out;
   const auto run = Shell(Consumer(build / "consumer"));
   EXPECT_EQ(run.code, 0) << run.out;

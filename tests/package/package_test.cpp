@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/CMakeProject.h"
 #include "tests/common/TestCommand.h"
 
 namespace fs = std::filesystem;
@@ -36,7 +37,8 @@ const std::string kVersion = OMBRIX_PROJECT_VERSION;
 struct Expected {
   std::string package;
   std::vector<std::string> depends;  // parts of the Depends field
-  std::vector<std::string> files;    // paths below /usr, "LIBDIR/" for the library folder
+  // paths below /usr, "LIBDIR/" for the library folder, "*/" for any folder
+  std::vector<std::string> files;
 };
 
 std::vector<Expected> ExpectedPackages() {
@@ -46,13 +48,15 @@ std::vector<Expected> ExpectedPackages() {
       {"libombrixpicture-dev",
        {"libombrixpicture2 (= " + kVersion + ")"},
        {"include/OmbrixPicture/xpPicture/control/xpPicture.h", "LIBDIR/libOmbrixPicture.so",
-        "LIBDIR/pkgconfig/OmbrixPicture.pc", "LIBDIR/cmake/OmbrixPicture/OmbrixPictureConfig.cmake"}},
+        "LIBDIR/pkgconfig/OmbrixPicture.pc", "LIBDIR/cmake/OmbrixPicture/OmbrixPictureConfig.cmake",
+        "include/OmbrixPicture/xpPicture/widgets/PictureWidget.h"}},
       {"ombrix", {"libombrixpicture2 (= " + kVersion + ")", "libc6 (>= "}, {"bin/ombrix", "share/man/man1/ombrix.1.gz"}},
   };
   if (OMBRIX_PACKAGE_QT)
     e.push_back({"libombrixpicture-qt2",
                  {"libombrixpicture2 (= " + kVersion + ")", "libqt6widgets6", "libqt6core6"},
-                 {"LIBDIR/libOmbrixPictureQt.so.2"}});
+                 {"LIBDIR/libOmbrixPictureQt.so.2", "LIBDIR/libOmbrixPictureWidgets.so.2",
+                  "*/qt6/plugins/designer/libOmbrixPictureDesigner.so"}});
   return e;
 }
 
@@ -109,8 +113,11 @@ TEST_F(PackageTest, ControlDataNamesVersionsDependencies) {
     EXPECT_EQ(ReadFile(tree_ / "usr/share/doc" / e.package / "copyright"), licence);
     const std::string contents = Shell("dpkg-deb -c " + Q(debs_[e.package])).out;
     for (std::string f : e.files) {
-      if (f.rfind("LIBDIR/", 0) == 0) f = (libdir_ / f.substr(7)).string();
-      EXPECT_NE(contents.find(" ./usr/" + f), std::string::npos) << f << " in\n" << contents;
+      if (f.rfind("LIBDIR/", 0) == 0) f = " ./usr/" + (libdir_ / f.substr(7)).string();
+      else if (f.rfind("*/", 0) == 0) f = f.substr(1);
+      else f = " ./usr/" + f;
+      const bool listed = contents.find(f + "\n") != std::string::npos || contents.find(f + " -> ") != std::string::npos;
+      EXPECT_TRUE(listed) << f << " in\n" << contents;
     }
   }
   // The shared library's own files are in its package only.
@@ -130,10 +137,9 @@ TEST_F(PackageTest, UnpackedToolAndConsumerRun) {
   EXPECT_EQ(Shell("gzip -t " + Q(usr / "share/man/man1/ombrix.1.gz")).code, 0);
   // The consumer program, through the packaged CMake package.
   const fs::path build = root_ / "consumer";
-  const auto conf = Shell(std::string("'") + OMBRIX_CMAKE + "' -S '" + OMBRIX_SOURCE_DIR + "/tests/install/consumer' -B " +
-                          Q(build) + " -DCMAKE_PREFIX_PATH=" + Q(usr) + " -DCMAKE_CXX_COMPILER='" + OMBRIX_CXX + "'");
-  ASSERT_EQ(conf.code, 0) << conf.out;
-  const auto make = Shell(std::string("'") + OMBRIX_CMAKE + "' --build " + Q(build));
+  const auto make = xp::test::BuildCMakeProject(OMBRIX_CMAKE, OMBRIX_CXX,
+                                                std::string(OMBRIX_SOURCE_DIR) + "/tests/install/consumer", build,
+                                                usr.string());
   ASSERT_EQ(make.code, 0) << make.out;
   const auto run = Shell(Program(build / "consumer"));
   EXPECT_EQ(run.code, 0) << run.out;
@@ -143,6 +149,48 @@ TEST_F(PackageTest, UnpackedToolAndConsumerRun) {
   EXPECT_EQ(Shell(pkgConfig + "--modversion OmbrixPicture").out, kVersion + "\n");
   const auto flags = Shell(pkgConfig + "--cflags --libs OmbrixPicture");
   EXPECT_EQ(flags.out.rfind("-I" + (usr / libdir_ / "pkgconfig").string(), 0), 0u) << flags.out;
+}
+
+// The examples, built against the unpacked packages as a developer's own
+// project would be, and run (the Qt ones on Qt's offscreen platform).
+TEST_F(PackageTest, ExamplesBuildAndRunAgainstTheUnpackedTree) {
+  ASSERT_EQ(cpack_.code, 0) << cpack_.out;
+  ASSERT_EQ(unpack_.code, 0) << unpack_.out;
+  const fs::path usr = tree_ / "usr";
+  const fs::path examples = fs::path(OMBRIX_SOURCE_DIR) / "examples";
+  auto build = [&](const std::string& name) {
+    const auto r = xp::test::BuildCMakeProject(OMBRIX_CMAKE, OMBRIX_CXX, examples / name, root_ / name, usr.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    return r.code == 0;
+  };
+  // Colours as ImageMagick reads them, the oracle.
+  const std::string png = std::string(OMBRIX_PNGSUITE_DIR) + "/basn2c08.png";
+  const std::string oracle = Shell("convert '" + png + "' -format '#%[hex:p{0,0}] #%[hex:p{5,7}]' info:").out;
+  ASSERT_EQ(oracle.size(), 15u) << oracle;
+  if (build("decode_png")) {
+    const auto r = Shell(Program(root_ / "decode_png/decode_png") + " '" + png + "' 0 0 5 7 32 0");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, png + ": 32 x 32 pixels\n(0, 0) = " + oracle.substr(0, 7) + "\n(5, 7) = " + oracle.substr(8) +
+                         "\n(32, 0) outside\n");
+    EXPECT_EQ(Shell(Program(root_ / "decode_png/decode_png") + " /nonexistent.png").code, 1);
+  }
+  if (!OMBRIX_PACKAGE_QT) return;
+  // The widgets' library finds the Qt desktop beside it where the loader
+  // looks (an installed package); in the unpacked tree it is told where.
+  const std::string offscreen = "QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=" + Q(usr / libdir_) + " ";
+  if (build("qt_pictures")) {
+    const auto r = Shell(offscreen + Program(root_ / "qt_pictures/qt_pictures") + " --quit");
+    EXPECT_EQ(r.code, 0) << r.out;
+    // the 64 x 32 picture in a fixed border of 2 pixels
+    EXPECT_NE(r.out.find("qt_pictures: window up, first control 68 x 36\n"), std::string::npos) << r.out;
+  }
+  if (build("qt_designer")) {
+    const auto r = Shell(offscreen + Program(root_ / "qt_designer/qt_designer") + " '" + png + "' --quit");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("qt_designer: Point at the picture, picture 32 x 32, tooltip \"A control placed in Designer\"\n"),
+              std::string::npos)
+        << r.out;
+  }
 }
 
 }  // namespace
