@@ -23,7 +23,7 @@ install(EXPORT OmbrixPictureTargets NAMESPACE OmbrixPicture::
 # The Qt widgets: find_package(OmbrixPicture COMPONENTS Widgets), target
 # OmbrixPicture::Widgets. The library is the Qt package's, its link name and
 # targets the -dev package's.
-if(TARGET OmbrixPictureWidgets)
+if(OMBRIX_QT)
   install(TARGETS OmbrixPictureWidgets EXPORT OmbrixPictureWidgetsTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qt NAMELINK_COMPONENT dev)
   install(EXPORT OmbrixPictureWidgetsTargets NAMESPACE OmbrixPicture::
@@ -42,3 +42,7 @@ file(RELATIVE_PATH OMBRIX_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${
 string(REGEX REPLACE "/$" "" OMBRIX_PC_TO_PREFIX "${OMBRIX_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPicture.pc.in ${CMAKE_BINARY_DIR}/OmbrixPicture.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixPicture.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+if(OMBRIX_QT)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPictureWidgets.pc.in ${CMAKE_BINARY_DIR}/OmbrixPictureWidgets.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/OmbrixPictureWidgets.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+endif()

@@ -4,3 +4,6 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
   OMBRIX_CXX="${CMAKE_CXX_COMPILER}"
   OMBRIX_PKG_CONFIG="${PKG_CONFIG_EXECUTABLE}")
 add_dependencies(${TEST_TARGET} OmbrixPicture ombrix)
+if(OMBRIX_QT)
+  add_dependencies(${TEST_TARGET} OmbrixPictureWidgets OmbrixPictureDesigner)
+endif()

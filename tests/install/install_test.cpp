@@ -45,6 +45,31 @@ class InstallTest : public ::testing::Test {
       if (e.path().filename() == name) return e.path();
     return {};
   }
+  // Configures and builds a consumer folder of tests/install against the prefix.
+  static Result BuildWithCMake(const std::string& folder) {
+    return xp::test::BuildCMakeProject(OMBRIX_CMAKE, OMBRIX_CXX,
+                                       std::string(OMBRIX_SOURCE_DIR) + "/tests/install/" + folder, root_ / folder,
+                                       prefix_.string());
+  }
+  // Compiles one source file of tests/install with the flags of a .pc file.
+  static Result BuildWithPkgConfig(const std::string& module, const std::string& source, const fs::path& exe) {
+    const fs::path pc = Find(module + ".pc");
+    if (pc.empty()) return {-1, module + ".pc is not installed"};
+    const std::string env = "PKG_CONFIG_PATH=" + Q(pc.parent_path()) + " ";
+    const auto flags = Shell(env + "'" + OMBRIX_PKG_CONFIG + "' --cflags --libs " + module);
+    if (flags.code != 0) return flags;
+    // the flags point into the prefix the files were installed to
+    if (flags.out.find(prefix_.string()) == std::string::npos) return {-1, "flags outside the prefix: " + flags.out};
+    const auto libdir = Shell(env + "'" + OMBRIX_PKG_CONFIG + "' --variable=libdir " + module);
+    if (libdir.code != 0) return libdir;
+    const std::string lib = libdir.out.substr(0, libdir.out.find('\n'));
+    const std::string compile = std::string("'") + OMBRIX_CXX + "' -fPIC '" + OMBRIX_SOURCE_DIR + "/tests/install/" +
+                                source + "' -o " + Q(exe) + " $(" + env + "'" + OMBRIX_PKG_CONFIG + "' --cflags --libs " +
+                                module + ") -Wl,-rpath,'" + lib + "'";
+    Result cc = Shell(compile);
+    cc.out = compile + "\n" + cc.out;
+    return cc;
+  }
   static inline fs::path root_, prefix_;
   static inline Result install_;
 };
@@ -67,35 +92,47 @@ TEST_F(InstallTest, InstallsHeadersLibraryPackageAndTool) {
 
 TEST_F(InstallTest, ConsumerThroughFindPackage) {
   ASSERT_EQ(install_.code, 0) << install_.out;
-  const fs::path build = root_ / "cmake-consumer";
-  const auto make = xp::test::BuildCMakeProject(OMBRIX_CMAKE, OMBRIX_CXX,
-                                                std::string(OMBRIX_SOURCE_DIR) + "/tests/install/consumer", build,
-                                                prefix_.string());
+  const auto make = BuildWithCMake("consumer");
   ASSERT_EQ(make.code, 0) << make.out;
-  const auto run = Shell(Consumer(build / "consumer"));
+  const auto run = Shell(Consumer(root_ / "consumer/consumer"));
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out, kExpected);
 }
 
 TEST_F(InstallTest, ConsumerThroughPkgConfig) {
   ASSERT_EQ(install_.code, 0) << install_.out;
-  const fs::path pc = Find("OmbrixPicture.pc");
-  ASSERT_FALSE(pc.empty());
-  const std::string env = "PKG_CONFIG_PATH=" + Q(pc.parent_path()) + " ";
-  const auto flags = Shell(env + "'" + OMBRIX_PKG_CONFIG + "' --cflags --libs OmbrixPicture");
-  ASSERT_EQ(flags.code, 0) << flags.out;
-  // the flags point into the prefix the files were installed to
-  EXPECT_NE(flags.out.find(prefix_.string()), std::string::npos) << flags.out;
-  const auto libdir = Shell(env + "'" + OMBRIX_PKG_CONFIG + "' --variable=libdir OmbrixPicture");
-  ASSERT_EQ(libdir.code, 0);
-  std::string lib = libdir.out.substr(0, libdir.out.find('\n'));
   const fs::path exe = root_ / "pc-consumer";
-  const std::string compile = std::string("'") + OMBRIX_CXX + "' '" + OMBRIX_SOURCE_DIR +
-                              "/tests/install/consumer/main.cpp' -o " + Q(exe) + " $(" + env + "'" +
-                              OMBRIX_PKG_CONFIG + "' --cflags --libs OmbrixPicture) -Wl,-rpath,'" + lib + "'";
-  const auto cc = Shell(compile);
-  ASSERT_EQ(cc.code, 0) << compile << "\n" << cc.out;
+  const auto cc = BuildWithPkgConfig("OmbrixPicture", "consumer/main.cpp", exe);
+  ASSERT_EQ(cc.code, 0) << cc.out;
   const auto run = Shell(Consumer(exe));
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out, kExpected);
+}
+
+// A Qt application with PictureWidget in a layout, on Qt's offscreen platform.
+constexpr const char* kWidgetsExpected = "#ff0000 stretch=1\n";
+static std::string Offscreen(const fs::path& exe) { return "QT_QPA_PLATFORM=offscreen " + Consumer(exe) + " 2>/dev/null"; }
+
+TEST_F(InstallTest, QtApplicationWithPictureWidgetThroughFindPackage) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  EXPECT_TRUE(fs::exists(prefix_ / "include/OmbrixPicture/xpPicture/widgets/PictureWidget.h"));
+  // The Designer plugin below the prefix, in Qt's own layout of its plugin folder.
+  const fs::path plugin = Find("libOmbrixPictureDesigner.so");
+  ASSERT_FALSE(plugin.empty());
+  EXPECT_EQ(plugin.parent_path().filename(), "designer");
+  const auto make = BuildWithCMake("widgets-consumer");
+  ASSERT_EQ(make.code, 0) << make.out;
+  const auto run = xp::test::RunCommand(Offscreen(root_ / "widgets-consumer/widgets-consumer"));
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, kWidgetsExpected);
+}
+
+TEST_F(InstallTest, QtApplicationWithPictureWidgetThroughPkgConfig) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  const fs::path exe = root_ / "pc-widgets-consumer";
+  const auto cc = BuildWithPkgConfig("OmbrixPictureWidgets", "widgets-consumer/main.cpp", exe);
+  ASSERT_EQ(cc.code, 0) << cc.out;
+  const auto run = xp::test::RunCommand(Offscreen(exe));
+  EXPECT_EQ(run.code, 0) << run.out;
+  EXPECT_EQ(run.out, kWidgetsExpected);
 }

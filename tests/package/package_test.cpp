@@ -52,11 +52,15 @@ std::vector<Expected> ExpectedPackages() {
         "include/OmbrixPicture/xpPicture/widgets/PictureWidget.h"}},
       {"ombrix", {"libombrixpicture2 (= " + kVersion + ")", "libc6 (>= "}, {"bin/ombrix", "share/man/man1/ombrix.1.gz"}},
   };
-  if (OMBRIX_PACKAGE_QT)
+  if (OMBRIX_PACKAGE_QT) {
+    for (const char* f : {"LIBDIR/libOmbrixPictureWidgets.so", "LIBDIR/pkgconfig/OmbrixPictureWidgets.pc",
+                          "LIBDIR/cmake/OmbrixPicture/OmbrixPictureWidgetsTargets.cmake"})
+      e[1].files.push_back(f);
     e.push_back({"libombrixpicture-qt2",
                  {"libombrixpicture2 (= " + kVersion + ")", "libqt6widgets6", "libqt6core6"},
                  {"LIBDIR/libOmbrixPictureQt.so.2", "LIBDIR/libOmbrixPictureWidgets.so.2",
                   "*/qt6/plugins/designer/libOmbrixPictureDesigner.so"}});
+  }
   return e;
 }
 

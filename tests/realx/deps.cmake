@@ -13,3 +13,11 @@ target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_SHOW=$<BOOL:${OMB
 # libpng reads the headless desktop's screenshots back.
 pkg_check_modules(REALX_LIBPNG REQUIRED IMPORTED_TARGET libpng)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::REALX_LIBPNG)
+# A Qt application with two PictureWidgets in a layout.
+if(OMBRIX_QT)
+  add_executable(realx_widgets_app ${CMAKE_CURRENT_LIST_DIR}/widgets/app.cpp)
+  target_link_libraries(realx_widgets_app PRIVATE OmbrixPictureWidgets Qt6::Widgets)
+  set_target_properties(realx_widgets_app PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-components)
+  add_dependencies(${TEST_TARGET} realx_widgets_app)
+  target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_WIDGETS_APP="$<TARGET_FILE:realx_widgets_app>")
+endif()

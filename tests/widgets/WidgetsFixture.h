@@ -43,6 +43,14 @@ inline QImage Solid(int w, int h, QColor c) {
   return img;
 }
 
+inline bool SamePixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) return false;
+  return true;
+}
+
 // The colour at the middle of what a widget shows.
 inline QColor Middle(QWidget& w) {
   const QImage shot = w.grab().toImage();

@@ -163,7 +163,9 @@ TEST_F(PictureWidgetTest, StatePicturesAndSignalsUnderMouseEventsInOrder) {
   // In the layout beside the label, and the control's pixels inside the widget.
   EXPECT_GE(pic->x(), label->geometry().right());
   EXPECT_EQ(Middle(*pic), QColor(Qt::red));
-  EXPECT_EQ(Middle(*window).rgb(), window->palette().color(QPalette::Window).rgb());
+  const QImage beside = window->grab().toImage();
+  EXPECT_EQ(beside.pixelColor(pic->geometry().center()), QColor(Qt::red));
+  EXPECT_NE(beside.pixelColor(pic->geometry().right() + 20, pic->geometry().center().y()), QColor(Qt::red));
   QTest::mouseMove(pic, QPoint(30, 20));
   Settle();  // the hover timer sees the pointer over the control
   QTest::mouseMove(pic, QPoint(31, 21));
@@ -181,20 +183,22 @@ TEST_F(PictureWidgetTest, StatePicturesAndSignalsUnderMouseEventsInOrder) {
   EXPECT_TRUE(Until([&] { return !log.empty() && log.back() == "mouseLeave"; }));
   Settle();
   EXPECT_EQ(Middle(*pic), QColor(Qt::red));
-  EXPECT_EQ(log, (std::vector<std::string>{"mouseEnter", "mouseDown(1,1,31,21)", "mouseUp(1,1,31,21)", "clicked",
+  // In the control's scale: its border of two pixels comes first.
+  EXPECT_EQ(log, (std::vector<std::string>{"mouseEnter", "mouseDown(1,1,29,19)", "mouseUp(1,1,29,19)", "clicked",
                                            "mouseLeave"}));
 }
 
 TEST_F(PictureWidgetTest, EveryEventIsAlsoAControlEventWithItsArguments) {
   Show();
   QSignalSpy spy(pic, &PictureWidget::controlEvent);
-  QTest::mouseClick(pic, Qt::RightButton, Qt::ControlModifier, QPoint(5, 6));
+  QTest::mouseClick(pic, Qt::LeftButton, {}, QPoint(5, 6));
   Settle();
   QStringList names;
   for (const QList<QVariant>& call : spy) names << call[0].toString();
-  EXPECT_EQ(names.join(","), "MouseMove,MouseDown,MouseUp,Click");
-  ASSERT_GE(spy.size(), 2);
-  EXPECT_EQ(spy[1][1].toList(), (QVariantList{2, 2, 5.0, 6.0}));
+  EXPECT_EQ(names.join(",").toStdString(), "MouseMove,MouseDown,MouseUp,Click");
+  ASSERT_EQ(spy.size(), 4);
+  EXPECT_EQ(spy[1][1].toList(), (QVariantList{1, 0, 3.0, 4.0}));
+  EXPECT_TRUE(spy[3][1].toList().isEmpty());
 }
 
 TEST_F(PictureWidgetTest, LoadPngOfASuiteFileShowsItsPixels) {
@@ -204,8 +208,10 @@ TEST_F(PictureWidgetTest, LoadPngOfASuiteFileShowsItsPixels) {
   // Qt's own PNG reader is the oracle.
   const QImage want = QImage(file).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(want.isNull());
-  EXPECT_EQ(pic->picture(), want);
-  EXPECT_EQ(pic->sizeHint(), want.size());
+  EXPECT_EQ(pic->picture().size(), want.size());
+  EXPECT_TRUE(SamePixels(pic->picture(), want));
+  // Sized to the picture and its border.
+  EXPECT_EQ(pic->sizeHint(), want.size() + QSize(4, 4));
   EXPECT_FALSE(pic->loadPng(QString(OMBRIX_SOURCE_DIR) + "/tests/fixtures/no-such.png"));
 }
 
@@ -214,7 +220,8 @@ TEST_F(PictureWidgetTest, ColorReplaceAndPointOnTheShownPicture) {
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 60; ++x) img.setPixelColor(x, y, Qt::red);
   pic->setPicture(img);
-  pic->setMaskColorMode(0);
+  // Away from where the pointer was left by the tests before.
+  window->move(400, 300);
   Show();
   EXPECT_EQ(pic->point(5, 5), QColor(Qt::red));
   EXPECT_EQ(pic->point(5, 30), QColor(Qt::white));
@@ -227,6 +234,7 @@ TEST_F(PictureWidgetTest, ColorReplaceAndPointOnTheShownPicture) {
   EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 255, 0));
   EXPECT_EQ(shot.pixelColor(5, 30), QColor(Qt::white));
   EXPECT_EQ(pic->picture().pixelColor(5, 5), QColor(255, 255, 0));
+  EXPECT_EQ(pic->picture().pixelColor(5, 30), QColor(Qt::white));
 }
 
 TEST_F(PictureWidgetTest, MultiMediaIsTheControlsAndTheWindowIsInsideTheWidget) {

@@ -329,8 +329,17 @@ class MirrorWindow : public QWidget {
 
   void PointerFrom(const QMouseEvent& e) {
     QtState& s = Q();
-    // A host moves with its window without telling its children.
-    if (hosted) FollowHost();
+    // A host moves with its window without telling its children, and the
+    // keys may have gone to the application's other widgets: the event
+    // says which modifiers are down.
+    if (hosted) {
+      FollowHost();
+      const Qt::KeyboardModifiers m = e.modifiers();
+      for (auto [vk, down] : {std::pair{VK_SHIFT, (m & Qt::ShiftModifier) != 0},
+                              std::pair{VK_CONTROL, (m & Qt::ControlModifier) != 0},
+                              std::pair{VK_MENU, (m & Qt::AltModifier) != 0}})
+        if (core::IsKeyDown(vk) != down) core::SetKey(vk, down);
+    }
     POINT p = ScreenPoint(e.position());
     if (s.useGlobal && !hosted) {
       const QPoint g = e.globalPosition().toPoint();
@@ -416,11 +425,32 @@ class MirrorWindow : public QWidget {
   }
 };
 
-// A host that is shown, hidden, moved or sized has its window presented again.
+MirrorWindow* ViewOfHost(QObject* host) {
+  for (auto& [h, hosted] : Q().hosted)
+    if (hosted.host == host) return hosted.view;
+  return nullptr;
+}
+
+// A host that is shown, hidden, moved or sized has its window presented
+// again; pointer events sent to the host itself (not to the view over it)
+// go on to the view.
 class HostWatcher : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* e) override {
     switch (e->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        if (MirrorWindow* view = ViewOfHost(watched); view && view->isVisible()) {
+          const auto& m = static_cast<const QMouseEvent&>(*e);
+          QMouseEvent copy(m.type(), m.position(), m.scenePosition(), m.globalPosition(), m.button(), m.buttons(),
+                           m.modifiers(), m.pointingDevice());
+          copy.setTimestamp(m.timestamp());
+          QCoreApplication::sendEvent(view, &copy);
+          return true;
+        }
+        break;
       case QEvent::Show:
       case QEvent::Hide:
       case QEvent::Move:
