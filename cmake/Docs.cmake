@@ -21,4 +21,11 @@ if(DOXYGEN_EXECUTABLE)
   if(OMBRIX_TESTS)
     add_test(NAME api_reference COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target docs)
   endif()
+else()
+  # scripts/packages.txt installs doxygen; without it the reference is not
+  # checked, and the tests say so.
+  message(WARNING "doxygen not found: no docs target")
+  if(OMBRIX_TESTS)
+    add_test(NAME api_reference COMMAND ${CMAKE_COMMAND} -E false)
+  endif()
 endif()
