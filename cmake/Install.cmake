@@ -3,18 +3,34 @@ include(CMakePackageConfigHelpers)
 # The headers need C++20, in every program that includes them.
 target_compile_features(OmbrixPicture INTERFACE cxx_std_20)
 
+# Components, one Debian package each (cmake/Package.cmake): runtime, dev, tool, qt.
 install(TARGETS OmbrixPicture EXPORT OmbrixPictureTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 # The modules lie beside the library, where the library looks for them.
-install(TARGETS ${OMBRIX_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${OMBRIX_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+# The man page, compressed as Debian keeps them (-n: the same bytes each build).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ombrix.1.gz
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.1 > ${CMAKE_BINARY_DIR}/ombrix.1.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.1 VERBATIM)
+add_custom_target(ombrix_man ALL DEPENDS ${CMAKE_BINARY_DIR}/ombrix.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture/xpPicture
-  FILES_MATCHING PATTERN "*.h")
+  COMPONENT dev FILES_MATCHING PATTERN "*.h")
 install(EXPORT OmbrixPictureTargets NAMESPACE OmbrixPicture::
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture COMPONENT dev)
+# The Qt widgets: find_package(OmbrixPicture COMPONENTS Widgets), target
+# OmbrixPicture::Widgets. The library is the Qt package's, its link name and
+# targets the -dev package's.
+if(OMBRIX_QT)
+  install(TARGETS OmbrixPictureWidgets EXPORT OmbrixPictureWidgetsTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qt NAMELINK_COMPONENT dev)
+  install(EXPORT OmbrixPictureWidgetsTargets NAMESPACE OmbrixPicture::
+    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture COMPONENT dev)
+endif()
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPictureConfig.cmake.in
   ${CMAKE_BINARY_DIR}/OmbrixPictureConfig.cmake
   INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
@@ -22,18 +38,13 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/OmbrixPictureConfigVersion.
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/OmbrixPictureConfig.cmake
   ${CMAKE_BINARY_DIR}/OmbrixPictureConfigVersion.cmake
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture COMPONENT dev)
 # Relative to the .pc file, so that the package works wherever the prefix is put.
 file(RELATIVE_PATH OMBRIX_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" OMBRIX_PC_TO_PREFIX "${OMBRIX_PC_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPicture.pc.in ${CMAKE_BINARY_DIR}/OmbrixPicture.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/OmbrixPicture.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-# The Qt widgets: the component Widgets, the target OmbrixPicture::Widgets.
+install(FILES ${CMAKE_BINARY_DIR}/OmbrixPicture.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 if(OMBRIX_QT)
-  install(TARGETS OmbrixPictureWidgets EXPORT OmbrixPictureWidgetsTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-  install(EXPORT OmbrixPictureWidgetsTargets NAMESPACE OmbrixPicture::
-    DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/OmbrixPictureWidgets.pc.in ${CMAKE_BINARY_DIR}/OmbrixPictureWidgets.pc @ONLY)
-  install(FILES ${CMAKE_BINARY_DIR}/OmbrixPictureWidgets.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${CMAKE_BINARY_DIR}/OmbrixPictureWidgets.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 endif()

@@ -12,5 +12,7 @@ add_dependencies(ombrix OmbrixPictureQt)
 target_link_libraries(ombrix PRIVATE ${CMAKE_DL_LIBS})
 target_compile_definitions(ombrix PRIVATE OMBRIX_HAVE_QT=1
   OMBRIX_QT_LIBRARY="$<TARGET_SONAME_FILE_NAME:OmbrixPictureQt>")
-# Exported with the widgets, which load it.
-install(TARGETS OmbrixPictureQt EXPORT OmbrixPictureWidgetsTargets LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# The tool loads the backend by its soname: no link name is installed. The
+# widgets' exported targets name it (cmake/Install.cmake).
+install(TARGETS OmbrixPictureQt EXPORT OmbrixPictureWidgetsTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT qt NAMELINK_SKIP)

@@ -4,11 +4,26 @@
 #   test  - every test, then the whole suite again under AddressSanitizer
 #           and UndefinedBehaviorSanitizer (the real-X tests start Xvfb)
 #   demo  - the tour's form on the real desktop (needs a display)
+#   package - the Debian packages, installed below /usr, into dist/
+#   docs  - the API reference into build/docs/html/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-main}
 jobs=$(nproc)
 bash scripts/setup.sh
+if [[ "$what" == package ]]; then
+  # A tree of its own: the packages install below /usr (GNUInstallDirs then
+  # gives the multiarch library folder), and no tests are built.
+  cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr -DOMBRIX_TESTS=OFF >/dev/null
+  cmake --build build-deb -j"$jobs"
+  rm -rf build-deb/cpack
+  cpack --config build-deb/CPackConfig.cmake -B build-deb/cpack
+  mkdir -p dist
+  rm -f dist/*.deb
+  cp build-deb/cpack/*.deb dist/
+  ls -l dist/*.deb
+  exit 0
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 case "$what" in
@@ -31,8 +46,11 @@ case "$what" in
     echo "out/tour.frm on the real desktop: close the window or press Ctrl+C to end"
     build/bin/ombrix show out/tour.frm
     ;;
+  docs)
+    cmake --build build --target docs
+    ;;
   *)
-    echo "usage: scripts/run.sh main|test|demo" >&2
+    echo "usage: scripts/run.sh main|test|demo|package|docs" >&2
     exit 2
     ;;
 esac

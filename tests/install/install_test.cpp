@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/CMakeProject.h"
 #include "tests/common/TestCommand.h"
 
 namespace fs = std::filesystem;
@@ -46,12 +47,9 @@ class InstallTest : public ::testing::Test {
   }
   // Configures and builds a consumer folder of tests/install against the prefix.
   static Result BuildWithCMake(const std::string& folder) {
-    const fs::path build = root_ / folder;
-    const auto conf = Shell(std::string("'") + OMBRIX_CMAKE + "' -S '" + OMBRIX_SOURCE_DIR + "/tests/install/" + folder +
-                            "' -B " + Q(build) + " -DCMAKE_PREFIX_PATH=" + Q(prefix_) + " -DCMAKE_CXX_COMPILER='" +
-                            OMBRIX_CXX + "'");
-    if (conf.code != 0) return conf;
-    return Shell(std::string("'") + OMBRIX_CMAKE + "' --build " + Q(build));
+    return xp::test::BuildCMakeProject(OMBRIX_CMAKE, OMBRIX_CXX,
+                                       std::string(OMBRIX_SOURCE_DIR) + "/tests/install/" + folder, root_ / folder,
+                                       prefix_.string());
   }
   // Compiles one source file of tests/install with the flags of a .pc file.
   static Result BuildWithPkgConfig(const std::string& module, const std::string& source, const fs::path& exe) {

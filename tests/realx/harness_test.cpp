@@ -1,6 +1,7 @@
 // The harness itself, against a plain X client: what the end-to-end tests
 // rely on has to hold before their findings mean anything.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -23,25 +24,42 @@ bool Gone(pid_t pid) {
 }
 
 // The socket of a display (a server started with -displayfd keeps no lock
-// file); one killed outright leaves it behind.
-bool SocketOf(const std::string& display) { return std::filesystem::exists("/tmp/.X11-unix/X" + display.substr(1)); }
+// file); one killed outright leaves it behind. Its identity tells it from the
+// socket of a server that took the freed number at once (tests run in parallel).
+struct Socket {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec changed{};  // an inode number may be reused, its change time not
+  bool operator==(const Socket& o) const {
+    return exists == o.exists && dev == o.dev && ino == o.ino && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+Socket SocketOf(const std::string& display) {
+  struct stat st {};
+  if (::stat(("/tmp/.X11-unix/X" + display.substr(1)).c_str(), &st) != 0) return {};
+  return {true, st.st_dev, st.st_ino, st.st_ctim};
+}
 
 using Harness = RealXTest;
 
 TEST_F(Harness, ServersStartedTogetherTakeTheirOwnDisplaysAndLeaveNothing) {
   std::string name;
   pid_t pid = -1;
+  Socket socket;
   {
     XServer second(Dir());
     ASSERT_TRUE(second.Ok()) << second.Error();
     EXPECT_NE(second.Name(), X().Name());
-    EXPECT_TRUE(SocketOf(second.Name()));
+    socket = SocketOf(second.Name());
+    EXPECT_TRUE(socket.exists);
     EXPECT_EQ(second.Grab().width, 1024);
     name = second.Name();
     pid = second.Pid();
   }
   EXPECT_TRUE(Gone(pid));
-  EXPECT_FALSE(SocketOf(name)) << "Xvfb left its socket for " << name;
+  EXPECT_FALSE(SocketOf(name) == socket) << "Xvfb left its socket for " << name;
   EXPECT_TRUE(X().Ok());  // the first one is untouched
   EXPECT_EQ(X().Grab(0, 0, 4, 4).width, 4);
 }

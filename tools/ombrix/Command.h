@@ -10,6 +10,9 @@ namespace ombrix {
 
 using CommandFn = std::function<int(const std::vector<std::string>& args)>;
 
+// `usage` is the command's one text for `ombrix help NAME` and for its usage
+// errors: its synopsis lines (each starting with the name), then after an
+// empty line what it does, its options and exit statuses.
 struct Command {
   Command(const char* name, const char* usage, CommandFn run);
 };
@@ -17,6 +20,10 @@ struct Command {
 // Exit codes shared by the commands.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
+
+// Prints "ombrix NAME: why" (unless why is empty) and the command's usage to
+// standard error; returns kExitUsage.
+int UsageError(std::string_view name, const std::string& why = "");
 
 // A command's arguments, options apart from operands. "--" ends the
 // options: every argument after it is an operand, also one beginning with

@@ -17,11 +17,7 @@ namespace {
 
 constexpr int kExitNotOpened = 3;
 
-int Usage(const std::string& what) {
-  std::fprintf(stderr, "ombrix decode: %s\n", what.c_str());
-  std::fprintf(stderr, "usage: ombrix decode [--no-alpha] [--no-transparency] [--background RRGGBB] [--] IN.png OUT.bmp\n");
-  return ombrix::kExitUsage;
-}
+int Usage(const std::string& what) { return ombrix::UsageError("decode", what); }
 
 bool ParseColour(const std::string& s, uint32_t& colorRef) {
   if (s.size() != 6 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return false;
@@ -104,7 +100,18 @@ int RunDecode(const std::vector<std::string>& a) {
   return ombrix::kExitOk;
 }
 
-const ombrix::Command kDecode("decode", "decode [--no-alpha] [--no-transparency] [--background RRGGBB] [--] IN.png OUT.bmp|OUT.png",
-                              RunDecode);
+const ombrix::Command kDecode(
+    "decode",
+    "decode [--no-alpha] [--no-transparency] [--background RRGGBB] [--] IN.png OUT.bmp|OUT.png\n"
+    "\n"
+    "Draws IN.png with the library's own decoder into a picture of the image's\n"
+    "size filled with the background colour, and writes it as a 24-bit BMP, or\n"
+    "as PNG when OUT ends in .png.\n"
+    "  --no-alpha            draw without the alpha channel\n"
+    "  --no-transparency     draw without the transparent colour (tRNS)\n"
+    "  --background RRGGBB   the fill colour (default FF00FF, the mask colour)\n"
+    "Exit status: 0 written; 1 OUT cannot be written; 2 bad arguments; 3 the\n"
+    "decoder did not open the file or reported a failure (nothing is written).",
+    RunDecode);
 
 }  // namespace

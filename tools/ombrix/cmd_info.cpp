@@ -44,16 +44,10 @@ std::string Visible(const std::string& s) {
 
 int RunInfo(const std::vector<std::string>& a) {
   const ombrix::Arguments args = ombrix::ParseArguments(a, {"--json"}, {});
-  if (!args.error.empty()) {
-    std::fprintf(stderr, "ombrix info: %s\nusage: ombrix info [--json] [--] IN.png\n", args.error.c_str());
-    return ombrix::kExitUsage;
-  }
+  if (!args.error.empty()) return ombrix::UsageError("info", args.error);
   const bool json = !args.options.empty();
   const std::vector<std::string>& files = args.operands;
-  if (files.size() != 1) {
-    std::fprintf(stderr, "usage: ombrix info [--json] [--] IN.png\n");
-    return ombrix::kExitUsage;
-  }
+  if (files.size() != 1) return ombrix::UsageError("info", "expected one IN.png");
   std::string in = files[0];
   ombrix::DecodeTarget target(0xFF00FF);
   const auto& box = target.box;
@@ -111,6 +105,14 @@ int RunInfo(const std::vector<std::string>& a) {
   return xp::IsTrue(opened) && !failed ? ombrix::kExitOk : kExitNotOpened;
 }
 
-const ombrix::Command kInfo("info", "info [--json] [--] IN.png", RunInfo);
+const ombrix::Command kInfo("info",
+                            "info [--json] [--] IN.png\n"
+                            "\n"
+                            "Prints what the library's decoder read from IN.png: the header,\n"
+                            "transparency, background, texts, time and gamma.\n"
+                            "  --json   as one JSON object\n"
+                            "Exit status: 0 read; 2 bad arguments; 3 the decoder did not open the file\n"
+                            "or reported a failure (what was read is printed).",
+                            RunInfo);
 
 }  // namespace

@@ -20,14 +20,21 @@ int Fail(const std::string& what) {
   return 1;
 }
 
-// Bad arguments: the message and the usage exit code.
-int UsageError(const std::string& what) {
-  Fail(what);
-  return ombrix::kExitUsage;
-}
+// Bad arguments: the message, the usage and the usage exit code.
+int UsageError(const std::string& what) { return ombrix::UsageError("reg", what); }
 
 constexpr const char* kUsage =
-    "reg get KEY NAME | set KEY NAME VALUE [--type sz|expand_sz|dword] | delete KEY NAME";
+    "reg get KEY NAME\n"
+    "reg set KEY NAME VALUE [--type sz|expand_sz|dword]\n"
+    "reg delete KEY NAME\n"
+    "\n"
+    "Reads, writes or removes a value of the settings store: $OMBRIX_REGISTRY,\n"
+    "else $XDG_CONFIG_HOME/Ombrix/registry.txt (~/.config/Ombrix/registry.txt).\n"
+    "KEY is written like 'HKCU\\Software\\Ombrix'. A DWORD is given in decimal\n"
+    "(negative numbers allowed) or as 0x hex; get prints it as a signed number.\n"
+    "  --type sz|expand_sz|dword   the type of the value set (default sz)\n"
+    "Exit status: 0 done; 1 no such key or value, or the store cannot be\n"
+    "written; 2 bad arguments.";
 
 // A value as the library reads it: texts up to their first zero byte, a
 // DWORD as a signed decimal number, anything else as hex bytes.
@@ -66,7 +73,7 @@ int RunReg(const std::vector<std::string>& all) {
   const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {"--type"}, true);
   if (!args.error.empty()) return UsageError(args.error);
   const std::vector<std::string>& a = args.operands;
-  if (a.size() < 3) return UsageError(std::string("usage: ") + kUsage);
+  if (a.size() < 3) return UsageError("");
   // A line break in a key path would write a section of its own into the store.
   if (!IsStorableName(a[1])) return UsageError("the key path holds a control character (line break, NUL, ...)");
   if (!IsStorableName(a[2])) return UsageError("the value name holds a control character (line break, NUL, ...)");
@@ -113,7 +120,7 @@ int RunReg(const std::vector<std::string>& all) {
     RegCloseKey(k);
     return rc == ERROR_SUCCESS ? 0 : Fail(rc == ERROR_FILE_NOT_FOUND ? "no such value" : "cannot write the store");
   }
-  return UsageError(std::string("usage: ") + kUsage);
+  return UsageError("");
 }
 
 const ombrix::Command kReg("reg", kUsage, RunReg);

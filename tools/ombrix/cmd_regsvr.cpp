@@ -9,10 +9,7 @@ namespace {
 int RunRegsvr(const std::vector<std::string>& a) {
   const ombrix::Arguments args = ombrix::ParseArguments(a, {"-u"}, {});
   const bool unregister = !args.options.empty();
-  if (!args.error.empty() || !args.operands.empty()) {
-    std::fprintf(stderr, "usage: ombrix regsvr [-u]\n");
-    return ombrix::kExitUsage;
-  }
+  if (!args.error.empty() || !args.operands.empty()) return ombrix::UsageError("regsvr", args.error);
   const int32_t hr = unregister ? DllUnregisterServer() : DllRegisterServer();
   if (hr != 0) {
     std::fprintf(stderr, "ombrix regsvr: failed (0x%08X)\n", static_cast<unsigned>(hr));
@@ -22,6 +19,14 @@ int RunRegsvr(const std::vector<std::string>& a) {
   return 0;
 }
 
-const ombrix::Command kRegsvr("regsvr", "regsvr [-u]", RunRegsvr);
+const ombrix::Command kRegsvr("regsvr",
+                              "regsvr [-u]\n"
+                              "\n"
+                              "Registers the library's classes (OmbrixPicture.xpPicture, OmbrixPicture.SpEv,\n"
+                              "OmbrixPicture.Error) in the settings store, so that CreateObject and other\n"
+                              "hosts find them by name.\n"
+                              "  -u   remove them instead\n"
+                              "Exit status: 0 done; 1 failed; 2 bad arguments.",
+                              RunRegsvr);
 
 }  // namespace

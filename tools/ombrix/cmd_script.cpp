@@ -163,10 +163,7 @@ class DesktopHost : public ombrix::script::Host {
 int RunScript(const std::vector<std::string>& all) {
   const ombrix::Arguments args = ombrix::ParseArguments(all, {"--show"}, {});
   const std::vector<std::string>& a = args.operands;
-  if (!args.error.empty() || a.size() != 1) {
-    std::fprintf(stderr, "usage: ombrix script [--show] [--] FILE|-\n");
-    return ombrix::kExitUsage;
-  }
+  if (!args.error.empty() || a.size() != 1) return ombrix::UsageError("script", args.error);
   const bool show = !args.options.empty();
   const std::string& path = a[0];
   std::istringstream file;
@@ -198,6 +195,15 @@ int RunScript(const std::vector<std::string>& all) {
   return status;
 }
 
-const ombrix::Command kScript("script", "script [--show] [--] FILE|-", RunScript);
+const ombrix::Command kScript(
+    "script",
+    "script [--show] [--] FILE|-\n"
+    "\n"
+    "Runs a script (FILE, or - for standard input) on the headless desktop and\n"
+    "prints every event a control raises, every message box and print line.\n"
+    "  --show   run its forms in windows on the real desktop; wait runs the event loop\n"
+    "Exit status: 0 done; 2 a script error (its line is named), a file that\n"
+    "cannot be read, or no display for --show.",
+    RunScript);
 
 }  // namespace

@@ -17,10 +17,7 @@ namespace pf = xp::platform;
 int RunShow(const std::vector<std::string>& all) {
   const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {});
   const std::vector<std::string>& a = args.operands;
-  if (!args.error.empty() || a.size() != 1) {
-    std::fprintf(stderr, "usage: ombrix show [--] FILE.frm\n");
-    return ombrix::kExitUsage;
-  }
+  if (!args.error.empty() || a.size() != 1) return ombrix::UsageError("show", args.error);
   std::string why;
   if (!ombrix::StartRealDesktop(&why)) {
     std::fprintf(stderr, "ombrix show: %s\n", why.c_str());
@@ -48,6 +45,13 @@ int RunShow(const std::vector<std::string>& all) {
   return status;
 }
 
-const ombrix::Command kShow("show", "show [--] FILE.frm", RunShow);
+const ombrix::Command kShow("show",
+                            "show [--] FILE.frm\n"
+                            "\n"
+                            "Opens a saved form (the save of ombrix script) on the real desktop and\n"
+                            "prints every event its controls raise, one line each, when it happens.\n"
+                            "Exit status: 0 when the form is closed or on SIGINT or SIGTERM; 2 without\n"
+                            "a display, without a desktop backend, or for a form file that cannot be read.",
+                            RunShow);
 
 }  // namespace

@@ -2,9 +2,11 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Command.h"
+#include "xpPicture/platform/runtime/Library.h"
 
 namespace ombrix {
 namespace {
@@ -53,20 +55,96 @@ Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_
 
 }  // namespace ombrix
 
-static void Usage() {
-  std::fprintf(stderr, "usage: ombrix COMMAND [ARGS]\n");
-  for (const auto& [name, e] : ombrix::Commands()) std::fprintf(stderr, "  ombrix %s\n", e.usage);
+namespace ombrix {
+namespace {
+
+// "usage: ombrix SYNOPSIS" for each synopsis line, then the rest as written.
+void PrintUsage(std::FILE* to, const char* usage) {
+  std::string_view text(usage);
+  bool synopsis = true, first = true;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (line.empty()) synopsis = false;
+    if (synopsis) {
+      std::fprintf(to, "%s ombrix %.*s\n", first ? "usage:" : "      ", static_cast<int>(line.size()), line.data());
+      first = false;
+    } else {
+      std::fprintf(to, "%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+  }
 }
 
-int main(int argc, char** argv) {
-  if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-    Usage();
-    return argc < 2 ? ombrix::kExitUsage : ombrix::kExitOk;
+// Every command's synopsis lines.
+void PrintOverview(std::FILE* to) {
+  std::fprintf(to,
+               "usage: ombrix COMMAND [ARGS]\n"
+               "       ombrix help COMMAND | --help | --version\n\n"
+               "Commands:\n");
+  for (const auto& [name, e] : Commands()) {
+    std::string_view text(e.usage);
+    text = text.substr(0, text.find("\n\n"));
+    while (!text.empty()) {
+      const size_t end = text.find('\n');
+      const std::string_view line = text.substr(0, end);
+      std::fprintf(to, "  ombrix %.*s\n", static_cast<int>(line.size()), line.data());
+      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    }
   }
-  auto it = ombrix::Commands().find(argv[1]);
+  std::fprintf(to, "\n`ombrix help COMMAND` describes a command, its options and exit statuses.\n");
+}
+
+int RunHelp(const std::vector<std::string>& a) {
+  const Arguments args = ParseArguments(a, {}, {});
+  if (!args.error.empty() || args.operands.size() > 1) return UsageError("help", args.error);
+  if (args.operands.empty()) {
+    PrintOverview(stdout);
+    return kExitOk;
+  }
+  const auto it = Commands().find(args.operands[0]);
+  if (it == Commands().end()) return UsageError("help", "unknown command '" + args.operands[0] + "'");
+  PrintUsage(stdout, it->second.usage);
+  return kExitOk;
+}
+
+const Command kHelp("help",
+                    "help [COMMAND]\n"
+                    "\n"
+                    "Prints the usage of COMMAND, or without one the list of commands.",
+                    RunHelp);
+
+}  // namespace
+
+int UsageError(std::string_view name, const std::string& why) {
+  if (!why.empty()) std::fprintf(stderr, "ombrix %.*s: %s\n", static_cast<int>(name.size()), name.data(), why.c_str());
+  const auto it = Commands().find(std::string(name));
+  if (it != Commands().end()) PrintUsage(stderr, it->second.usage);
+  return kExitUsage;
+}
+
+}  // namespace ombrix
+
+int main(int argc, char** argv) {
+  const std::string first = argc < 2 ? "" : argv[1];
+  if (argc < 2) {
+    ombrix::PrintOverview(stderr);
+    return ombrix::kExitUsage;
+  }
+  if (first == "--help" || first == "-h") {
+    ombrix::PrintOverview(stdout);
+    return ombrix::kExitOk;
+  }
+  if (first == "--version") {
+    // The version of the library the tool runs on.
+    const xp::rt::LibraryVersion v = xp::rt::LibraryVersionInfo();
+    std::printf("ombrix %d.%d.%d\n", v.major, v.minor, v.revision);
+    return ombrix::kExitOk;
+  }
+  auto it = ombrix::Commands().find(first);
   if (it == ombrix::Commands().end()) {
     std::fprintf(stderr, "ombrix: unknown command '%s'\n", argv[1]);
-    Usage();
+    ombrix::PrintOverview(stderr);
     return ombrix::kExitUsage;
   }
   // Whatever a command lets escape ends it with a message, never an abort.

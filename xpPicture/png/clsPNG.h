@@ -1,6 +1,7 @@
 #pragma once
-// clsPNG: the library's own PNG decoder, from the file's bytes to a picture
-// drawn into a target picture box.
+/// @file
+/// clsPNG: the library's own PNG decoder, from the file's bytes to a picture
+/// drawn into a target picture box.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,45 +14,83 @@
 
 namespace xp {
 
+/// The PNG decoder. Set the target (SetPicBox) and the options, then call
+/// OpenPNG: it reads the file, inflates and unfilters the image data and
+/// draws the picture into the target. The properties tell what was read.
 class clsPNG {
  public:
+  /// A decoder without a target.
   clsPNG();
+  /// Releases the buffers and the target.
   ~clsPNG();
+  /// @cond INTERNAL
   clsPNG(const clsPNG&) = delete;
   clsPNG& operator=(const clsPNG&) = delete;
+  /// @endcond
 
-  // --- public members ---
+  /// Decodes the file and draws it into the picture box of SetPicBox. True
+  /// when the file was opened as a PNG; failures on the way are reported by
+  /// the library's error convention and leave ErrorNumber set.
   Boolean OpenPNG(std::string& Filename);
 
+  /** @name What OpenPNG read */
+  //@{
+  /// The image's width in pixels (IHDR).
   int32_t GetWidth() const noexcept { return Width; }
+  /// The image's height in pixels (IHDR).
   int32_t GetHeight() const noexcept { return Height; }
+  /// The bits per sample (IHDR).
   int32_t GetBitdepht() const noexcept { return Bitdepht; }
+  /// The colour type: 0 grey, 2 RGB, 3 palette, 4 grey with alpha, 6 RGBA.
   int32_t GetColorType() const noexcept { return ColorType; }
+  /// The compression method (0).
   int32_t GetCompression() const noexcept { return Compression; }
+  /// The filter method (0).
   int32_t GetFilter() const noexcept { return Filter; }
+  /// The interlace method: 0 none, 1 Adam7.
   int32_t GetInterlacing() const noexcept { return Interlacing; }
+  /// Why the last OpenPNG failed (1: no PNG signature, ...); 0 if it did not.
   int32_t GetErrorNumber() const noexcept { return ErrorNumber; }
+  /// True for an image with an alpha channel.
   Boolean GetHaveAlpha() const noexcept { return HaveAlpha; }
+  /// True for an image with a tRNS chunk.
   Boolean GetHaveTransparence() const noexcept { return HaveTransparence; }
+  /// True for an image with a bKGD chunk.
   Boolean GetHasBKGDChunk() const noexcept { return HasBKGDChunk; }
+  /// The bKGD background colour as a COLORREF.
   int32_t GetBkgdColor() const noexcept { return BkgdColor; }
+  /// Every tEXt chunk as keyword, NUL, text, NUL (UTF-8), in file order.
   const std::string& GetText() const noexcept { return Text; }
+  /// Every zTXt chunk as keyword, NUL, inflated text, NUL (UTF-8).
   const std::string& GetzText() const noexcept { return zText; }
+  /// The tIME chunk as day.month.year hour:minute:second ("07.03.2004 14:05:09").
   const std::string& GetModiTime() const noexcept { return ModiTime; }
+  /// The gAMA chunk's gamma (0 without one).
   double gama() const noexcept { return static_cast<double>(Gamma) / 100000.0; }
+  //@}
 
+  /** @name Options, set before OpenPNG */
+  //@{
+  /// Whether the tRNS colour or alphas are applied.
   void SetTrans(Boolean value) noexcept;
+  /// Whether the alpha channel is applied.
   void SetAlpha(Boolean value) noexcept;
+  /// The picture under a see-through image.
   void SetBackgroundPicture(rt::ObjectRef value) noexcept;
+  /// With OwnBkgndOn the plain colour BackColor (a COLORREF) is the background instead.
   void SetOwnBkgndColor(Boolean& OwnBkgndOn, int32_t BackColor = 0) noexcept;
+  /// The picture box the image is drawn into.
   void SetPicBox(rt::ObjectRef NewPicBox) noexcept;
+  /// With SetToBG the image is drawn at X, Y without resizing the target.
   void SetToBkgrnd(Boolean& SetToBG, int32_t& X, int32_t& Y) noexcept;
+  /// SetToBkgrnd at 0, 0.
   void SetToBkgrnd(Boolean SetToBG) noexcept {
     int32_t x = 0, y = 0;
     SetToBkgrnd(SetToBG, x, y);
   }
+  //@}
 
-  // The bitmap procedures the last stage draws with (the library's own by default).
+  /// The bitmap procedures the last stage draws with (the library's own by default).
   void SetPictureBuilder(std::shared_ptr<PictureBuilder> builder) noexcept { builder_ = std::move(builder); }
   // Called with the header's size once the chunks are read, before the
   // picture is made, so that a caller can size its target without reading
@@ -59,6 +98,7 @@ class clsPNG {
   using HeaderHandler = std::function<bool(int32_t width, int32_t height)>;
   void SetHeaderHandler(HeaderHandler handler) noexcept { onHeader_ = std::move(handler); }
 
+  /// @cond INTERNAL
   // --- stages: private to the library, reachable for the test and fuzz programs ---
   // reader
   Boolean IsValidSignature(const uint8_t (&sig)[8]) noexcept;
@@ -173,12 +213,14 @@ class clsPNG {
   int32_t MinLitLen = 0, MaxLitLen = 0, MinDistLen = 0, MaxDistLen = 0;
   Boolean StaticTablesBuilt = False;
 
+ /// @endcond
+
  private:
   std::shared_ptr<PictureBuilder> builder_;
   HeaderHandler onHeader_;
 };
 
-// Latin-1 text (tEXt, zTXt) as UTF-8.
+/// Latin-1 text (tEXt, zTXt) as UTF-8.
 std::string Latin1ToUtf8(const uint8_t* p, size_t n);
 
 }  // namespace xp

@@ -1,0 +1,13 @@
+# The package test runs CPack on this build tree and builds programs against
+# the unpacked packages.
+target_compile_definitions(${TEST_TARGET} PRIVATE
+  OMBRIX_CMAKE="${CMAKE_COMMAND}"
+  OMBRIX_CPACK="${CMAKE_CPACK_COMMAND}"
+  OMBRIX_CXX="${CMAKE_CXX_COMPILER}"
+  OMBRIX_PKG_CONFIG="${PKG_CONFIG_EXECUTABLE}"
+  OMBRIX_PROJECT_VERSION="${PROJECT_VERSION}"
+  OMBRIX_PACKAGE_QT=$<BOOL:${OMBRIX_QT}>)
+add_dependencies(${TEST_TARGET} OmbrixPicture ombrix ombrix_man)
+if(OMBRIX_QT)
+  add_dependencies(${TEST_TARGET} OmbrixPictureQt)
+endif()
