@@ -500,6 +500,19 @@ void ArmTimer() {
   s.timer->start(static_cast<int>(std::min<uint64_t>(due > now ? due - now : 0, 1u << 30)));
 }
 
+// The window's see-through region and the pixels that changed since the last pass.
+void ShowRegionAndChanges(HWND h, MirrorWindow& n) {
+  if (const WindowRegionRef region = GetWindowRgn(h); region != n.region) {
+    n.region = region;
+    if (region) n.setMask(RegionOf(*region));
+    else n.clearMask();
+  }
+  for (const RECT& d : core::PresentWindow(h, n.composed)) {
+    MakeOpaque(n.composed, d);
+    n.update(QRect(d.left, d.top, d.right - d.left, d.bottom - d.top));
+  }
+}
+
 // Shows a hosted window inside its host.
 void PresentHosted(HWND h, QtState::Hosted& hosted) {
   QWidget* host = hosted.host;
@@ -516,15 +529,7 @@ void PresentHosted(HWND h, QtState::Hosted& hosted) {
     return;
   }
   n.FollowHost();
-  if (const WindowRegionRef region = GetWindowRgn(h); region != n.region) {
-    n.region = region;
-    if (region) n.setMask(RegionOf(*region));
-    else n.clearMask();
-  }
-  for (const RECT& d : core::PresentWindow(h, n.composed)) {
-    MakeOpaque(n.composed, d);
-    n.update(QRect(d.left, d.top, d.right - d.left, d.bottom - d.top));
-  }
+  ShowRegionAndChanges(h, n);
   if (!n.isVisible()) n.show();
 }
 
@@ -559,15 +564,7 @@ void Present(HWND h) {
     n.applied = g;
     n.setGeometry(g);
   }
-  if (const WindowRegionRef region = GetWindowRgn(h); region != n.region) {
-    n.region = region;
-    if (region) n.setMask(RegionOf(*region));
-    else n.clearMask();
-  }
-  for (const RECT& d : core::PresentWindow(h, n.composed)) {
-    MakeOpaque(n.composed, d);
-    n.update(QRect(d.left, d.top, d.right - d.left, d.bottom - d.top));
-  }
+  ShowRegionAndChanges(h, n);
   if (!n.isVisible()) {
     n.show();
     if (n.framed) n.activateWindow();
