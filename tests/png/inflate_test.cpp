@@ -228,6 +228,31 @@ TEST(Inflate, ExpectedSizeZeroGivesRoomForAHundredBytes) {
   EXPECT_NE(r.boxes[0].find("Decompress"), std::string::npos);
 }
 
+TEST(Inflate, AHugeStreamStopsAtTheSizeTheHeaderImplies) {
+  // A fixed block: one literal, then matches of 258 bytes at distance 1, 13
+  // bits each, enough for 4 GiB. Under the rows of an 8192 x 8192 grey image
+  // the output ends at their size and its margin.
+  BitWriter w;
+  w.Bits(1, 1);
+  w.Bits(1, 2);
+  w.Code(0x30, 8);
+  for (int i = 0; i < 16; ++i) w.Code(0xC5, 8), w.Code(0, 5);
+  const std::vector<uint8_t> head = w.out;
+  // from byte 2 on, the matches repeat every 13 bytes (8 matches)
+  for (size_t j = 2; j + 13 < head.size(); ++j) ASSERT_EQ(head[j], head[j + 13]);
+  const size_t matches = (size_t{4} << 30) / 258 + 1;
+  std::vector<uint8_t> stream(head.begin(), head.begin() + 2);
+  stream.reserve(matches * 13 / 8 + 32);
+  while (stream.size() < matches * 13 / 8) stream.insert(stream.end(), head.begin() + 2, head.begin() + 15);
+  xp::clsPNG png;
+  int32_t expected = 8193 * 8192;
+  ByteArray out;
+  bool delivered = false;
+  png.DecompressInto(stream.data(), stream.size(), out, delivered, expected);
+  ASSERT_TRUE(delivered);
+  EXPECT_EQ(out.size(), size_t{8193} * 8192 + 100);
+}
+
 TEST(Inflate, BlockTypeThreeEndsDecoding) {
   // a stored block "ab", then a block of type 3
   const Result r = Inflate({0x00, 0x02, 0x00, 0xFD, 0xFF, 'a', 'b', 0x07, 0, 0, 0, 0}, 2);

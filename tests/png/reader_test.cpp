@@ -5,6 +5,7 @@
 
 #include "capture_builder.h"
 #include "png_writer.h"
+#include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 
@@ -17,6 +18,7 @@ struct Opened {
   std::unique_ptr<xp::clsPNG> png;
   std::shared_ptr<CaptureBuilder> builder;
   size_t boxes;
+  std::string firstBox;
 };
 
 Opened Open(const Bytes& file, const std::string& name) {
@@ -28,6 +30,7 @@ Opened Open(const Bytes& file, const std::string& name) {
   std::string path = TempFile(file, name);
   o.ok = o.png->OpenPNG(path);
   o.boxes = capture.Boxes().size();
+  if (o.boxes) o.firstBox = capture.Boxes()[0].text;
   return o;
 }
 
@@ -178,6 +181,90 @@ TEST(Reader, ShortHeaderAndHugeSizesFailCleanly) {
     EXPECT_EQ(o.ok, xp::True);
     EXPECT_FALSE(o.builder->drawn) << o.png->GetWidth() << " x " << o.png->GetHeight();
   }
+}
+
+// IHDR with every field given.
+Bytes Header(uint32_t w, uint32_t h, int depth, int colorType, int compression, int filter, int interlace) {
+  Bytes d;
+  Put32(d, w);
+  Put32(d, h);
+  for (int v : {depth, colorType, compression, filter, interlace}) d.push_back(static_cast<uint8_t>(v));
+  return Chunk("IHDR", d);
+}
+
+TEST(Reader, HeadersOutsideTheFormatAreReportedOnceAndNothingIsDecoded) {
+  // Each header is reported as one failure of MakePicture, nothing is drawn,
+  // and the header fields still read as stored.
+  struct Case {
+    const char* what;
+    Bytes ihdr;
+    int error;
+  } cases[] = {
+      {"colour type 1", Header(2, 1, 8, 1, 0, 0, 0), 9},
+      {"colour type 5", Header(2, 1, 8, 5, 0, 0, 0), 9},
+      {"colour type 37", Header(2, 1, 8, 37, 0, 0, 1), 9},
+      {"grey of depth 3", Header(2, 1, 3, 0, 0, 0, 0), 9},
+      {"grey of depth 0", Header(2, 1, 0, 0, 0, 0, 0), 9},
+      {"palette of depth 16", Header(2, 1, 16, 3, 0, 0, 0), 9},
+      {"RGB of depth 4", Header(2, 1, 4, 2, 0, 0, 0), 9},
+      {"grey and alpha of depth 2", Header(2, 1, 2, 4, 0, 0, 0), 9},
+      {"RGBA of depth 1", Header(2, 1, 1, 6, 0, 0, 0), 9},
+      {"compression 1", Header(2, 1, 8, 0, 1, 0, 0), 9},
+      {"filter method 1", Header(2, 1, 8, 0, 0, 1, 0), 9},
+      {"interlace method 2", Header(2, 1, 8, 0, 0, 0, 2), 9},
+      {"width 0", Header(0, 1, 8, 0, 0, 0, 0), 9},
+      {"height 0", Header(2, 0, 8, 0, 0, 0, 0), 9},
+      {"width 2^31", Header(0x80000000u, 1, 8, 0, 0, 0, 0), 9},
+      {"8192 x 8193 RGBA", Header(8192, 8193, 8, 6, 0, 0, 0), 7},
+      {"8192 x 8192 RGB of 16 bits", Header(8192, 8192, 16, 2, 0, 0, 0), 7},
+      {"65536 x 4097 1-bit grey (32-bit pixels may be built)", Header(65536, 4097, 1, 0, 0, 0, 0), 7},
+      {"2^31 - 1 square", Header(0x7FFFFFFF, 0x7FFFFFFF, 8, 6, 0, 0, 0), 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Opened o = Open(Png({c.ihdr, GreyIdat(), Iend()}), "header.png");
+    EXPECT_EQ(o.ok, xp::True);
+    EXPECT_EQ(o.png->GetErrorNumber(), 0);
+    EXPECT_FALSE(o.builder->drawn);
+    ASSERT_EQ(o.boxes, 1u);
+    const std::string& text = o.firstBox;
+    EXPECT_NE(text.find("Error no.: " + std::to_string(c.error)), std::string::npos) << text;
+    EXPECT_NE(text.find("MakePicture"), std::string::npos) << text;
+  }
+}
+
+TEST(Reader, HeadersAtTheLimitsAreDecoded) {
+  // the largest depth of each colour type, and the smallest image
+  const Opened one = Open(Png({Ihdr(1, 1, 16, 6), Chunk("IDAT", Zlib({0, 1, 2, 3, 4, 5, 6, 7, 8})), Iend()}), "a.png");
+  EXPECT_TRUE(one.builder->drawn);
+  EXPECT_EQ(one.boxes, 0u);
+  const Opened grey = Open(Png({Ihdr(2, 1, 8, 0, 1), Chunk("IDAT", Zlib({0, 10, 0, 20})), Iend()}), "b.png");
+  EXPECT_TRUE(grey.builder->drawn);
+  EXPECT_EQ(grey.boxes, 0u);
+}
+
+TEST(Reader, HostileInterlacedHeaderMakesNothingOfItsSize) {
+  // Colour type 37, 8257568 x 32, interlaced, and a little image data: once
+  // 1.29 GB made of the header's size alone.
+  Bytes idat(200, 0);
+  const Bytes file = Png({Header(8257568, 32, 8, 37, 0, 0, 1), Chunk("IDAT", Zlib(idat)), Iend()});
+  const Opened o = Open(file, "hostile.png");
+  EXPECT_EQ(o.ok, xp::True);
+  EXPECT_EQ(o.png->GetColorType(), 37);
+  EXPECT_EQ(o.png->GetWidth(), 8257568);
+  EXPECT_FALSE(o.builder->drawn);
+  EXPECT_EQ(o.boxes, 1u);
+}
+
+TEST(Reader, SilentSwitchDecodesNothingOfABadHeader) {
+  // With the messages off the failing check is skipped, but the decode
+  // still ends there: no other stage reports or draws.
+  xp::SilentSwitch() = xp::True;
+  const Opened o = Open(Png({Header(65536, 65536, 8, 6, 0, 0, 0), GreyIdat(), Iend()}), "silent.png");
+  xp::SilentSwitch() = xp::False;
+  EXPECT_EQ(o.ok, xp::True);
+  EXPECT_FALSE(o.builder->drawn);
+  EXPECT_EQ(o.boxes, 0u);
 }
 
 }  // namespace

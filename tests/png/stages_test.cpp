@@ -128,6 +128,16 @@ TEST(Unfiltering, RowsOutsideTheInputAreError9) {
 
 // --- interlacing ---
 
+TEST(Interlace, PixelsOfNoBitsHaveNoRows) {
+  // colour type 37 has no samples: every pass row would be empty
+  xp::platform::MessageBoxCapture boxes;
+  Decoder d(8257568, 32, 8, 37);
+  ByteArray in = BA({0, 0, 0, 0});
+  EXPECT_TRUE(d.png.DeFilterInterlaced(in).empty());
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_NE(boxes.Boxes()[0].text.find("DeFilterInterlaced"), std::string::npos);
+}
+
 TEST(Interlace, PassRowLengths) {
   xp::clsPNG png;
   struct Case {

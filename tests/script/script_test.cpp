@@ -143,6 +143,41 @@ TEST(Script, ErrorsNameTheirLine) {
   }
 }
 
+TEST(Script, NestingIsBoundedAndReportedWithItsLine) {
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string line;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"x = " + repeat("(", 10000) + "1" + repeat(")", 10000), false},
+      {"print " + repeat("-", 40000) + "1", false},
+      {"print " + repeat("Not ", 50000) + "True", false},
+      {"print " + repeat("Chr(", 20000) + "65" + repeat(")", 20000), false},
+      {"x = " + repeat("(", 257) + "1" + repeat(")", 257), false},
+      // 256 levels in all: the brackets and the one number inside them
+      {"x = " + repeat("(", 255) + "1" + repeat(")", 255), true},
+      {"print " + repeat("- ", 255) + "1", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line.substr(0, 20));
+    FakeHost h;
+    auto r = RunScript(h, "print 1\n" + c.line + "\nprint 2\n");
+    if (c.ok) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out.substr(r.out.size() - 2), "2\n");
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "1\n");
+      EXPECT_NE(r.err.find("line 2: the expression nests deeper than 256 levels"), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST(Script, MessageBoxesPrintWithEscapedLineEnds) {
   FakeHost h;
   auto r = RunScript(h, "P1.Fail\nprint 1\n");

@@ -20,11 +20,19 @@ void clsPNG::MakePicture() noexcept {
 
   // 1.
   XP_STEP(p, HaveAlpha = False);
-  // 2. the inflated size: interlaced images count every pass row exactly
+  // A header the format does not allow, or an image past the limit, leaves
+  // nothing to decode: nothing is made from its sizes, even when silent.
+  bool decodable = false;
+  XP_STEP(p, {
+    CheckHeader();
+    decodable = true;
+  });
+  if (!decodable) return;
+  // 2. the inflated size, which also bounds the decompressor: interlaced
+  // images count every pass row exactly
   XP_STEP(p, {
     if (Interlacing == 0) expected = rt::Mul<int32_t>(DataPerRow(), Height);
-    else if (Interlacing == 1) expected = InterlacedSize();
-    else expected = 0;
+    else expected = InterlacedSize();
   });
   // 3. the zlib header is dropped unread (the stream is read where it lies)
   bool haveStream = false;

@@ -73,6 +73,16 @@ class clsPNG {
 
   // assembly
   void MakePicture() noexcept;
+  // Raises error 9 for a header field outside the format (colour type, the
+  // depths of that type, compression, filter and interlace methods, a size
+  // of 0 or above 2^31 - 1) and error 7 for an image past kMaxImageBytes.
+  void CheckHeader() const;
+  // The largest image decoded: width x height x bytes per pixel, where a
+  // pixel counts the bytes of its samples in the file or the 4 bytes of the
+  // 32-bit picture the conversions may build, whichever is more. 256 MiB
+  // holds 8192 x 8192 pixels of up to 32 bits, the largest picture box of
+  // the tool, and keeps the whole decode near 1 GiB.
+  static constexpr int64_t kMaxImageBytes = int64_t{1} << 28;
 
   // unfiltering
   int32_t BitsPerPixel() noexcept;

@@ -173,7 +173,8 @@ rt::ByteArray clsPNG::DeFilterInterlaced(rt::ByteArray& data) noexcept {
     int32_t b = BitsPerPixel();
     const int32_t B = b >= 8 ? rt::RoundTo<int32_t>(b / 8.0) : 1;
     const int32_t size = rt::Mul<int32_t>(rt::Mul<int32_t>(W, H), B);
-    if (size < 0 || H < 0) rt::Raise(rt::errSubscript);
+    // a pixel of no bits has no rows to read: nothing is made for it
+    if (size < 0 || H < 0 || b < 1) rt::Raise(rt::errSubscript);
     // every row of every pass must lie inside the input
     data.CheckRange(0, InterlacedSize());
     rt::ByteArray image(static_cast<size_t>(size));

@@ -1,5 +1,6 @@
 // clsPNG: the file reader (signature, chunk walk, header, text and
 // background chunks) and the public properties.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -93,6 +94,34 @@ void clsPNG::ReadIHDR(rt::ByteArray& chunk) noexcept {
   XP_STEP(p, Compression = h[10]);
   XP_STEP(p, Filter = h[11]);
   XP_STEP(p, Interlacing = h[12]);
+}
+
+void clsPNG::CheckHeader() const {
+  bool depthAllowed = false;
+  int64_t samples = 0;
+  switch (ColorType) {
+    case 0:
+      samples = 1;
+      depthAllowed = Bitdepht == 1 || Bitdepht == 2 || Bitdepht == 4 || Bitdepht == 8 || Bitdepht == 16;
+      break;
+    case 3:
+      samples = 1;
+      depthAllowed = Bitdepht == 1 || Bitdepht == 2 || Bitdepht == 4 || Bitdepht == 8;
+      break;
+    case 2:
+    case 4:
+    case 6:
+      samples = ColorType == 2 ? 3 : ColorType == 4 ? 2 : 4;
+      depthAllowed = Bitdepht == 8 || Bitdepht == 16;
+      break;
+    default:
+      break;
+  }
+  if (!depthAllowed || Width < 1 || Height < 1 || Compression != 0 || Filter != 0 ||
+      (Interlacing != 0 && Interlacing != 1))
+    rt::Raise(rt::errSubscript);
+  const int64_t bytesPerPixel = std::max<int64_t>(4, (samples * Bitdepht + 7) / 8);
+  if (int64_t{Width} * Height > kMaxImageBytes / bytesPerPixel) rt::Raise(rt::errOutOfMemory);
 }
 
 void clsPNG::DecompressText(rt::ByteArray& chunk) noexcept {

@@ -152,6 +152,7 @@ class Runner {
     Lexer lex(text, lineNo);
     toks_ = lex.Tokens();
     pos_ = 0;
+    depth_ = 0;
     if (Peek().kind == Tok::End) return;
     try {
       Statement();
@@ -462,7 +463,19 @@ class Runner {
     }
   }
 
+  // Every nesting (a bracket, a sign, Not, an argument) passes here once:
+  // past kMaxNesting levels the line is refused before the recursion can
+  // run out of stack. 256 is far beyond any hand-written expression.
+  static constexpr int kMaxNesting = 256;
+
   Variant Unary() {
+    if (depth_ >= kMaxNesting)
+      Fail("the expression nests deeper than " + std::to_string(kMaxNesting) + " levels");
+    ++depth_;
+    struct Leave {
+      int& depth;
+      ~Leave() { --depth; }
+    } leave{depth_};
     if (AcceptPunct("-")) {
       Variant v = Unary();
       if (auto i = v.Get<int16_t>(); i && *i != -32768) return Variant(static_cast<int16_t>(-*i));
@@ -573,6 +586,7 @@ class Runner {
   std::ostream& out_;
   std::vector<Token> toks_;
   size_t pos_ = 0;
+  int depth_ = 0;  // nesting of the expression being read
   int line_ = 0;
   std::map<std::string, Variant> vars_;
 };
