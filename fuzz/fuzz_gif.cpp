@@ -95,13 +95,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (small) seen.push_back(Canvas(image, w, h));
     fuzz::Check(pf::GdipDrawImageRect(g, image, fx, -fx / 2, 40.0f + fx, 30.0f - fx) == pf::Ok, "draw");
   }
-  // The first frame is the picture LoadPicture gives, transparent pixels black.
-  if (small) {
+  // The first frame is the picture LoadPicture gives, transparent pixels
+  // black. (LoadPicture takes the versions 87a and 89a only, GDI+ any.)
+  const bool stamped = size >= 6 && std::memcmp(data, "GIF8", 4) == 0;
+  if (small && stamped) {
     fuzz::Check(picture && picture->PixelWidth() == static_cast<int32_t>(w) &&
                     picture->PixelHeight() == static_cast<int32_t>(h),
                 "LoadPicture gives the first frame");
     for (size_t k = 0; k < seen[0].size(); ++k)
       fuzz::Check(picture->Pixels().pixels[k] == (seen[0][k] & 0x00FFFFFFu), "LoadPicture's pixels");
+  }
+  if (small) {
     // Out of order, each frame composes as it did in order.
     for (uint32_t i = shown; i-- > 0;) {
       fuzz::Check(pf::GdipImageSelectActiveFrame(image, &pf::FrameDimensionTime, i) == pf::Ok, "select back");
