@@ -111,7 +111,8 @@ TEST(DecodeTool, ExitStatus) {
   const std::string dir = OMBRIX_PNGSUITE_DIR;
   EXPECT_EQ(RunTool("decode " + dir + "/xs1n0g01.png " + Out("x.bmp")), 3);
   EXPECT_EQ(RunTool("decode " + dir + "/xdtn0g01.png " + Out("x.bmp")), 3);
-  EXPECT_EQ(RunTool("decode " + dir + "/xc9n2c08.png " + Out("x.bmp")), 0);
+  // colour type 9: opened, but the stages report failures on the way
+  EXPECT_EQ(RunTool("decode " + dir + "/xc9n2c08.png " + Out("x.bmp")), 3);
   EXPECT_EQ(RunTool("decode --background red " + dir + "/basn0g08.png " + Out("x.bmp")), 2);
   EXPECT_EQ(RunTool("decode " + dir + "/basn0g08.png"), 2);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Subcommands of `ombrix` register themselves with a static Command object.
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ombrix {
@@ -15,5 +17,20 @@ struct Command {
 // Exit codes shared by the commands.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
+
+// A command's arguments, options apart from operands. "--" ends the
+// options: every argument after it is an operand, also one beginning with
+// '-'. "-" alone is an operand (standard input where a command reads one).
+struct Arguments {
+  std::vector<std::pair<std::string, std::string>> options;  // name, value ("" for a flag)
+  std::vector<std::string> operands;
+  std::string error;  // an unknown option or one without its value
+};
+
+// `flags` are the options without a value, `valued` those that take the
+// next argument. Other arguments beginning with '-' are refused unless
+// `dashOperands` lets them through as operands (negative numbers).
+Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> flags,
+                         std::initializer_list<std::string_view> valued, bool dashOperands = false);
 
 }  // namespace ombrix

@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "Command.h"
+#include "Failures.h"
+#include "Input.h"
 #include "PngTarget.h"
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/ImageFile.h"
 #include "xpPicture/png/clsPNG.h"
 
@@ -16,7 +19,7 @@ constexpr int kExitNotOpened = 3;
 
 int Usage(const std::string& what) {
   std::fprintf(stderr, "ombrix decode: %s\n", what.c_str());
-  std::fprintf(stderr, "usage: ombrix decode [--no-alpha] [--no-transparency] [--background RRGGBB] IN.png OUT.bmp\n");
+  std::fprintf(stderr, "usage: ombrix decode [--no-alpha] [--no-transparency] [--background RRGGBB] [--] IN.png OUT.bmp\n");
   return ombrix::kExitUsage;
 }
 
@@ -37,19 +40,18 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 int RunDecode(const std::vector<std::string>& a) {
   bool alpha = true, trans = true;
   uint32_t background = 0xFF00FF;  // the control's mask colour
-  std::vector<std::string> files;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] == "--no-alpha") alpha = false;
-    else if (a[i] == "--no-transparency") trans = false;
-    else if (a[i] == "--background") {
-      if (i + 1 >= a.size() || !ParseColour(a[i + 1], background)) return Usage("--background takes RRGGBB");
-      ++i;
-    } else if (a[i].size() > 1 && a[i][0] == '-') return Usage("unknown option " + a[i]);
-    else files.push_back(a[i]);
+  const ombrix::Arguments args = ombrix::ParseArguments(a, {"--no-alpha", "--no-transparency"}, {"--background"});
+  if (!args.error.empty()) return Usage(args.error);
+  for (const auto& [option, value] : args.options) {
+    if (option == "--no-alpha") alpha = false;
+    else if (option == "--no-transparency") trans = false;
+    else if (!ParseColour(value, background)) return Usage("--background takes RRGGBB");
   }
+  const std::vector<std::string>& files = args.operands;
   if (files.size() != 2) return Usage("expected IN.png OUT.bmp");
   std::string in = files[0];
   const std::string& out = files[1];
+  if (!ombrix::CheckInput("decode", in)) return kExitNotOpened;
 
   int32_t w = 1, h = 1;
   if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1) w = h = 1;
@@ -65,21 +67,33 @@ int RunDecode(const std::vector<std::string>& a) {
   png.SetToBkgrnd(xp::True);
   png.SetAlpha(xp::ToBoolean(alpha));
   png.SetTrans(xp::ToBoolean(trans));
+  const ombrix::FailureWatch failures;
   if (!xp::IsTrue(png.OpenPNG(in))) {
     std::fprintf(stderr, "ombrix decode: %s: not opened, ErrorNumber %d\n", in.c_str(), png.GetErrorNumber());
     return kExitNotOpened;
   }
+  // A picture that the decoder or the drawing failed on is no result.
+  if (failures.Failed()) {
+    std::fprintf(stderr, "ombrix decode: %s: the decoder reported failures; nothing written\n", in.c_str());
+    return kExitNotOpened;
+  }
   const xp::platform::Surface& pixels = target.Pixels();
-  const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out)
-                                             : xp::platform::WriteFileAtomically(out, xp::platform::EncodeBmp24(pixels));
-  if (!written) {
-    std::fprintf(stderr, "ombrix decode: cannot write %s\n", out.c_str());
+  std::vector<uint8_t> bytes;
+  if (!EndsWith(out, ".png")) bytes = xp::platform::EncodeBmp24(pixels);
+  else if (!xp::platform::EncodePng(pixels, bytes)) {
+    std::fprintf(stderr, "ombrix decode: cannot encode the picture as PNG\n");
+    return 1;
+  }
+  const xp::platform::FileFault fault = xp::platform::WriteRegularFile(
+      out, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (fault != xp::platform::FileFault::kNone) {
+    std::fprintf(stderr, "ombrix decode: cannot write %s: %s\n", out.c_str(), xp::platform::FileFaultText(fault));
     return 1;
   }
   return ombrix::kExitOk;
 }
 
-const ombrix::Command kDecode("decode", "decode [--no-alpha] [--no-transparency] [--background RRGGBB] IN.png OUT.bmp",
+const ombrix::Command kDecode("decode", "decode [--no-alpha] [--no-transparency] [--background RRGGBB] [--] IN.png OUT.bmp|OUT.png",
                               RunDecode);
 
 }  // namespace

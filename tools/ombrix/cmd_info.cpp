@@ -4,10 +4,15 @@
 #include <vector>
 
 #include "Command.h"
+#include "Failures.h"
+#include "Input.h"
 #include "PngTarget.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {
+
+// Not opened, or the decoder reported failures on the way.
+constexpr int kExitNotOpened = 3;
 
 std::string JsonString(const std::string& s) {
   std::string o = "\"";
@@ -38,20 +43,19 @@ std::string Visible(const std::string& s) {
 }
 
 int RunInfo(const std::vector<std::string>& a) {
-  bool json = false;
-  std::vector<std::string> files;
-  for (const auto& s : a) {
-    if (s == "--json") json = true;
-    else if (s.size() > 1 && s[0] == '-') {
-      std::fprintf(stderr, "ombrix info: unknown option %s\nusage: ombrix info [--json] IN.png\n", s.c_str());
-      return ombrix::kExitUsage;
-    } else files.push_back(s);
+  const ombrix::Arguments args = ombrix::ParseArguments(a, {"--json"}, {});
+  if (!args.error.empty()) {
+    std::fprintf(stderr, "ombrix info: %s\nusage: ombrix info [--json] [--] IN.png\n", args.error.c_str());
+    return ombrix::kExitUsage;
   }
+  const bool json = !args.options.empty();
+  const std::vector<std::string>& files = args.operands;
   if (files.size() != 1) {
-    std::fprintf(stderr, "usage: ombrix info [--json] IN.png\n");
+    std::fprintf(stderr, "usage: ombrix info [--json] [--] IN.png\n");
     return ombrix::kExitUsage;
   }
   std::string in = files[0];
+  if (!ombrix::CheckInput("info", in)) return kExitNotOpened;
   int32_t w = 1, h = 1;
   if (!ombrix::ReadIhdrSize(in, w, h) || w < 1 || h < 1 || int64_t{w} * h > ombrix::kMaxBoxPixels) w = h = 1;
   ombrix::DecodeTarget target(w, h, 0xFF00FF);
@@ -62,7 +66,9 @@ int RunInfo(const std::vector<std::string>& a) {
   png.SetToBkgrnd(xp::True);
   png.SetAlpha(xp::True);
   png.SetTrans(xp::True);
+  const ombrix::FailureWatch failures;
   const xp::Boolean opened = png.OpenPNG(in);
+  const bool failed = failures.Failed();
 
   struct Field {
     const char* name;
@@ -99,9 +105,9 @@ int RunInfo(const std::vector<std::string>& a) {
   } else {
     for (const auto& [name, f] : fields) std::printf("%s: %s\n", name, f.text.c_str());
   }
-  return xp::IsTrue(opened) ? ombrix::kExitOk : 3;
+  return xp::IsTrue(opened) && !failed ? ombrix::kExitOk : kExitNotOpened;
 }
 
-const ombrix::Command kInfo("info", "info [--json] IN.png", RunInfo);
+const ombrix::Command kInfo("info", "info [--json] [--] IN.png", RunInfo);
 
 }  // namespace

@@ -26,7 +26,8 @@ int UsageError(const std::string& what) {
   return ombrix::kExitUsage;
 }
 
-constexpr const char* kUsage = "reg get KEY NAME | set KEY NAME VALUE [--type sz|expand_sz|dword] | delete KEY NAME";
+constexpr const char* kUsage =
+    "reg get KEY NAME | set KEY NAME VALUE [--type sz|expand_sz|dword] | delete KEY NAME";
 
 // A value as the library reads it: texts up to their first zero byte, a
 // DWORD as a signed decimal number, anything else as hex bytes.
@@ -60,14 +61,22 @@ bool ParseDword(const std::string& text, uint32_t& out) {
   return true;
 }
 
-int RunReg(const std::vector<std::string>& a) {
+int RunReg(const std::vector<std::string>& all) {
+  // Values may be negative numbers: only --type and -- are options here.
+  const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {"--type"}, true);
+  if (!args.error.empty()) return UsageError(args.error);
+  const std::vector<std::string>& a = args.operands;
   if (a.size() < 3) return UsageError(std::string("usage: ") + kUsage);
+  // A line break in a key path would write a section of its own into the store.
+  if (!IsStorableName(a[1])) return UsageError("the key path holds a control character (line break, NUL, ...)");
+  if (!IsStorableName(a[2])) return UsageError("the value name holds a control character (line break, NUL, ...)");
   HKEY root = 0;
   std::string sub;
   if (!ParseKeyPath(a[1], root, sub)) return UsageError("unknown root key in '" + a[1] + "'");
   const std::string& verb = a[0];
   const std::string& name = a[2];
-  if (verb == "get" && a.size() == 3) {
+  const bool typed = !args.options.empty();
+  if (verb == "get" && a.size() == 3 && !typed) {
     HKEY k = 0;
     if (RegOpenKeyExA(root, sub, 0, 0x20019, &k) != ERROR_SUCCESS) return Fail("no such key");
     uint32_t type = 0, size = 0;
@@ -83,12 +92,8 @@ int RunReg(const std::vector<std::string>& a) {
     std::printf("%s\n", FormatValue(type, data).c_str());
     return 0;
   }
-  if (verb == "set" && (a.size() == 4 || a.size() == 6)) {
-    std::string type = "sz";
-    if (a.size() == 6) {
-      if (a[4] != "--type") return UsageError("expected --type");
-      type = a[5];
-    }
+  if (verb == "set" && a.size() == 4) {
+    const std::string type = typed ? args.options.back().second : "sz";
     long rc;
     if (type == "sz" || type == "expand_sz") {
       rc = WriteRegistryString(root, sub, name, a[3], type == "sz" ? REG_SZ : REG_EXPAND_SZ);
@@ -101,7 +106,7 @@ int RunReg(const std::vector<std::string>& a) {
     }
     return rc == ERROR_SUCCESS ? 0 : Fail("cannot write " + RegistryFilePath());
   }
-  if (verb == "delete" && a.size() == 3) {
+  if (verb == "delete" && a.size() == 3 && !typed) {
     HKEY k = 0;
     if (RegOpenKeyExA(root, sub, 0, 0x2003F, &k) != ERROR_SUCCESS) return Fail("no such key");
     const long rc = RegDeleteValueA(k, name);

@@ -7,8 +7,9 @@
 namespace {
 
 int RunRegsvr(const std::vector<std::string>& a) {
-  const bool unregister = a.size() == 1 && a[0] == "-u";
-  if (!a.empty() && !unregister) {
+  const ombrix::Arguments args = ombrix::ParseArguments(a, {"-u"}, {});
+  const bool unregister = !args.options.empty();
+  if (!args.error.empty() || !args.operands.empty()) {
     std::fprintf(stderr, "usage: ombrix regsvr [-u]\n");
     return ombrix::kExitUsage;
   }

@@ -2,28 +2,34 @@
 // control raises is one line "event NAME.Event args..."; message boxes and
 // print lines go to standard output as the script runner writes them.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "Command.h"
 #include "DesktopHost.h"
 #include "Script.h"
+#include "xpPicture/platform/Files.h"
 
 namespace {
 
-int RunScript(const std::vector<std::string>& a) {
-  if (a.size() != 1) {
-    std::fprintf(stderr, "usage: ombrix script FILE|-\n");
+namespace pf = xp::platform;
+
+int RunScript(const std::vector<std::string>& all) {
+  const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {});
+  const std::vector<std::string>& a = args.operands;
+  if (!args.error.empty() || a.size() != 1) {
+    std::fprintf(stderr, "usage: ombrix script [--] FILE|-\n");
     return ombrix::kExitUsage;
   }
-  std::ifstream file;
+  std::istringstream file;
   std::istream* in = &std::cin;
   if (a[0] != "-") {
-    file.open(a[0], std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "ombrix script: cannot read %s\n", a[0].c_str());
+    std::string text;
+    if (const pf::FileFault f = pf::ReadRegularFile(a[0], text); f != pf::FileFault::kNone) {
+      std::fprintf(stderr, "ombrix script: cannot read %s: %s\n", a[0].c_str(), pf::FileFaultText(f));
       return ombrix::kExitUsage;
     }
+    file.str(std::move(text));
     in = &file;
   }
   int status = 0;
@@ -35,6 +41,6 @@ int RunScript(const std::vector<std::string>& a) {
   return status;
 }
 
-const ombrix::Command kScript("script", "script FILE|-", RunScript);
+const ombrix::Command kScript("script", "script [--] FILE|-", RunScript);
 
 }  // namespace

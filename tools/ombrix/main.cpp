@@ -19,6 +19,37 @@ std::map<std::string, Entry>& Commands() {
 
 Command::Command(const char* name, const char* usage, CommandFn run) { Commands()[name] = {usage, std::move(run)}; }
 
+Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> flags,
+                         std::initializer_list<std::string_view> valued, bool dashOperands) {
+  auto in = [](std::initializer_list<std::string_view> list, const std::string& s) {
+    for (std::string_view x : list)
+      if (x == s) return true;
+    return false;
+  };
+  Arguments r;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (options && a == "--") {
+      options = false;
+    } else if (options && in(flags, a)) {
+      r.options.emplace_back(a, "");
+    } else if (options && in(valued, a)) {
+      if (i + 1 >= args.size()) {
+        r.error = a + " needs a value";
+        return r;
+      }
+      r.options.emplace_back(a, args[++i]);
+    } else if (options && a.size() > 1 && a[0] == '-' && !dashOperands) {
+      r.error = "unknown option " + a;
+      return r;
+    } else {
+      r.operands.push_back(a);
+    }
+  }
+  return r;
+}
+
 }  // namespace ombrix
 
 static void Usage() {

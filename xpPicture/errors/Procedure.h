@@ -3,6 +3,7 @@
 // Procedure object; a step that raises is skipped when the silent switch is
 // on, and otherwise reported to ErrorHandler, after which the procedure
 // returns. A step that does not raise costs nothing beyond the call.
+#include <cstdint>
 #include <utility>
 
 #include "xpPicture/platform/runtime/Errors.h"
@@ -40,6 +41,11 @@ class Procedure {
   const char* kind_;
   const char* module_;
 };
+
+// The failures that procedures of this process have met so far, reported
+// or (while silent) skipped; a caller such as the tool compares two counts
+// to learn whether an operation failed anywhere on its way.
+uint32_t FailureCount() noexcept;
 
 // For the few procedures that ignore their own failures: runs one
 // statement and drops whatever run-time error it raises. False when it failed.

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
+
+#include "xpPicture/platform/Files.h"
 
 namespace xp::platform {
 namespace {
@@ -44,10 +47,19 @@ bool sndPlaySoundA(const char* lpszSound, uint32_t fuSound) noexcept {
   if (lpszSound == nullptr || *lpszSound == '\0') return false;
   if (!player.Init()) return false;
 
+  // Read through the shared reader, so that a FIFO or device plays nothing
+  // instead of blocking or reading without end.
+  std::vector<uint8_t> file;
+  try {
+    if (ReadRegularFile(lpszSound, file) != FileFault::kNone || file.size() > INT32_MAX) return false;
+  } catch (...) {
+    return false;
+  }
   SDL_AudioSpec spec{};
   Uint8* samples = nullptr;
   Uint32 length = 0;
-  if (SDL_LoadWAV(lpszSound, &spec, &samples, &length) == nullptr) return false;
+  SDL_RWops* rw = SDL_RWFromConstMem(file.data(), static_cast<int>(file.size()));
+  if (rw == nullptr || SDL_LoadWAV_RW(rw, 1, &spec, &samples, &length) == nullptr) return false;
   spec.callback = nullptr;
   spec.samples = 1024;  // short buffers: a new sound stops the old one promptly
   const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);

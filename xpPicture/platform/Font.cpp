@@ -11,6 +11,13 @@
 #include <tuple>
 #include <unordered_map>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define OMBRIX_LEAK_CHECKER 1
+#else
+#define OMBRIX_LEAK_CHECKER 0
+#endif
+
 namespace xp::platform {
 
 namespace {
@@ -41,6 +48,20 @@ std::shared_ptr<Library> SharedLibrary() {
   return lib;
 }
 
+// fontconfig loads its configuration at the first use and keeps it for the
+// process. The loading leaks a few hundred bytes inside the library (in its
+// XML handlers), which the leak checker of a sanitizer build is told to
+// overlook: those allocations only, nothing allocated afterwards.
+bool InitFontconfig() {
+  static const bool ok = [] {
+#if OMBRIX_LEAK_CHECKER
+    __lsan::ScopedDisabler overlook;
+#endif
+    return FcInit() == FcTrue;
+  }();
+  return ok;
+}
+
 struct Match {
   std::string file;
   int index = 0;
@@ -50,7 +71,7 @@ struct Match {
 // The file fontconfig picks for the family; with `exact`, only a face that
 // carries the family's name counts (fontconfig always answers something).
 bool FindFace(const std::string& family, bool bold, bool exact, Match& out) {
-  if (!FcInit()) return false;
+  if (!InitFontconfig()) return false;
   FcPattern* pat = FcPatternCreate();
   if (!pat) return false;
   FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -17,7 +17,8 @@ bool ReadBmp(std::span<const uint8_t> bytes, Surface& out);
 std::vector<uint8_t> EncodeBmp24(const Surface& pixels);
 // An 8-bit RGB PNG through libpng.
 bool EncodePng(const Surface& pixels, std::vector<uint8_t>& out);
-// Writes beside the target and renames, so a failure leaves no half file.
+// Writes beside the target and renames, so a failure leaves no half file;
+// only a regular file is replaced (see Files.h).
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
 bool WritePng(const Surface& pixels, const std::string& path);
 

@@ -6,11 +6,6 @@
 namespace xp::platform {
 namespace {
 
-int32_t WriteToStderr(const MessageBoxRecord& box) {
-  std::fprintf(stderr, "[%s] %s (style %u)\n", box.caption.c_str(), box.text.c_str(), box.style);
-  return IDOK;
-}
-
 MessageBoxHandler& Handler() {
   static MessageBoxHandler h;
   return h;
@@ -18,11 +13,16 @@ MessageBoxHandler& Handler() {
 
 }  // namespace
 
+int32_t WriteMessageBoxToStderr(const MessageBoxRecord& box) {
+  std::fprintf(stderr, "[%s] %s (style %u)\n", box.caption.c_str(), box.text.c_str(), box.style);
+  return IDOK;
+}
+
 int32_t MessageBoxA(HWND, const std::string& text, const std::string& caption, uint32_t style) {
   const MessageBoxRecord box{text, caption, style};
   // A copy, so that a handler may replace itself while it runs.
   MessageBoxHandler h = Handler();
-  return h ? h(box) : WriteToStderr(box);
+  return h ? h(box) : WriteMessageBoxToStderr(box);
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {

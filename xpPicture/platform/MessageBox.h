@@ -23,6 +23,8 @@ struct MessageBoxRecord {
 int32_t MessageBoxA(HWND owner, const std::string& text, const std::string& caption, uint32_t style);
 
 using MessageBoxHandler = std::function<int32_t(const MessageBoxRecord&)>;
+// The default handler: the box on standard error, answered OK.
+int32_t WriteMessageBoxToStderr(const MessageBoxRecord& box);
 // Installs the handler that shows boxes; returns the previous one. An empty
 // handler restores the default (standard error, answered OK).
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);

@@ -11,11 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
@@ -177,15 +176,19 @@ struct Store {
   // empty, and writers refuse, so that a rewrite cannot lose what it holds.
   bool Load() {
     lines.clear();
-    const std::string path = RegistryFilePath();
-    std::error_code ec;
-    const auto st = fs::status(path, ec);
-    if (st.type() == fs::file_type::not_found) return true;
-    if (ec || st.type() != fs::file_type::regular) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line, section;
-    while (std::getline(in, line)) {
+    std::string text;
+    switch (ReadRegularFile(RegistryFilePath(), text)) {
+      case FileFault::kNone: break;
+      case FileFault::kNotFound:
+      case FileFault::kPathNotFound: return true;
+      default: return false;
+    }
+    std::string section;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(at, end - at);
+      at = end + 1;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       Line l{Line::kRaw, section, {}, line};
       if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -197,10 +200,6 @@ struct Store {
       }
       lines.push_back(std::move(l));
     }
-    if (in.bad()) {
-      lines.clear();
-      return false;
-    }
     return true;
   }
 
@@ -209,30 +208,16 @@ struct Store {
     std::error_code ec;
     fs::path p(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-    const std::string tmp = path + ".tmp" + std::to_string(getpid());
-    {
-      std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-      if (!out) return ERROR_ACCESS_DENIED;
-      for (const auto& l : lines) {
-        if (l.kind == Line::kSection) out << "[" << l.section << "]\n";
-        else if (l.kind == Line::kValue) out << FormatValueLine(l.value) << "\n";
-        else out << l.raw << "\n";
-      }
-      out.flush();
-      if (!out) {
-        out.close();
-        fs::remove(tmp, ec);
-        return ERROR_WRITE_FAULT;
-      }
+    std::string text;
+    for (const auto& l : lines) {
+      if (l.kind == Line::kSection) text += "[" + l.section + "]\n";
+      else if (l.kind == Line::kValue) text += FormatValueLine(l.value) + "\n";
+      else text += l.raw + "\n";
     }
     // The new file keeps the permissions the user gave the old one.
-    const auto st = fs::status(path, ec);
-    if (!ec && st.type() == fs::file_type::regular) fs::permissions(tmp, st.permissions(), ec);
-    fs::rename(tmp, path, ec);
-    if (ec) {
-      fs::remove(tmp, ec);
-      return ERROR_WRITE_FAULT;
-    }
+    ReplacementFile out;
+    if (out.Open(path) != FileFault::kNone) return ERROR_ACCESS_DENIED;
+    if (out.Write(text) != FileFault::kNone || out.Commit() != FileFault::kNone) return ERROR_WRITE_FAULT;
     return ERROR_SUCCESS;
   }
 
@@ -293,6 +278,13 @@ std::string FullPath(HKEY root, const std::string& subkey) {
 
 }  // namespace
 
+bool IsStorableName(std::string_view name) {
+  return std::none_of(name.begin(), name.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+}
+
 std::string RegistryFilePath() {
   if (const char* p = std::getenv("OMBRIX_REGISTRY"); p && *p) return p;
   if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/Ombrix/registry.txt";
@@ -323,6 +315,7 @@ long RegCreateKeyExA(HKEY root, const std::string& subkey, HKEY* result) {
   FileLock fileLock;
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = 0;
+  if (!IsStorableName(subkey)) return ERROR_INVALID_PARAMETER;
   const std::string path = FullPath(root, subkey);
   if (path.empty()) return ERROR_INVALID_HANDLE;
   Store s;
@@ -363,6 +356,7 @@ long RegSetValueExA(HKEY key, const std::string& valueName, uint32_t type, const
   auto it = g_open.find(key);
   if (it == g_open.end()) return ERROR_INVALID_HANDLE;
   if (!data && cbData) return ERROR_INVALID_PARAMETER;
+  if (!IsStorableName(valueName)) return ERROR_INVALID_PARAMETER;
   Store s;
   if (!s.Load()) return ERROR_ACCESS_DENIED;
   Value v{valueName, type, data ? std::vector<uint8_t>(data, data + cbData) : std::vector<uint8_t>()};

@@ -10,10 +10,15 @@
 //   "Count"=dword:FFFFFFFE
 //   "Blob"=hex(3):0102FF
 // Texts escape '"' and '\' with a backslash and control bytes as \xNN.
+// Key paths and value names hold no control characters (a line break in a
+// key path would start a section of its own): RegCreateKeyExA and
+// RegSetValueExA refuse them with ERROR_INVALID_PARAMETER, so that what is
+// written reads back as the same key and value.
 // Writers replace the file in one rename, one process at a time.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace xp::platform {
@@ -36,6 +41,9 @@ inline constexpr long ERROR_INVALID_HANDLE = 6;
 inline constexpr long ERROR_INVALID_PARAMETER = 87;
 inline constexpr long ERROR_MORE_DATA = 234;
 inline constexpr long ERROR_WRITE_FAULT = 29;
+
+// A key path or value name the store keeps: no byte below 0x20 and no 0x7F.
+bool IsStorableName(std::string_view name);
 
 // The file behind the store.
 std::string RegistryFilePath();

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "xpPicture/errors/Procedure.h"
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
@@ -197,19 +198,14 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
     CurrentBitsPerPixel = 0;
     IdatData.Erase();
     IdatLength = 0;
-    // 2. the whole file; a missing file reads as zero bytes
+    // 2. the whole file; a missing file reads as zero bytes, and one that
+    // cannot be read (a folder, device or FIFO, too large) is a read error
     std::vector<uint8_t> file;
-    {
-      std::ifstream in(Filename, std::ios::binary | std::ios::ate);
-      if (in) {
-        const std::streamoff size = in.tellg();
-        if (size > 0) {
-          file.resize(static_cast<size_t>(size));
-          in.seekg(0);
-          in.read(reinterpret_cast<char*>(file.data()), size);
-          file.resize(static_cast<size_t>(in.gcount()));
-        }
-      }
+    switch (const platform::FileFault f = platform::ReadRegularFile(Filename, file)) {
+      case platform::FileFault::kNone:
+      case platform::FileFault::kNotFound:
+      case platform::FileFault::kPathNotFound: break;
+      default: rt::Raise(platform::FileFaultError(f));
     }
     if (file.size() > static_cast<size_t>(INT32_MAX)) rt::Raise(rt::errOverflow);
     const int64_t fileLength = static_cast<int64_t>(file.size());

@@ -95,15 +95,20 @@ void SpEv::ListSave(const rt::Variant& List, const std::string& Filename, const 
   std::optional<platform::OutputFile> file;
   rt::ObjectRef list;
   int16_t last = -1;
+  // Set when the object is no list (no ListCount): the file then keeps its
+  // old content, also when the silent switch skipped the failing step. A
+  // failing item is skipped and the others are written.
+  bool unread = false;
   Procedure p("ListSave", kKindClass, kModule);
   XP_STEP(p, file.emplace(Filename));
-  XP_STEP(p, list = ListObject(List);
-          last = rt::ToInt16(int64_t{rt::GetProperty(list, "ListCount").ToLong()} - 1));
+  XP_STEP(p, unread = true; list = ListObject(List);
+          last = rt::ToInt16(int64_t{rt::GetProperty(list, "ListCount").ToLong()} - 1); unread = false);
   for (int32_t i = 0; i <= last; ++i) {
     XP_STEP(p, rt::Variant index[] = {rt::Variant(static_cast<int16_t>(i))};
             Opened(file).Write(TextBeforeListText + rt::GetProperty(list, "List", index).ToString() +
                                TextAfterListText + "\r\n"));
   }
+  if (unread) return;
   XP_STEP(p, Opened(file).Close());
 }
 

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sstream>
 
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/ImageFile.h"
 
 namespace xp::platform {
@@ -470,12 +471,10 @@ bool SaveForm(Form& form, const std::string& path) {
 }
 
 FormRef LoadForm(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw FormFileError(0, "the file " + path + " cannot be read");
-  std::ostringstream os;
-  os << f.rdbuf();
-  if (f.bad()) throw FormFileError(0, "the file " + path + " cannot be read");
-  return BuildForm(ParseFormText(os.str()));
+  std::string text;
+  if (const FileFault f = ReadRegularFile(path, text); f != FileFault::kNone)
+    throw FormFileError(0, "the file " + path + " cannot be read: " + FileFaultText(f));
+  return BuildForm(ParseFormText(text));
 }
 
 }  // namespace xp::platform

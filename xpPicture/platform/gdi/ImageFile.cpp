@@ -1,13 +1,11 @@
 #include "xpPicture/platform/ImageFile.h"
 
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/gdi/GdiInternal.h"
 
 namespace xp::platform {
@@ -130,29 +128,8 @@ bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
 }
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  namespace fs = std::filesystem;
-  if (path.empty()) return false;
-  const fs::path target(path);
-  fs::path temp = target;
-  temp += ".tmp-" + std::to_string(::getpid());
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) return false;
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return false;
-  }
-  return true;
+  return WriteRegularFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) ==
+         FileFault::kNone;
 }
 
 bool WritePng(const Surface& pixels, const std::string& path) {

@@ -3,11 +3,9 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/ImageFile.h"
 #include "xpPicture/platform/gdi/GdiInternal.h"
 
@@ -130,15 +128,9 @@ void RegisterPictureLoader(std::string name, PictureLoader loader) {
 }
 
 PictureRef LoadPicture(const std::string& path) {
-  namespace fs = std::filesystem;
   if (path.empty()) return nullptr;
-  std::error_code ec;
-  if (!fs::exists(path, ec)) rt::Raise(rt::errFileNotFound);
-  if (!fs::is_regular_file(path, ec)) rt::Raise(rt::errPathFileAccess);
-  std::ifstream f(path, std::ios::binary);
-  if (!f) rt::Raise(rt::errPathFileAccess);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) rt::Raise(rt::errDeviceIO);
+  std::vector<uint8_t> bytes;
+  if (const FileFault f = ReadRegularFile(path, bytes); f != FileFault::kNone) rt::Raise(FileFaultError(f));
   if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
     Surface pixels;
     if (!ReadBmp(bytes, pixels)) rt::Raise(errInvalidPicture, "Invalid picture");

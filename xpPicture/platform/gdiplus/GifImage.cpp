@@ -1,13 +1,14 @@
 #include "xpPicture/platform/gdiplus/GifImage.h"
 
 #include <gif_lib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+#include "xpPicture/platform/Files.h"
 
 namespace xp::platform::gif {
 namespace {
@@ -17,7 +18,6 @@ constexpr int32_t kOk = 0, kOutOfMemory = 3, kFileNotFound = 10, kAccessDenied =
 // Limits that keep a hostile header from asking for absurd memory.
 constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
 constexpr int64_t kMaxIndexBytes = int64_t{1} << 30;
-constexpr int64_t kMaxFileBytes = int64_t{1} << 30;
 
 struct Reader {
   const uint8_t* data;
@@ -88,22 +88,17 @@ void ReadExtension(GifFileType* g, int code, GifByteType* ext, PendingControl& g
 
 int32_t Image::LoadFile(const std::string& path, std::unique_ptr<Image>& out) {
   out.reset();
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return errno == EACCES ? kAccessDenied : kFileNotFound;
-  if (!S_ISREG(st.st_mode)) return kFileNotFound;
-  if (st.st_size > kMaxFileBytes) return kOutOfMemory;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return errno == EACCES ? kAccessDenied : kFileNotFound;
   std::vector<uint8_t> bytes;
   try {
-    bytes.resize(static_cast<size_t>(st.st_size));
+    switch (ReadRegularFile(path, bytes)) {
+      case FileFault::kNone: break;
+      case FileFault::kAccessDenied: return kAccessDenied;
+      case FileFault::kTooLarge: return kOutOfMemory;
+      default: return kFileNotFound;
+    }
   } catch (const std::bad_alloc&) {
-    std::fclose(f);
     return kOutOfMemory;
   }
-  size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  bytes.resize(got);
   return LoadMemory(bytes.data(), bytes.size(), out);
 }
 
