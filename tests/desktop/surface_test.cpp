@@ -151,6 +151,31 @@ TEST_F(SurfaceTest, TransparentStyleShowsOnlyWhereTheMaskDiffersFromTheMaskColou
   EXPECT_EQ(WindowFromPoint({21, 10}), form->hWnd());
 }
 
+TEST_F(SurfaceTest, TransparentStyleOnAControlWithNoInsideMasksNothing) {
+  // Widths of 0, the border alone and one pixel inside; the mask never
+  // reaches past the control's inside.
+  const PictureRef pic = Pic(4, 3, kGreen, kMagenta);
+  uc->SetMaskColor(kMagenta);
+  uc->SetBackStyle(0);
+  for (int border = 0; border <= 1; ++border) {
+    uc->SetBorderStyle(static_cast<int16_t>(border));
+    for (int width : {0, 2 * border, 2 * border + 1}) {
+      uc->SetPixelBounds(20, 10, width, 30);
+      uc->SetMaskPicture(pic);
+      const WindowRegionRef region = GetWindowRgn(uc->hWnd());
+      ASSERT_TRUE(region) << "border " << border << ", width " << width;
+      ASSERT_EQ(region->width, width);
+      ASSERT_EQ(region->solid.size(), static_cast<size_t>(width) * 30u);
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < width; ++x) {
+          const bool edge = border && (x < 2 || y < 2 || x >= width - 2 || y >= 28);
+          EXPECT_EQ(region->Solid(x, y), edge) << "border " << border << ", width " << width << " at " << x << "," << y;
+        }
+      uc->SetMaskPicture(nullptr);
+    }
+  }
+}
+
 TEST_F(SurfaceTest, DrawingThroughTheContextShowsAndClsRestoresTheBackground) {
   uc->SetBackColor(kBlue);
   const PictureRef pic = Pic(2, 2, kGreen, kGreen);

@@ -227,7 +227,8 @@ void UserControl::UpdateRegion() {
     const Surface& m = maskPicture_->Pixels();
     const uint32_t key = PixelFromColorRef(fw::ResolveColor(maskColor_));
     const int32_t w = std::min(m.width, ScalePixelWidth()), h = std::min(m.height, ScalePixelHeight());
-    for (int32_t y = 0; y < h; ++y) {
+    // A control no wider than its border has no inside to mask.
+    for (int32_t y = 0; w > 0 && y < h; ++y) {
       const uint32_t* row = m.Row(y);
       uint8_t* out = region->solid.data() + static_cast<size_t>(y + b) * region->width + b;
       for (int32_t x = 0; x < w; ++x) out[x] = (row[x] & 0x00FFFFFFu) != key ? 1 : 0;
