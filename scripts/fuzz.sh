@@ -1,28 +1,29 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets of build-fuzz/ (see README): each target first over
-# its seeds and its crash regression inputs, then for SECONDS of fuzzing
-# under its dictionary, JOBS targets at a time. New inputs collect in
-# build-fuzz/corpus/TARGET, crashes in build-fuzz/artifacts/TARGET, logs in
-# build-fuzz/fuzz-logs/. Fails when any target crashes, hangs or runs out of
-# memory (libFuzzer's default limit).
+# Runs the fuzz targets of build-fuzz/ (or of $OMBRIX_FUZZ_BUILD; see
+# README): each target first over its seeds and its crash regression inputs,
+# then for SECONDS of fuzzing under its dictionary, JOBS targets at a time.
+# New inputs collect in BUILD/corpus/TARGET, crashes in BUILD/artifacts/TARGET,
+# logs in BUILD/fuzz-logs/. Fails when any target crashes, hangs (10 s for
+# one input) or runs out of memory (libFuzzer's default limit).
 #   scripts/fuzz.sh [-j JOBS] SECONDS [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+build=$(realpath -m "${OMBRIX_FUZZ_BUILD:-build-fuzz}")
 jobs=$(nproc)
 if [[ ${1:-} == -j ]]; then jobs=$2; shift 2; fi
 seconds=${1:?usage: scripts/fuzz.sh [-j JOBS] SECONDS [TARGET...]}
 shift
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  for f in build-fuzz/bin/fuzz_*; do targets+=("$(basename "$f")"); done
+  for f in "$build"/bin/fuzz_*; do targets+=("$(basename "$f")"); done
 fi
-mkdir -p build-fuzz/fuzz-logs
+mkdir -p "$build/fuzz-logs"
 
 run_one() {
-  local t=$1 seconds=$2 root=$3 name=${1#fuzz_}
-  local bin=$root/build-fuzz/bin/$t log=$root/build-fuzz/fuzz-logs/$t.log
-  local work=$root/build-fuzz/corpus/$t art=$root/build-fuzz/artifacts/$t/
+  local t=$1 seconds=$2 root=$3 build=$4 name=${1#fuzz_}
+  local bin=$build/bin/$t log=$build/fuzz-logs/$t.log
+  local work=$build/corpus/$t art=$build/artifacts/$t/
   local seeds=() dict=()
   for d in "$root/fuzz/corpus/$name" "$root/fuzz/regress/$name"; do [[ -d $d ]] && seeds+=("$d"); done
   [[ $name == openpng ]] && seeds+=("$root/tests/fixtures/pngsuite")
@@ -42,4 +43,4 @@ run_one() {
 }
 export -f run_one
 
-printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$root"
+printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$root" "$build"
