@@ -291,3 +291,146 @@ TEST_F(FormFileTest, EveryDamagedByteIsEitherReadOrRefusedWithALine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A form file of the given body lines (between the form's Place and End Form).
+std::string FormWith(const std::string& formPlace, const std::string& body) {
+  return "OmbrixForm 1\r\nBegin Form \"F\"\r\n  Caption \"x\"\r\n  Place " + formPlace + "\r\n" + body +
+         "End Form\r\n";
+}
+
+std::string ControlAt(const std::string& name, const std::string& place) {
+  return "  Begin Control \"Label\" \"" + name + "\" -1\r\n    Place " + place + "\r\n  End Control\r\n";
+}
+
+int LineOf(const std::string& text, const std::string& what, int nth = 1) {
+  int line = 1;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, what.size(), what) == 0 && --nth == 0) return line;
+    if (text[i] == '\n') ++line;
+  }
+  return -1;
+}
+
+TEST(FormFileLimits, SizesPositionsAndCountsPastTheLimitsAreRefusedWithTheirLine) {
+  std::string many;
+  for (int i = 0; i <= 32768; ++i) many += ControlAt("L" + std::to_string(i), "0 0 0 0");
+  std::string props = "  Begin Control \"Label\" \"L\" -1\r\n";
+  for (int i = 0; i <= (1 << 20); ++i) props += "    Property \"k" + std::to_string(i) + "\" E\r\n";
+  props += "  End Control\r\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string at;  // the start of the refused line
+    int nth;
+  };
+  const std::vector<Case> cases = {
+      {"a form of 30000 x 30000", FormWith("0 0 30000 30000", ""), "  Place", 1},
+      {"a form of 16385 pixels' width", FormWith("0 0 16385 10", ""), "  Place", 1},
+      {"a control of 30000 x 30000", FormWith("0 0 10 10", ControlAt("L", "0 0 30000 30000")), "    Place", 1},
+      {"a control at x 32768", FormWith("0 0 10 10", ControlAt("L", "32768 0 1 1")), "    Place", 1},
+      {"a form at y -32769", FormWith("0 -32769 10 10", ""), "  Place", 1},
+      {"a form of 8192 x 8192 and one pixel more",
+       FormWith("0 0 8192 8192", ControlAt("L", "0 0 1 1")), "    Place", 1},
+      {"two controls of 8192 x 4096 and a third",
+       FormWith("0 0 0 0", ControlAt("A", "0 0 8192 4096") + ControlAt("B", "0 0 8192 4096") +
+                               ControlAt("C", "0 0 1 1")),
+       "    Place", 3},
+      {"32769 controls", FormWith("0 0 10 10", many), "  Begin Control", 32769},
+      {"2^20 + 1 properties", FormWith("0 0 10 10", props), "    Property \"k1048576\"", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      ParseFormText(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const FormFileError& e) {
+      EXPECT_EQ(e.Line(), LineOf(c.text, c.at, c.nth)) << e.what();
+    }
+  }
+}
+
+TEST(FormFileLimits, EverythingUpToTheLimitsIsRead) {
+  const std::vector<std::string> texts = {
+      FormWith("-32768 32767 16384 4096", ""),
+      FormWith("0 0 4096 16384", ""),
+      FormWith("0 0 8191 8192", ControlAt("L", "-32768 -32768 1 8192")),
+      // a Place given again replaces what the first one counted
+      FormWith("0 0 8192 8192", "  Place 0 0 1 1\r\n" + ControlAt("L", "0 0 8192 8191")),
+  };
+  for (const auto& t : texts) EXPECT_NO_THROW(ParseFormText(t)) << t;
+}
+
+TEST_F(FormFileTest, AHostileFormOrAControlThatRunsOutOfMemoryIsRefusedAndNothingIsLeft) {
+  const size_t windows = GetTopLevelWindows().size();
+  // 155 bytes that once asked for 4 TB of pixels
+  const std::string hostile = FormWith("0 0 1000000 1000000", ControlAt("L", "0 0 1000000 1000000"));
+  Write(path, hostile);
+  try {
+    LoadForm(path);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormFileError& e) {
+    EXPECT_EQ(e.Line(), 4) << e.what();
+  }
+  EXPECT_EQ(GetTopLevelWindows().size(), windows);
+  // A control whose settings need more memory than there is: the form goes
+  // with the failure, which names the control's line.
+  const std::string text =
+      FormWith("0 0 100 100", ControlAt("L", "0 0 5 5") +
+                                  "  Begin Control \"Recorder\" \"R\" -1\r\n    Place 0 0 5 5\r\n  End Control\r\n");
+  Write(path, text);
+  RegisterUserControlClass("Recorder", [this] {
+    auto r = std::make_shared<Recorder>(log, "rec");
+    r->onNotify = [](std::string_view n, rt::Args) {
+      if (n == "ReadProperties") throw std::bad_alloc();
+    };
+    made.push_back(r);
+    return r;
+  });
+  try {
+    LoadForm(path);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormFileError& e) {
+    EXPECT_EQ(e.Line(), LineOf(text, "  Begin Control \"Recorder\"")) << e.what();
+    EXPECT_NE(std::string(e.what()).find("memory"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(GetTopLevelWindows().size(), windows);
+}
+
+TEST(FormFileLimits, RepeatedKeysAndControlsAreFoundAmongMany) {
+  // The quick look-ups find a repeat anywhere: the first key again at the
+  // end, in another case; the first control again at the end.
+  std::string body = "  Begin Control \"Label\" \"L\" -1\r\n";
+  for (int i = 0; i < 2000; ++i) body += "    Property \"Key" + std::to_string(i) + "\" E\r\n";
+  body += "    Property \"KEY0\" E\r\n  End Control\r\n";
+  const std::string keys = FormWith("0 0 10 10", body);
+  EXPECT_THROW(
+      {
+        try {
+          ParseFormText(keys);
+        } catch (const FormFileError& e) {
+          EXPECT_EQ(e.Line(), LineOf(keys, "    Property \"KEY0\"")) << e.what();
+          throw;
+        }
+      },
+      FormFileError);
+  std::string controls;
+  for (int i = 0; i < 2000; ++i) controls += ControlAt("L" + std::to_string(i), "0 0 1 1");
+  controls += ControlAt("L0", "0 0 1 1");
+  const std::string twice = FormWith("0 0 10 10", controls);
+  try {
+    ParseFormText(twice);
+    ADD_FAILURE() << "accepted";
+  } catch (const FormFileError& e) {
+    EXPECT_EQ(e.Line(), LineOf(twice, "  Begin Control \"Label\" \"L0\"", 2)) << e.what();
+  }
+  // keys of one control do not clash with another's, nor with the form's
+  const std::string apart = FormWith(
+      "0 0 10 10", "  Property \"K\" E\r\n  Begin Control \"Label\" \"A\" -1\r\n    Property \"K\" E\r\n"
+                   "  End Control\r\n  Begin Control \"Label\" \"B\" -1\r\n    Property \"K\" E\r\n  End Control\r\n");
+  EXPECT_NO_THROW(ParseFormText(apart));
+}
+
+}  // namespace
+

@@ -276,6 +276,33 @@ TEST_F(CtlGifTest, PicturesMatchImageMagickOverTheBackground) {
   }
 }
 
+TEST_F(CtlGifTest, EachFrameRedrawsOnlyTheAreaThatChanges) {
+  // A red screen, then a blue square at 3,3: the next frames redraw the
+  // square's area only, so a mark elsewhere on the control stays until the
+  // loop starts again.
+  std::string path = Make("square.gif", {"-delay", "10", "-size", "20x20", "xc:red", "(", "-size", "2x2", "xc:blue",
+                                         "-repage", "20x20+3+3", ")", "-loop", "0"});
+  FakeGifSite site(20, 20, false);
+  ctlGif gif(site);
+  gif.UserControl_InitProperties();
+  gif.SetFilename(path);
+  ASSERT_EQ(gif.FrameCount(), 2);
+  ASSERT_EQ(site.Pixels().Row(0)[0], kRed);
+  site.Pixels().Row(15)[15] = kLime;
+  site.Advance(100);  // frame 1: the square
+  EXPECT_EQ(site.Pixels().Row(3)[3], kBlue);
+  EXPECT_EQ(site.Pixels().Row(15)[15], kLime);
+  site.Advance(100);  // frame 0 again: all that the frames paint
+  EXPECT_EQ(site.Pixels().Row(15)[15], kRed);
+  EXPECT_EQ(site.Pixels().Row(3)[3], kRed);
+  // a control of another colour redraws all of the next frame
+  site.Pixels().Row(15)[15] = kLime;
+  site.backColor = 0x00FFFF;
+  site.Advance(100);
+  EXPECT_EQ(site.Pixels().Row(15)[15], kRed);
+  EXPECT_EQ(site.Pixels().Row(3)[3], kBlue);
+}
+
 TEST_F(CtlGifTest, PropertiesPersistWithTheirDefaults) {
   struct Bag : ctlGifBag {
     std::map<std::string, rt::Variant> values;

@@ -8,6 +8,7 @@
 #include "MediaTestUtil.h"
 #include "xpPicture/platform/Picture.h"
 #include "xpPicture/platform/gdiplus/GdiPlus.h"
+#include "xpPicture/platform/gdiplus/GifImage.h"
 #include "xpPicture/platform/runtime/Errors.h"
 
 using namespace xp::platform;
@@ -455,3 +456,95 @@ TEST_F(GdiplusTest, LoadPictureGivesTheFirstFrameOfAGif) {
     EXPECT_EQ(e.Number(), errInvalidPicture);
   }
 }
+
+namespace {
+
+// A GIF written byte by byte: a logical screen, a two-colour table (black,
+// white) and frames of one colour each, given as left, top, width, height
+// and index. Every frame's data is one pixel's worth: a frame larger than
+// that is damaged after its first pixel.
+struct GifFrame {
+  uint16_t left, top, width, height;
+  uint8_t index;
+};
+std::vector<uint8_t> HandMadeGif(uint16_t w, uint16_t h, const std::vector<GifFrame>& frames) {
+  std::vector<uint8_t> g = {'G', 'I', 'F', '8', '9', 'a'};
+  auto put16 = [&](uint16_t v) {
+    g.push_back(static_cast<uint8_t>(v));
+    g.push_back(static_cast<uint8_t>(v >> 8));
+  };
+  put16(w);
+  put16(h);
+  g.insert(g.end(), {0x80, 0, 0, 0, 0, 0, 255, 255, 255});
+  for (const auto& f : frames) {
+    g.push_back(0x2C);
+    for (uint16_t v : {f.left, f.top, f.width, f.height}) put16(v);
+    g.push_back(0);
+    // minimum code size 2: clear (4), the index, end (5), three bits each
+    const uint32_t bits = 4u | (uint32_t{f.index} << 3) | (5u << 6);
+    g.insert(g.end(), {2, 2, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), 0});
+  }
+  g.push_back(0x3B);
+  return g;
+}
+
+TEST_F(GdiplusTest, ALogicalScreenPastTheLimitIsRefusedBeforeAnyFrame) {
+  struct Case {
+    uint16_t w, h;
+    int32_t status;
+  } cases[] = {{8193, 8192, 3}, {65535, 65535, 3}, {8192, 8192, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    // the only frame is damaged: with the screen read first, its size decides
+    const auto bytes = HandMadeGif(c.w, c.h, {{0, 0, 1, 1, 1}});
+    std::unique_ptr<gif::Image> img;
+    EXPECT_EQ(gif::Image::LoadMemory(bytes.data(), bytes.size(), img), c.status);
+  }
+  const auto none = HandMadeGif(65535, 65535, {});
+  std::unique_ptr<gif::Image> img;
+  EXPECT_EQ(gif::Image::LoadMemory(none.data(), none.size(), img), 3);
+}
+
+TEST_F(GdiplusTest, LoadPictureDecodesTheFirstFrameOnly) {
+  // a second frame past the limit, or damaged, does not touch the picture
+  TempDir dir("first-frame");
+  const auto bytes = HandMadeGif(3, 2, {{1, 1, 1, 1, 1}, {0, 0, 8193, 8193, 0}});
+  mediatest::WriteBytes(dir / "two.gif", bytes);
+  PictureRef pic;
+  ASSERT_NO_THROW(pic = LoadPicture(dir / "two.gif"));
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(pic->Pixels().Row(1)[1], 0xFFFFFFu);
+  EXPECT_EQ(pic->Pixels().Row(0)[0], 0x000000u);
+  // the player still reads every frame, and refuses the one too large
+  std::unique_ptr<gif::Image> img;
+  EXPECT_EQ(gif::Image::LoadMemory(bytes.data(), bytes.size(), img), 3);
+  EXPECT_EQ(gif::Image::LoadMemory(bytes.data(), bytes.size(), img, true), 0);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->FrameCount(), 1u);
+}
+
+TEST_F(GdiplusTest, TheChangeFromFrameToFrameIsTheFramesAreaAndWhatItsDisposalClears) {
+  // an 8192 x 8192 screen with two frames of 1 x 1: the change is a pixel,
+  // never the screen
+  const auto big = HandMadeGif(8192, 8192, {{5, 6, 1, 1, 1}, {9, 9, 1, 1, 0}});
+  TempDir dir("change");
+  mediatest::WriteBytes(dir / "big.gif", big);
+  Loaded l;
+  ASSERT_EQ(GdipLoadImageFromFile(dir / "big.gif", &l.image), Ok);
+  RectF r{};
+  ASSERT_EQ(GdipImageGetFrameChangeBounds(l.image, 1, &r), Ok);
+  EXPECT_EQ(r.X, 9);
+  EXPECT_EQ(r.Y, 9);
+  EXPECT_EQ(r.Width, 1);
+  EXPECT_EQ(r.Height, 1);
+  // frame 0 after the last: every pixel any frame painted
+  ASSERT_EQ(GdipImageGetFrameChangeBounds(l.image, 0, &r), Ok);
+  EXPECT_EQ(r.X, 5);
+  EXPECT_EQ(r.Y, 6);
+  EXPECT_EQ(r.Width, 5);
+  EXPECT_EQ(r.Height, 4);
+  EXPECT_EQ(GdipImageGetFrameChangeBounds(l.image, 2, &r), InvalidParameter);
+}
+
+}  // namespace
+

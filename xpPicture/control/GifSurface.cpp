@@ -78,7 +78,7 @@ bool ctlGifControl::UserMode() { return IsTrue(Surface().AmbientUserMode()); }
 Boolean ctlGifControl::ExtenderVisible() { return Surface().Visible(); }
 void ctlGifControl::SetExtenderVisible(Boolean visible) { Surface().SetVisible(visible); }
 void ctlGifControl::PropertyChanged(const std::string& name) { Surface().PropertyChanged(name); }
-void ctlGifControl::KeepDrawing() { Surface().SetPicture(Surface().Image()); }
+void ctlGifControl::KeepDrawing() { Surface().KeepDrawing(); }
 
 uintptr_t ctlGifControl::SetTimer(platform::HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc) {
   platform::TIMERPROC callback;

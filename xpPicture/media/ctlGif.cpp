@@ -324,27 +324,60 @@ void ctlGif::DrawFrame(int32_t lFrame) {
   XP_STEP(p, st = GetImageBounds(image_, bounds_, unit));
   if (st != Ok) return;
   const COLORREF back = TranslateOleColor(site_.BackColor());
+  const int32_t w = static_cast<int32_t>(bounds_.Width), h = static_cast<int32_t>(bounds_.Height);
+  // The next frame of what picTemp and the control show redraws only the
+  // area where it differs; anything else redraws the whole.
+  Shown now{image_, lFrame, back, picTempWidth_, picTempHeight_, 0, 0};
+  RECT r{0, 0, w, h};
+  bool whole = true;
+  XP_STEP(p, {
+    now.siteWidth = site_.ScaleWidth();
+    now.siteHeight = site_.ScaleHeight();
+    const Shown& was = shown_;
+    const bool same = was.image == now.image && was.back == back && was.tempWidth == now.tempWidth &&
+                      was.tempHeight == now.tempHeight && was.siteWidth == now.siteWidth &&
+                      was.siteHeight == now.siteHeight;
+    if (same && lFrame == was.frame) {
+      r = {0, 0, 0, 0};  // shown already
+      whole = false;
+    } else if (same && frameCount_ > 0 && lFrame == (was.frame + 1) % frameCount_) {
+      RectF c{};
+      if (GdipImageGetFrameChangeBounds(image_, static_cast<uint32_t>(lFrame), &c) == Ok) {
+        r = {static_cast<int32_t>(c.X), static_cast<int32_t>(c.Y), static_cast<int32_t>(c.X + c.Width),
+             static_cast<int32_t>(c.Y + c.Height)};
+        whole = false;
+      }
+    }
+  });
+  shown_ = Shown{};  // until this frame is shown
   XP_STEP(p, {
     HBRUSH brush = CreateSolidBrush(back);
-    RECT r{0, 0, picTempWidth_, picTempHeight_};
-    FillRect(picTempDC_, &r, brush);
+    RECT all{0, 0, picTempWidth_, picTempHeight_};
+    FillRect(picTempDC_, whole ? &all : &r, brush);
     DeleteObject(brush);
   });
-  XP_STEP(p, st = DrawImageRect(graphics_, image_, 0, 0, bounds_.Width, bounds_.Height));
+  if (whole) {
+    XP_STEP(p, st = DrawImageRect(graphics_, image_, 0, 0, bounds_.Width, bounds_.Height));
+  } else {
+    XP_STEP(p, st = DrawImagePointRect(graphics_, image_, r));
+  }
   if (st != Ok) return;
   XP_STEP(p, {
-    const int32_t w = static_cast<int32_t>(bounds_.Width), h = static_cast<int32_t>(bounds_.Height);
-    // Pixels transparent in this frame show the background, not the frame
-    // drawn before, which the control's surface still holds.
-    HBRUSH brush = CreateSolidBrush(back);
-    RECT r{0, 0, w, h};
-    FillRect(site_.hDC(), &r, brush);
-    DeleteObject(brush);
-    // The colour as the control holds it may be a system colour: resolved
-    // first, so that the background drawn in step 3 is what is keyed out.
-    GdiTransparentBlt(site_.hDC(), 0, 0, w, h, picTempDC_, 0, 0, w, h, back);
+    const RECT s{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, w), std::min(r.bottom, h)};
+    if (s.left < s.right && s.top < s.bottom) {
+      // Pixels transparent in this frame show the background, not the frame
+      // drawn before, which the control's surface still holds.
+      HBRUSH brush = CreateSolidBrush(back);
+      FillRect(site_.hDC(), &s, brush);
+      DeleteObject(brush);
+      // The colour as the control holds it may be a system colour: resolved
+      // first, so that the background drawn in step 3 is what is keyed out.
+      const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+      GdiTransparentBlt(site_.hDC(), s.left, s.top, sw, sh, picTempDC_, s.left, s.top, sw, sh, back);
+    }
   });
   XP_STEP(p, site_.KeepDrawing());
+  shown_ = now;
 }
 
 void ctlGif::ResizeCtrl() {
@@ -462,6 +495,12 @@ GpStatus ctlGif::GetPropertyItem(GpImage hImage, PROPID propId, uint32_t size, P
 }
 GpStatus ctlGif::GetImageBounds(GpImage hImage, RectF& bounds, int32_t& unit) {
   return Execute(GdipGetImageBounds(hImage, &bounds, &unit), False);
+}
+GpStatus ctlGif::DrawImagePointRect(GpGraphics hGraphics, GpImage hImage, const RECT& r) {
+  const float x = static_cast<float>(r.left), y = static_cast<float>(r.top);
+  return Execute(GdipDrawImagePointRect(hGraphics, hImage, x, y, x, y, static_cast<float>(r.right - r.left),
+                                        static_cast<float>(r.bottom - r.top), UnitPixel),
+                 False);
 }
 GpStatus ctlGif::DrawImageRect(GpGraphics hGraphics, GpImage hImage, float x, float y, float width, float height) {
   return Execute(GdipDrawImageRect(hGraphics, hImage, x, y, width, height), False);

@@ -138,6 +138,8 @@ class ctlGif {
   platform::GpStatus GetPropertyItem(platform::GpImage hImage, platform::PROPID propId, uint32_t size,
                                      platform::PropertyItem& item, std::vector<uint8_t>& value);
   platform::GpStatus GetImageBounds(platform::GpImage hImage, platform::RectF& bounds, int32_t& unit);
+  platform::GpStatus DrawImagePointRect(platform::GpGraphics hGraphics, platform::GpImage hImage,
+                                        const platform::RECT& r);
   platform::GpStatus DrawImageRect(platform::GpGraphics hGraphics, platform::GpImage hImage, float x, float y,
                                    float width, float height);
 
@@ -166,6 +168,14 @@ class ctlGif {
   platform::HGDIOBJ picTempOld_ = 0;
   int32_t picTempWidth_ = 0, picTempHeight_ = 0;
   platform::OLE_COLOR picTempBackColor_ = 0x8000000F;
+  // What picTemp and the control show: the next frame of the same image on
+  // both, unchanged in size and colour, needs only the area that changes.
+  struct Shown {
+    platform::GpImage image = 0;
+    int32_t frame = -1;
+    platform::COLORREF back = 0;
+    int32_t tempWidth = 0, tempHeight = 0, siteWidth = 0, siteHeight = 0;
+  } shown_;
 
   uintptr_t eventId_ = 0;
   uint32_t loadCount_ = 0;

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "xpPicture/platform/DataObject.h"
@@ -229,6 +230,9 @@ class Container {
   friend class Control;
   int16_t scaleMode_ = vbTwips;
   std::vector<ControlRef> controls_;
+  // The same controls by name without regard to case, each name's in the
+  // order they were placed: finding a name stays quick on a form of many.
+  std::unordered_map<std::string, std::vector<ControlRef>> byName_;
 };
 
 // The code behind a user control (xpPicture, ctlGif): its members by name and
@@ -276,8 +280,11 @@ class UserControl : public Control, public Container {
   void SetMaskColor(OLE_COLOR color);
   const PictureRef& MaskPicture() const noexcept { return maskPicture_; }
   void SetMaskPicture(PictureRef picture);
-  const PictureRef& Picture() const noexcept { return picture_; }
+  const PictureRef& Picture() const;
   void SetPicture(PictureRef picture);
+  // SetPicture(Image()) without the copy: what has been drawn is the
+  // persistent picture, taken from the drawing only when it is asked for.
+  void KeepDrawing();
   void SetScaleMode(int16_t mode) override;
 
   HDC hDC();
@@ -348,7 +355,8 @@ class UserControl : public Control, public Container {
   int16_t oleDropMode_ = 0;
   OLE_COLOR maskColor_ = 0x00C0C0C0;
   PictureRef maskPicture_;
-  PictureRef picture_;
+  mutable PictureRef picture_;
+  bool drawingKept_ = false;  // the layer is the persistent picture
   SurfaceRef layer_;
   HDC hdc_ = 0;
   std::vector<std::string> changed_;

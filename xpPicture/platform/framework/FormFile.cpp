@@ -6,15 +6,33 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <unordered_set>
 
 #include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 namespace {
 
 constexpr const char* kMagic = "OmbrixForm 1";
-constexpr int32_t kMaxPictureSide = 16384;
+
+// What a form file may ask for, checked as it is read, before anything is
+// made; past a limit the file is refused like a damaged one.
+// A side of a form, a control or a picture: the side of the GDI's largest
+// bitmap.
+constexpr int32_t kMaxSide = 16384;
+// A position: the 16-bit coordinates that pointer messages carry.
+constexpr int32_t kMaxPosition = 32767;
+// The form and its controls together, in pixels: each window keeps pixels
+// of its own (a picture control several layers), so this bounds the memory
+// a load takes near 1 GiB. 8192 x 8192, as the largest GIF canvas and AVI
+// frame.
+constexpr int64_t kMaxTotalPixels = int64_t{1} << 26;
+// Controls on a form: as many as the indices of one control array.
+constexpr size_t kMaxControls = 32768;
+// Properties in one bag: far beyond what any control writes.
+constexpr size_t kMaxProperties = size_t{1} << 20;
 
 // ---- writing ---------------------------------------------------------------
 
@@ -255,8 +273,8 @@ class Reader {
       return rt::Variant(rt::ByteArray(Base64Data(n)));
     }
     if (type == "P") {
-      const int32_t w = static_cast<int32_t>(Integer(1, kMaxPictureSide));
-      const int32_t h = static_cast<int32_t>(Integer(1, kMaxPictureSide));
+      const int32_t w = static_cast<int32_t>(Integer(1, kMaxSide));
+      const int32_t h = static_cast<int32_t>(Integer(1, kMaxSide));
       // Base64Data reserves only what the line itself holds.
       const auto bytes = Base64Data(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
       Surface px(w, h);
@@ -313,14 +331,46 @@ std::string FormText(const FormFileData& d) {
   return os.str();
 }
 
+namespace {
+
+// The keys of one bag as the bag compares them, to find a repeated key at
+// once however many there are.
+class KeySet {
+ public:
+  bool Insert(const std::string& key) { return keys_.insert(rt::Lower(key)).second; }
+  size_t Size() const noexcept { return keys_.size(); }
+
+ private:
+  std::unordered_set<std::string> keys_;
+};
+
+FormFileData ParseFormLines(const std::vector<Line>& lines, int& at);
+
+}  // namespace
+
 FormFileData ParseFormText(const std::string& text) {
-  const std::vector<Line> lines = SplitLines(text);
+  int at = 1;  // the line being read, for a failure that is not the file's
+  try {
+    return ParseFormLines(SplitLines(text), at);
+  } catch (const FormFileError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw FormFileError(at, "the form needs more memory than there is");
+  } catch (const std::exception& e) {
+    throw FormFileError(at, std::string("the form cannot be read: ") + e.what());
+  }
+}
+
+namespace {
+
+FormFileData ParseFormLines(const std::vector<Line>& lines, int& at) {
   FormFileData d;
   size_t i = 0;
   auto next = [&]() -> const Line& {
     while (i < lines.size() && lines[i].text.empty()) ++i;
     if (i >= lines.size())
       throw FormFileError(lines.empty() ? 1 : lines.back().number + 1, "the file ends before End Form");
+    at = lines[i].number;
     return lines[i++];
   };
   {
@@ -339,6 +389,9 @@ FormFileData ParseFormText(const std::string& text) {
   }
   FormFileControl* control = nullptr;
   bool placedForm = false;
+  KeySet formKeys, controlKeys;
+  std::unordered_set<std::string> controlNames;  // name, NUL, index
+  int64_t totalPixels = 0;
   for (;;) {
     const Line& l = next();
     Reader r(l);
@@ -348,7 +401,11 @@ FormFileData ParseFormText(const std::string& text) {
     } else if (w == "Place") {
       int32_t v[4];
       for (int k = 0; k < 4; ++k)
-        v[k] = static_cast<int32_t>(k < 2 ? r.Integer(-1000000, 1000000) : r.Integer(0, 1000000));
+        v[k] = static_cast<int32_t>(k < 2 ? r.Integer(-kMaxPosition - 1, kMaxPosition) : r.Integer(0, kMaxSide));
+      const int32_t oldW = control ? control->width : d.width, oldH = control ? control->height : d.height;
+      totalPixels += int64_t{v[2]} * v[3] - int64_t{oldW} * oldH;
+      if (totalPixels > kMaxTotalPixels)
+        r.Fail("the form and its controls would cover more than " + std::to_string(kMaxTotalPixels) + " pixels");
       if (control) {
         control->left = v[0], control->top = v[1], control->width = v[2], control->height = v[3];
       } else {
@@ -362,7 +419,9 @@ FormFileData ParseFormText(const std::string& text) {
       if (key.empty()) r.Fail("a property without a name");
       rt::Variant v = r.Value();
       PropertyBag& bag = control ? control->bag : d.bag;
-      if (bag.Has(key)) r.Fail("the property " + key + " is given twice");
+      KeySet& keys = control ? controlKeys : formKeys;
+      if (keys.Size() >= kMaxProperties) r.Fail("more than " + std::to_string(kMaxProperties) + " properties");
+      if (!keys.Insert(key)) r.Fail("the property " + key + " is given twice");
       r.ExpectEnd();
       bag.Append(std::move(key), std::move(v));
       continue;
@@ -374,10 +433,12 @@ FormFileData ParseFormText(const std::string& text) {
       c.index = static_cast<int16_t>(r.Integer(-1, 32767));
       c.line = l.number;
       if (c.className.empty() || c.name.empty()) r.Fail("a control needs a class and a name");
-      for (const auto& other : d.controls)
-        if (other.name == c.name && other.index == c.index) r.Fail("the control " + c.name + " is given twice");
+      if (d.controls.size() >= kMaxControls) r.Fail("more than " + std::to_string(kMaxControls) + " controls");
+      if (!controlNames.insert(c.name + '\0' + std::to_string(c.index)).second)
+        r.Fail("the control " + c.name + " is given twice");
       d.controls.push_back(std::move(c));
       control = &d.controls.back();
+      controlKeys = KeySet();
     } else if (w == "End" && control) {
       r.Expect("Control");
       control = nullptr;
@@ -394,6 +455,8 @@ FormFileData ParseFormText(const std::string& text) {
     r.ExpectEnd();
   }
 }
+
+}  // namespace
 
 FormFileData DescribeForm(Form& form) {
   FormFileData d;
@@ -436,11 +499,13 @@ FormRef BuildForm(const FormFileData& d) {
     form->SetBackColor(
         static_cast<OLE_COLOR>(d.bag.ReadProperty("BackColor", rt::Variant(int32_t(0x8000000F))).ToLong()));
     form->SetPicture(AsPicture(d.bag.ReadProperty("Picture", rt::Variant(rt::ObjectRef()))));
+    form->SetCaption(d.caption);
+    MoveWindow(form->hWnd(), d.left, d.top, d.width, d.height, true);
   } catch (const rt::RuntimeError& e) {
     throw FormFileError(d.line, "the form refuses its settings: " + e.Text());
+  } catch (const std::bad_alloc&) {
+    throw FormFileError(d.line, "the form needs more memory than there is");
   }
-  form->SetCaption(d.caption);
-  MoveWindow(form->hWnd(), d.left, d.top, d.width, d.height, true);
   for (const auto& c : d.controls) {
     try {
       ControlRef made = CreateControl(c.className);
@@ -455,6 +520,10 @@ FormRef BuildForm(const FormFileData& d) {
     } catch (const rt::RuntimeError& e) {
       // The half-made form goes with the exception.
       throw FormFileError(c.line, "the control " + c.name + " refuses its settings: " + e.Text());
+    } catch (const std::bad_alloc&) {
+      throw FormFileError(c.line, "the control " + c.name + " needs more memory than there is");
+    } catch (const std::exception& e) {
+      throw FormFileError(c.line, "the control " + c.name + " cannot be made: " + e.what());
     }
   }
   return form;
@@ -470,11 +539,19 @@ bool SaveForm(Form& form, const std::string& path) {
   return WriteFileAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-FormRef LoadForm(const std::string& path) {
+// Nothing but FormFileError leaves: memory that runs out refuses the file
+// as a damaged one is refused.
+FormRef LoadForm(const std::string& path) try {
   std::string text;
   if (const FileFault f = ReadRegularFile(path, text); f != FileFault::kNone)
     throw FormFileError(0, "the file " + path + " cannot be read: " + FileFaultText(f));
   return BuildForm(ParseFormText(text));
+} catch (const FormFileError&) {
+  throw;
+} catch (const std::bad_alloc&) {
+  throw FormFileError(0, "the file " + path + " needs more memory than there is");
+} catch (const std::exception& e) {
+  throw FormFileError(0, "the file " + path + " cannot be loaded: " + e.what());
 }
 
 }  // namespace xp::platform

@@ -469,14 +469,17 @@ int32_t Container::FromScaleY(double v) const {
 }
 
 ControlRef Container::Find(std::string_view name, int16_t index) const {
-  for (const auto& c : controls_)
-    if (rt::IEquals(c->Name(), name) && (index < 0 || c->Index() == index)) return c;
+  const auto named = byName_.find(rt::Lower(name));
+  if (named == byName_.end()) return nullptr;
+  for (const auto& c : named->second)
+    if (index < 0 || c->Index() == index) return c;
   return nullptr;
 }
 
 void Container::Place(const ControlRef& control, const std::string& name) {
   if (Find(name, control->Index())) rt::Raise(727, "There is already a control with the name '" + name + "'");
   controls_.push_back(control);
+  byName_[rt::Lower(name)].push_back(control);
   control->Site(*this, name);
   if (control->IsWindowless()) InvalidateContainer();
 }
@@ -491,10 +494,16 @@ ControlRef Container::AddControl(const std::string& className, const std::string
 }
 
 void Container::Remove(const ControlRef& control) {
-  auto it = std::find(controls_.begin(), controls_.end(), control);
-  if (it == controls_.end()) return;
+  // from the back: RemoveAll takes the last one each time
+  auto it = std::find(controls_.rbegin(), controls_.rend(), control);
+  if (it == controls_.rend()) return;
   const ControlRef keep = *it;
-  controls_.erase(it);
+  controls_.erase(std::next(it).base());
+  if (auto named = byName_.find(rt::Lower(keep->Name())); named != byName_.end()) {
+    auto& list = named->second;
+    if (auto at = std::find(list.begin(), list.end(), keep); at != list.end()) list.erase(at);
+    if (list.empty()) byName_.erase(named);
+  }
   keep->Unsite();
   InvalidateContainer();
 }

@@ -138,9 +138,21 @@ void UserControl::SetMaskPicture(PictureRef picture) {
   Invalidate();
 }
 
+const PictureRef& UserControl::Picture() const {
+  if (drawingKept_ && !picture_) picture_ = Image();
+  return picture_;
+}
+
 void UserControl::SetPicture(PictureRef picture) {
+  drawingKept_ = false;
   picture_ = std::move(picture);
   Cls();
+}
+
+void UserControl::KeepDrawing() {
+  drawingKept_ = true;
+  picture_.reset();
+  Invalidate();
 }
 
 void UserControl::SetScaleMode(int16_t mode) { Container::SetScaleMode(mode); }
@@ -193,6 +205,11 @@ void UserControl::ResizeLayer() {
 
 void UserControl::Cls() {
   ResizeLayer();
+  if (drawingKept_) {
+    // the persistent picture is the drawing itself, already in place
+    Invalidate();
+    return;
+  }
   fw::Fill(*layer_, 0, 0, layer_->width, layer_->height, PixelFromColorRef(fw::ResolveColor(backColor_)));
   if (picture_) fw::DrawPicture(*layer_, *picture_, 0, 0, picture_->PixelWidth(), picture_->PixelHeight());
   Invalidate();

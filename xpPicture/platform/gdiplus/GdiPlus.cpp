@@ -147,6 +147,16 @@ bool PropertyValue(const gif::Image& img, PROPID id, uint16_t& type, std::vector
 
 }  // namespace
 
+GpStatus GdipImageGetFrameChangeBounds(GpImage image, uint32_t frameIndex, RectF* changed) {
+  if (TheState().tokens.empty()) return GdiplusNotInitialized;
+  gif::Image* img = FindImage(image);
+  if (img == nullptr || changed == nullptr || frameIndex >= img->FrameCount()) return InvalidParameter;
+  const auto r = img->ChangeFromPrevious(frameIndex);
+  *changed = RectF{static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2] - r[0]),
+                   static_cast<float>(r[3] - r[1])};
+  return Ok;
+}
+
 GpStatus GdipGetPropertyItemSize(GpImage image, PROPID propId, uint32_t* size) {
   if (TheState().tokens.empty()) return GdiplusNotInitialized;
   gif::Image* img = FindImage(image);

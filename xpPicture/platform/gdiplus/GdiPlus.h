@@ -117,6 +117,14 @@ GpStatus GdipDeleteGraphics(GpGraphics graphics);
 // Draws the active frame scaled to the rectangle; transparent pixels leave
 // the context as it was.
 GpStatus GdipDrawImageRect(GpGraphics graphics, GpImage image, float x, float y, float width, float height);
+// Draws a part of the active frame unscaled, its top left corner at (x, y);
+// only UnitPixel is accepted.
+GpStatus GdipDrawImagePointRect(GpGraphics graphics, GpImage image, float x, float y, float srcx, float srcy,
+                                float srcwidth, float srcheight, int32_t srcUnit);
+// Not of GDI+: where the active frame, selected just after the frame before
+// it (frame 0 after the last, as a loop starts again), can differ from that
+// one, so that a player redraws no more than that.
+GpStatus GdipImageGetFrameChangeBounds(GpImage image, uint32_t frameIndex, RectF* changed);
 
 // Live images and graphics, so that tests can show that nothing leaks.
 struct GdiplusObjectCounts {

@@ -31,6 +31,37 @@ GpStatus GdipDeleteGraphics(GpGraphics graphics) {
   return s.graphics.erase(graphics) ? Ok : InvalidParameter;
 }
 
+GpStatus GdipDrawImagePointRect(GpGraphics graphics, GpImage image, float x, float y, float srcx, float srcy,
+                                float srcwidth, float srcheight, int32_t srcUnit) {
+  auto& s = TheState();
+  if (s.tokens.empty()) return GdiplusNotInitialized;
+  auto g = s.graphics.find(graphics);
+  gif::Image* img = gdiplus::FindImage(image);
+  if (g == s.graphics.end() || img == nullptr || srcUnit != UnitPixel) return InvalidParameter;
+  for (float v : {x, y, srcx, srcy, srcwidth, srcheight})
+    if (!std::isfinite(v) || std::fabs(v) > 1e6f) return InvalidParameter;
+  SurfaceRef dst = DCSurface(g->second);
+  if (!dst) return Win32Error;
+  auto round = [](float v) { return static_cast<int32_t>(std::floor(v + 0.5f)); };
+  const int32_t sx = round(srcx), sy = round(srcy);
+  // destination = source + offset
+  const int32_t ox = round(x) - sx, oy = round(y) - sy;
+  // the part inside the source rectangle, the image and, moved, the context
+  const int32_t sx0 = std::max({sx, 0, -ox}), sy0 = std::max({sy, 0, -oy});
+  const int32_t sx1 = std::min({sx + round(srcwidth), img->Width(), dst->width - ox});
+  const int32_t sy1 = std::min({sy + round(srcheight), img->Height(), dst->height - oy});
+  if (sx0 >= sx1 || sy0 >= sy1) return Ok;
+  const uint32_t* src = img->Pixels();
+  const size_t iw = static_cast<size_t>(img->Width());
+  for (int32_t r = sy0; r < sy1; ++r) {
+    const uint32_t* srow = src + static_cast<size_t>(r) * iw;
+    uint32_t* drow = dst->Row(r + oy) + ox;
+    for (int32_t c = sx0; c < sx1; ++c)
+      if (srow[c] >> 24) drow[c] = srow[c] & 0x00FFFFFFu;  // transparent pixels leave the context as it was
+  }
+  return Ok;
+}
+
 GpStatus GdipDrawImageRect(GpGraphics graphics, GpImage image, float x, float y, float width, float height) {
   auto& s = TheState();
   if (s.tokens.empty()) return GdiplusNotInitialized;
@@ -73,7 +104,7 @@ namespace {
 PictureRef LoadGifPicture(const std::string&, std::span<const uint8_t> bytes) {
   if (bytes.size() < 6 || std::memcmp(bytes.data(), "GIF8", 4) != 0) return nullptr;
   std::unique_ptr<gif::Image> img;
-  if (gif::Image::LoadMemory(bytes.data(), bytes.size(), img) != Ok) rt::Raise(errInvalidPicture);
+  if (gif::Image::LoadMemory(bytes.data(), bytes.size(), img, true) != Ok) rt::Raise(errInvalidPicture);
   Surface pixels(img->Width(), img->Height());
   const uint32_t* p = img->Pixels();
   for (size_t i = 0; i < pixels.pixels.size(); ++i) pixels.pixels[i] = p[i] & 0x00FFFFFFu;

@@ -2,6 +2,7 @@
 // A GIF decoded with giflib into its frames, and the composition of a frame
 // as a viewer shows it (disposal methods, transparency, local palettes).
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,8 +23,17 @@ struct Frame {
 class Image {
  public:
   // Status values of GDI+: 0, 3 (too large), 10 (missing), 12 (access), 13 (not a GIF).
+  // Limits that keep a hostile header from asking for absurd memory: the
+  // canvas (the logical screen) and each frame at most 8192 x 8192 pixels,
+  // all frames together 2^30 pixels, a file at most 1 GiB (the file
+  // reader's own limit). Past them the status is 3.
+  static constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
+  static constexpr int64_t kMaxIndexBytes = int64_t{1} << 30;
+
   static int32_t LoadFile(const std::string& path, std::unique_ptr<Image>& out);
-  static int32_t LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Image>& out);
+  // `firstFrameOnly`: a still picture decodes its first frame and no more.
+  static int32_t LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Image>& out,
+                            bool firstFrameOnly = false);
 
   int32_t Width() const noexcept { return width_; }
   int32_t Height() const noexcept { return height_; }
@@ -37,15 +47,23 @@ class Image {
   uint32_t Active() const noexcept { return active_; }
   // The canvas of the active frame: Width * Height pixels 0xAARRGGBB, alpha 0 or 255.
   const uint32_t* Pixels() const noexcept { return canvas_.data(); }
+  // Where the composed frame `index` can differ from the one before it (for
+  // frame 0: from the last frame, as a loop starts again), as x0, y0, x1, y1
+  // inside the canvas.
+  std::array<int32_t, 4> ChangeFromPrevious(uint32_t index) const;
 
  private:
   void Reset();
   void Apply(uint32_t index);
+  // The part of frame `index` inside the canvas.
+  std::array<int32_t, 4> Clip(uint32_t index) const;
 
   int32_t width_ = 0, height_ = 0;
   std::vector<Frame> frames_;
   std::optional<uint16_t> loopCount_;
-  std::vector<uint32_t> canvas_, saved_;
+  std::vector<uint32_t> canvas_;
+  std::vector<uint32_t> saved_;  // under a frame of disposal 3: its area only
+  std::array<int32_t, 4> painted_{};  // every frame's area together
   int64_t composed_ = -1;  // frame the canvas shows, -1 for none
   uint32_t active_ = 0;
 };

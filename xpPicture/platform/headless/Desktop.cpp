@@ -3,6 +3,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "xpPicture/platform/Desktop.h"
@@ -30,6 +31,7 @@ struct Win {
   bool invalid = true;
   WNDPROC proc;
   std::vector<HWND> children;  // top-most first
+  std::set<HWND> owned;        // the popups it owns, oldest first
   std::map<uintptr_t, MessageWatcher> watchers;
   SurfaceRef surface;
   WindowRegionRef region;
@@ -63,7 +65,9 @@ struct State {
   POINT pointer{0, 0};
   bool keyDown[256] = {};  // for the key bits of messages; Input.h keeps the asynchronous state
   std::deque<Msg> queue;
-  std::vector<TimerEntry> timers;
+  // by window and id, so that setting, killing and a window's end find
+  // their timers at once among many
+  std::map<std::pair<HWND, uintptr_t>, TimerEntry> timers;
   uint64_t timerSeq = 0;
   uintptr_t nextTimerId = 0x7E00;
   std::map<std::string, WNDPROC> classes;
@@ -225,19 +229,19 @@ void DestroyTree(HWND h) {
   if (!w) return;
   const std::vector<HWND> kids = w->children;
   for (HWND c : kids) DestroyTree(c);
-  // Owned popups go with their owner.
-  std::vector<HWND> owned;
-  for (auto& [oh, ow] : S().windows)
-    if (!ow.child && ow.parent == h) owned.push_back(oh);
+  // Owned popups go with their owner, oldest first.
+  w = Find(h);
+  const std::vector<HWND> owned = w ? std::vector<HWND>(w->owned.begin(), w->owned.end()) : std::vector<HWND>();
   for (HWND o : owned) DestroyTree(o);
   Dispatch(h, WM_NCDESTROY, 0, 0);
   w = Find(h);
   if (!w) return;
   State& s = S();
   auto& sib = Siblings(*w);
-  sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
-  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(), [h](const TimerEntry& t) { return t.hwnd == h; }),
-                 s.timers.end());
+  // children go first to last, so each is found at once
+  if (auto at = std::find(sib.begin(), sib.end(), h); at != sib.end()) sib.erase(at);
+  if (Win* owner = w->child ? nullptr : Find(w->parent)) owner->owned.erase(h);
+  s.timers.erase(s.timers.lower_bound({h, 0}), s.timers.upper_bound({h, UINTPTR_MAX}));
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [h](const Msg& m) { return m.hwnd == h; }),
                 s.queue.end());
   if (s.capture == h) s.capture = 0;
@@ -276,12 +280,10 @@ void Advance(uint32_t milliseconds) {
   const uint64_t target = s.now + milliseconds;
   for (;;) {
     Pump();
-    auto next = s.timers.end();
-    for (auto it = s.timers.begin(); it != s.timers.end(); ++it)
-      if (it->due <= target && (next == s.timers.end() || it->due < next->due ||
-                                (it->due == next->due && it->seq < next->seq)))
-        next = it;
-    if (next == s.timers.end()) break;
+    TimerEntry* next = nullptr;
+    for (auto& [key, t] : s.timers)
+      if (t.due <= target && (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq))) next = &t;
+    if (!next) break;
     s.now = std::max(s.now, next->due);
     next->due += next->interval;
     const HWND hwnd = next->hwnd;
@@ -496,6 +498,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
   w.proc = cls->second;
   EnsureSurface(w);
   InsertTop(child ? Find(parent)->children : s.topLevel, h, (exStyle & WS_EX_TOPMOST) != 0);
+  if (!child && parent) Find(parent)->owned.insert(h);
   if (Dispatch(h, WM_CREATE, style, reinterpret_cast<LPARAM>(param)) == -1) {
     DestroyWindow(h);
     return 0;
@@ -788,30 +791,23 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc
   State& s = S();
   if (hwnd && !Find(hwnd)) return 0;
   const uint32_t interval = std::max(elapse, USER_TIMER_MINIMUM);
-  if (!hwnd) {
-    bool known = false;
-    for (const auto& t : s.timers) known = known || (t.hwnd == 0 && t.id == idEvent && idEvent != 0);
-    if (!known) idEvent = s.nextTimerId++;
+  if (!hwnd && (idEvent == 0 || !s.timers.count({0, idEvent}))) idEvent = s.nextTimerId++;
+  if (auto it = s.timers.find({hwnd, idEvent}); it != s.timers.end()) {
+    TimerEntry& t = it->second;
+    t.interval = interval;
+    t.proc = std::move(proc);
+    t.due = s.now + interval;
+    t.seq = s.timerSeq++;
+    return hwnd ? (idEvent ? idEvent : 1) : idEvent;
   }
-  for (auto& t : s.timers)
-    if (t.hwnd == hwnd && t.id == idEvent) {
-      t.interval = interval;
-      t.proc = std::move(proc);
-      t.due = s.now + interval;
-      t.seq = s.timerSeq++;
-      return hwnd ? (idEvent ? idEvent : 1) : idEvent;
-    }
-  s.timers.push_back({hwnd, idEvent, interval, std::move(proc), s.now + interval, s.timerSeq++});
+  s.timers.emplace(std::pair{hwnd, idEvent},
+                   TimerEntry{hwnd, idEvent, interval, std::move(proc), s.now + interval, s.timerSeq++});
   return hwnd ? (idEvent ? idEvent : 1) : idEvent;
 }
 
 bool KillTimer(HWND hwnd, uintptr_t idEvent) {
   State& s = S();
-  const auto before = s.timers.size();
-  s.timers.erase(std::remove_if(s.timers.begin(), s.timers.end(),
-                                [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == idEvent; }),
-                 s.timers.end());
-  return s.timers.size() != before;
+  return s.timers.erase({hwnd, idEvent}) != 0;
 }
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(S().now); }
