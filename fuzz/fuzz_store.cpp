@@ -26,7 +26,7 @@ struct Read {
 
 Read Query(pf::HKEY root, const std::string& subkey, const std::string& name) {
   pf::HKEY k = 0;
-  Read r{pf::RegOpenKeyExA(root, subkey, 0, 0x20019, &k)};
+  Read r{pf::RegOpenKeyExA(root, subkey, 0, 0x20019, &k), 0, {}};
   if (r.rc != pf::ERROR_SUCCESS) return r;
   uint32_t size = 0;
   r.rc = pf::RegQueryValueExA(k, name, &r.type, nullptr, &size);
