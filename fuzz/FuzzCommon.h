@@ -10,6 +10,7 @@
 #include <string>
 
 #include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/gdiplus/GifImage.h"
 
 namespace fuzz {
 
@@ -40,6 +41,16 @@ inline std::string WriteScratch(const std::string& name, const uint8_t* data, si
   const bool ok = std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok ? path : "";
 }
+
+// The logical screen a GIF declares, in pixels (0 for a shorter input).
+// Screens past the library's limit are refused at once; screens just under
+// it are valid and cost seconds per input under the sanitizers, so targets
+// leave out the band they do not need.
+inline uint64_t GifScreenPixels(const uint8_t* data, size_t size) {
+  if (size < 10) return 0;
+  return uint64_t{static_cast<uint32_t>(data[6] | (data[7] << 8))} * static_cast<uint32_t>(data[8] | (data[9] << 8));
+}
+inline constexpr uint64_t kGifScreenLimit = xp::platform::gif::Image::kMaxCanvasPixels;
 
 // A property the target checks: a failure aborts, so the fuzzer keeps the input.
 inline void Check(bool ok, const char* what) {

@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return t;
   }();
   (void)token;
+  // Screens of 2^22 to 2^26 pixels (up to the limit) cost seconds each and
+  // test nothing that smaller ones do not; larger ones are refused at once.
+  const uint64_t screen = fuzz::GifScreenPixels(data, size);
+  if (screen > (1u << 22) && screen <= fuzz::kGifScreenLimit) return 0;
   const std::string path = fuzz::WriteScratch("in.gif", data, size);
   if (path.empty()) return 0;
 

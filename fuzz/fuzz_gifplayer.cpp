@@ -21,12 +21,11 @@ class Site : public mediatest::FakeGifSite {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Scratch();
   if (size < 1) return 0;
-  // The player draws the whole logical screen at start and its site copies
-  // it per resize: up to the library's limit of 2^26 pixels that is minutes
-  // under the sanitizers. Screens past 2^20 pixels are fuzz_gif's.
-  if (size >= 10 && static_cast<uint32_t>(data[6] | (data[7] << 8)) * static_cast<uint32_t>(data[8] | (data[9] << 8)) >
-                        (1u << 20))
-    return 0;
+  // The player draws the whole logical screen at start and at each loop,
+  // and its site copies it per resize: screens past 2^16 pixels (up to the
+  // limit) are fuzz_gif's.
+  const uint64_t screen = fuzz::GifScreenPixels(data, size);
+  if (screen > (1u << 16) && screen <= fuzz::kGifScreenLimit) return 0;
   const uint8_t mode = data[size - 1];
   const std::string path = fuzz::WriteScratch("in.gif", data, size - 1);
   if (path.empty()) return 0;

@@ -106,7 +106,7 @@ TEST_F(RegistryTest, CrLfLinesAndBinaryJunk) {
 TEST_F(RegistryTest, DamagedLinesKeepTheirLineEndsSoARewriteReadsTheSame) {
   // With one carriage return less each damaged line would read as a key
   // header, a value line or a header without a key.
-  const std::string damaged[] = {"[HKEY_CURRENT_USER\\Software\\B]\r\r", "\"X\"=sz:\"forged\"\r\r", "[]\r"};
+  const std::string damaged[] = {"[HKEY_CURRENT_USER\\Software\\B]\r\r", "\"X\"=sz:\"forged\"\r\r", "[]\r\r"};
   for (const std::string& line : damaged) {
     Spit(store_, "[HKEY_CURRENT_USER\\Software\\A]\n\"X\"=sz:\"kept\"\n" + line + "\n\"Y\"=sz:\"kept\"\n");
     for (int write = 0; write < 2; ++write) {
