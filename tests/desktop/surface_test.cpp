@@ -83,6 +83,36 @@ TEST_F(SurfaceTest, RejectedValuesRaise380AndChangeNothing) {
   EXPECT_EQ(uc->PixelWidth(), 40);
 }
 
+TEST_F(SurfaceTest, SizesPastTheWindowLimitRaise380AndChangeNothing) {
+  // Each window keeps pixels of its own: a side of 16384, 2^26 pixels in all.
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  };
+  const Case cases[] = {
+      {"control 16385 wide", [&] { uc->SetPixelBounds(0, 0, 16385, 1); }},
+      {"control 16385 high", [&] { uc->SetPixelBounds(0, 0, 1, 16385); }},
+      {"control 8193 x 8192", [&] { uc->SetPixelBounds(0, 0, 8193, 8192); }},
+      {"control Width by name", [&] { rt::PutProperty(uc, "Width", rt::Variant(int32_t{30000})); }},
+      {"control Move", [&] { uc->Move(0, 0, 9000, 9000); }},
+      {"form client 16385 wide", [&] { form->SetClientPixels(16385, 10); }},
+      {"form Move 30000 x 30000 pixels", [&] { form->Move(0, 0, 30000.0 * 15, 30000.0 * 15); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf(c.set), 380) << c.what;
+    const RECT b = uc->PixelBounds();
+    EXPECT_EQ(b.left, 20) << c.what;
+    EXPECT_EQ(b.right - b.left, 40) << c.what;
+    EXPECT_EQ(b.bottom - b.top, 30) << c.what;
+    RECT f{};
+    GetWindowRect(form->hWnd(), &f);
+    EXPECT_EQ(f.right - f.left, 200) << c.what;
+  }
+  // The limits themselves are sizes a window may have.
+  EXPECT_EQ(ErrorOf([&] { uc->SetPixelBounds(0, 0, kMaxWindowSide, 2); }), 0);
+  EXPECT_EQ(uc->PixelWidth(), kMaxWindowSide);
+}
+
 TEST_F(SurfaceTest, OuterSizeInTwipsBorderOutsideTheScaleAreaAndResizeOnChange) {
   uc->SetBorderStyle(1);
   EXPECT_EQ(uc->SurfaceWidth(), 600);

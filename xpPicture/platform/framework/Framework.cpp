@@ -23,6 +23,12 @@ COLORREF ResolveColor(OLE_COLOR color) {
 
 void CheckColor(OLE_COLOR color) { (void)ResolveColor(color); }
 
+void CheckWindowSize(int32_t width, int32_t height) {
+  if (width > kMaxWindowSide || height > kMaxWindowSide ||
+      int64_t{std::max(0, width)} * std::max(0, height) > kMaxWindowPixels)
+    rt::Raise(rt::errInvalidPropertyValue);
+}
+
 void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel) {
   const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
   const int32_t x1 = std::min(s.width, x + w), y1 = std::min(s.height, y + h);
@@ -308,6 +314,7 @@ void Control::Move(double left, std::optional<double> top, std::optional<double>
 void Control::SetPixelBounds(int32_t x, int32_t y, int32_t width, int32_t height) {
   width = std::max(0, width);
   height = std::max(0, height);
+  fw::CheckWindowSize(width, height);
   const bool moved = x != bounds_.left || y != bounds_.top;
   const bool resized = width != PixelWidth() || height != PixelHeight();
   if (!moved && !resized) return;
