@@ -1,4 +1,5 @@
 #include <sys/wait.h>
+#include <algorithm>
 
 #include "Fixture.h"
 #include "xpPicture/errors/basError.h"
@@ -243,4 +244,126 @@ TEST_F(RegistryTest, KeysAndNamesCompareWithoutCaseAndATreeEndsAtABackslash) {
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Tree\\Sub", "v"), std::nullopt);
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\TreeOther", "v"), "3");
   EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Tree"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, ControlCharactersInKeyPathsAndValueNamesAreRefused) {
+  // A line break in a key path once wrote a section of its own, here a class
+  // registration that CreateObject would load.
+  const std::string forged = "Software\\X]\n[HKEY_CLASSES_ROOT\\Evil\\InprocServer32";
+  EXPECT_EQ(WriteRegistryString(HKEY_CURRENT_USER, forged, "", "/tmp/evil.so"), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(ReadRegistryString(HKEY_CLASSES_ROOT, "Evil\\InprocServer32", ""), std::nullopt);
+  EXPECT_FALSE(fs::exists(store_));
+
+  ASSERT_EQ(WriteRegistryString(HKEY_CURRENT_USER, "Software\\Ombrix", "ok", "1"), ERROR_SUCCESS);
+  const std::string before = Slurp(store_);
+  const std::string bad[] = {"a\nb", "a\rb", std::string("a\0b", 3), "a\x01", "\x1F", "a\x7F", "tab\there",
+                             "x]\r\n[HKEY_CURRENT_USER\\Y", "\n[HKEY_CLASSES_ROOT\\Z]"};
+  HKEY ok = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Ombrix", &ok), ERROR_SUCCESS);
+  for (const std::string& name : bad) {
+    SCOPED_TRACE(::testing::PrintToString(name));
+    HKEY k = 0;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\" + name, &k), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKeyExA(ok, name, &k), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(k, 0u);
+    const uint8_t data[] = {'v', 0};
+    EXPECT_EQ(RegSetValueExA(ok, name, REG_SZ, data, sizeof data), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(WriteRegistryDword(HKEY_CURRENT_USER, "Software\\Ombrix", name, 1), ERROR_INVALID_PARAMETER);
+  }
+  RegCloseKey(ok);
+  EXPECT_EQ(Slurp(store_), before);
+
+  // The tool refuses them as bad arguments and writes nothing.
+  const std::string key = "'HKCU\\Software\\Ombrix'";
+  const std::string commands[] = {"reg set 'HKCU\\Software\\X]\n[HKEY_CLASSES_ROOT\\Evil\\InprocServer32' '' /tmp/e.so",
+                                 "reg set " + key + " 'a\nb' v", "reg set " + key + " \"$(printf 'a\\tb')\" v",
+                                 "reg set 'HKCU\\Software\\a\rb' n v", "reg get 'HKCU\\Software\\a\nb' n",
+                                 "reg delete " + key + " 'a\nb'"};
+  for (const std::string& args : commands) EXPECT_EQ(Ombrix(args).code, 2) << args;
+  EXPECT_EQ(Slurp(store_), before);
+  EXPECT_EQ(ReadRegistryString(HKEY_CLASSES_ROOT, "Evil\\InprocServer32", ""), std::nullopt);
+}
+
+TEST_F(RegistryTest, WhatIsWrittenReadsBackAsTheSameKeyAndValue) {
+  std::vector<uint8_t> everyByte(256);
+  for (int i = 0; i < 256; ++i) everyByte[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+  std::vector<uint8_t> text(everyByte.begin() + 1, everyByte.end());  // every byte but NUL, then the NUL
+  text.push_back(0);
+  auto bytes = [](std::string_view s, bool nul) {
+    std::vector<uint8_t> v(s.begin(), s.end());
+    if (nul) v.push_back(0);
+    return v;
+  };
+  struct Case {
+    std::string key, name;
+    uint32_t type;
+    std::vector<uint8_t> data;
+  };
+  const Case cases[] = {
+      {"Software\\Plain", "v", REG_SZ, bytes("text", true)},
+      {"Software\\A]B", "[", REG_SZ, text},
+      {"Software\\[C", "]", REG_EXPAND_SZ, text},
+      {"Software\\D]", "[Section]", REG_SZ, bytes("\n[HKEY_CLASSES_ROOT\\Evil]\n\"\"=sz:\"x\"\r\n", true)},
+      {"Software\\\"q\"=sz:", "\"", REG_BINARY, everyByte},
+      {"Software\\ spaces ", "\\", REG_SZ, bytes("\\x41 \\\" \\", true)},
+      {"Software\\Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e", REG_SZ, bytes("\xC3\xA9", true)},
+      {"Software\\\x80\xFF", "\xFE\xFF", REG_SZ, bytes("no end", false)},
+      {"Software\\Nul", "=sz:\"x\"", REG_SZ, bytes(std::string_view("a\0b", 3), true)},
+      {"Software\\Dword", "", REG_DWORD, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {"Software\\Empty", "empty", REG_SZ, {}},
+      {"Software\\Odd", "type", 0x7FFFFFFF, {1, 2, 3}},
+      {"Software\\Deep\\er\\still", "x y", REG_SZ, bytes("", true)},
+  };
+  for (const auto& c : cases) {
+    HKEY k = 0;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, c.key, &k), ERROR_SUCCESS) << c.key;
+    ASSERT_EQ(RegSetValueExA(k, c.name, c.type, c.data.data(), static_cast<uint32_t>(c.data.size())), ERROR_SUCCESS)
+        << c.key << " " << c.name;
+    RegCloseKey(k);
+  }
+  // Read back from the file alone, after every write.
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.key) + " " + ::testing::PrintToString(c.name));
+    HKEY k = 0;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, c.key, 0, 0x20019, &k), ERROR_SUCCESS);
+    uint32_t type = 0, size = 0;
+    ASSERT_EQ(RegQueryValueExA(k, c.name, &type, nullptr, &size), ERROR_SUCCESS);
+    std::vector<uint8_t> got(size);
+    ASSERT_EQ(RegQueryValueExA(k, c.name, &type, got.data(), &size), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(got, c.data);
+  }
+  // Every section of the file is a key that was written: nothing else was forged.
+  std::istringstream lines(Slurp(store_));
+  std::string line;
+  int sections = 0;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] != '[') continue;
+    ++sections;
+    const bool known = std::any_of(std::begin(cases), std::end(cases), [&](const Case& c) {
+      return line == "[HKEY_CURRENT_USER\\" + c.key + "]";
+    });
+    EXPECT_TRUE(known) << line;
+  }
+  EXPECT_EQ(sections, static_cast<int>(std::size(cases)));
+
+  // The tool's values may hold line breaks and brackets; they stay data.
+  const std::string value = "x\n[HKEY_CLASSES_ROOT\\Evil\\InprocServer32]\n\"\"=sz:\"/tmp/e.so\"";
+  EXPECT_EQ(Ombrix("reg set 'HKCU\\Software\\Plain' multi '" + value + "'").code, 0);
+  EXPECT_EQ(Ombrix("reg get 'HKCU\\Software\\Plain' multi").out, value + "\n");
+  EXPECT_EQ(ReadRegistryString(HKEY_CLASSES_ROOT, "Evil\\InprocServer32", ""), std::nullopt);
+}
+
+TEST_F(RegistryTest, AStoreWrittenByHandKeepsReadingAsBefore) {
+  // Names with control characters that only an edit by hand can give still read.
+  Spit(store_, "[HKEY_CURRENT_USER\\Software\\a\x01z]\n\"tab\\x09name\"=sz:\"v1\"\n\"x\"=sz:\"v2\"\n");
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\a\x01z", "tab\tname"), "v1");
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\a\x01z", "x"), "v2");
+  HKEY k = 0;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\a\x01z", 0, 0x2003F, &k), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(k, "tab\tname"), ERROR_SUCCESS);
+  RegCloseKey(k);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\a\x01z", "tab\tname"), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\a\x01z", "x"), "v2");
 }

@@ -4,13 +4,16 @@
 // the tool itself.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "oracle.h"
+#include "png_writer.h"
 #include "tools/ombrix/PngTarget.h"
 #include "xpPicture/platform/ImageFile.h"
 #include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/Registry.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {
@@ -115,6 +118,81 @@ TEST(DecodeTool, ExitStatus) {
   EXPECT_EQ(RunTool("decode " + dir + "/xc9n2c08.png " + Out("x.bmp")), 3);
   EXPECT_EQ(RunTool("decode --background red " + dir + "/basn0g08.png " + Out("x.bmp")), 2);
   EXPECT_EQ(RunTool("decode " + dir + "/basn0g08.png"), 2);
+}
+
+TEST(DecodeTool, FailuresOnTheWayExitThreeAndWriteNothing) {
+  // Each opens (OpenPNG is True), and a later stage reports a failure.
+  Bytes halfRows(16 * (1 + 16 * 3) / 2, 0);  // 16 x 16 RGB, half of the rows
+  struct Case {
+    const char* what;
+    Bytes file;
+  } cases[] = {
+      {"short image data", Png({Ihdr(16, 16, 8, 2), Chunk("IDAT", Zlib(halfRows)), Iend()})},
+      // a dynamic block whose code-length code is empty: the inflate's own message box
+      {"a damaged code table", Png({Ihdr(4, 4, 8, 0), Chunk("IDAT", {0x78, 0x9C, 0x05, 0, 0, 0, 0, 0}), Iend()})},
+      {"2^31-1 x 0 pixels", Png({Ihdr(0x7FFFFFFF, 0, 8, 0), Chunk("IDAT", Zlib(Bytes(10, 0))), Iend()})},
+      {"2^31-1 x 1 pixels", Png({Ihdr(0x7FFFFFFF, 1, 8, 0), Chunk("IDAT", Zlib(Bytes(10, 0))), Iend()})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string in = TempFile(c.file, "fails-on-the-way.png");
+    {
+      xp::platform::MessageBoxCapture quiet;
+      xp::clsPNG png;
+      EXPECT_EQ(png.OpenPNG(in), xp::True);  // the library's own result stays
+    }
+    const std::string out = Out("fails.bmp");
+    fs::remove(out);
+    EXPECT_EQ(RunTool("decode " + in + " " + out), 3);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(RunTool("info " + in), 3);
+    EXPECT_EQ(RunTool("info --json " + in), 3);
+  }
+  // A good file still exits 0.
+  EXPECT_EQ(RunTool("info " + std::string(OMBRIX_PNGSUITE_DIR) + "/basn0g08.png"), 0);
+}
+
+TEST(Tool, EveryCommandTakesFileNamesAfterDoubleDash) {
+  const fs::path dir = fs::path(Out("x")).parent_path() / "dash";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(std::string(OMBRIX_PNGSUITE_DIR) + "/basn0g08.png", dir / "-in.png");
+  std::ofstream(dir / "-s.txt") << "print 1 + 2\n";
+  const char* store = std::getenv("OMBRIX_REGISTRY");
+  const std::string oldStore = store ? store : "";
+  setenv("OMBRIX_REGISTRY", (dir / "registry.txt").c_str(), 1);
+  const std::string cd = "cd '" + dir.string() + "' && ";
+  const std::string tool = std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix";
+  auto run = [&](const std::string& args) {
+    return WEXITSTATUS(std::system((cd + "'" + tool + "' " + args + " >/dev/null 2>&1").c_str()));
+  };
+  struct Case {
+    std::string args;
+    int code;
+  } cases[] = {
+      {"decode -- -in.png -out.bmp", 0},
+      {"decode --no-alpha --background 102030 -- -in.png -out.png", 0},
+      {"decode -in.png out.bmp", 2},  // without --, an unknown option
+      {"info -- -in.png", 0},
+      {"info --json -- -in.png", 0},
+      {"info -in.png", 2},
+      {"script -- -s.txt", 0},
+      {"script -s.txt", 2},
+      {"reg get -- 'HKCU\\Software\\Ombrix\\Dash' -name", 1},  // no such value, but understood
+      {"reg set -- 'HKCU\\Software\\Ombrix\\Dash' -name -5 --type dword", 2},  // an option after --
+      {"reg set 'HKCU\\Software\\Ombrix\\Dash' -name -5 --type dword", 0},
+      {"reg set -- 'HKCU\\Software\\Ombrix\\Dash' -text -v", 0},
+      {"regsvr --", 0},
+      {"regsvr -u --", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(run(c.args), c.code) << c.args;
+  EXPECT_TRUE(fs::exists(dir / "-out.bmp"));
+  EXPECT_TRUE(fs::exists(dir / "-out.png"));
+  EXPECT_FALSE(fs::exists(dir / "out.bmp"));
+  EXPECT_EQ(xp::platform::ReadRegistryString(xp::platform::HKEY_CURRENT_USER, "Software\\Ombrix\\Dash", "-text"),
+            "-v");
+  if (oldStore.empty()) unsetenv("OMBRIX_REGISTRY");
+  else setenv("OMBRIX_REGISTRY", oldStore.c_str(), 1);
 }
 
 TEST(InfoTool, JsonHasEveryProperty) {

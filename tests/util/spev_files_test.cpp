@@ -194,6 +194,34 @@ TEST_F(SpEvFiles, SilentListSaveSkipsFailingItems) {
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+TEST_F(SpEvFiles, ListSaveOfWhatIsNoListKeepsTheFileSilentOrNot) {
+  auto huge = std::make_shared<TestList>();
+  huge->countOverride = 40000;  // beyond the 16-bit counter
+  struct Case {
+    const char* what;
+    rt::Variant list;
+  };
+  const Case cases[] = {
+      {"not an object", rt::Variant("text")},
+      {"empty", rt::Variant()},
+      {"no ListCount", rt::Variant(rt::CreateObject("OmbrixPicture.Error"))},
+      {"count beyond 16 bits", rt::Variant(huge)},
+  };
+  for (const Boolean silent : {False, True}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (IsTrue(silent) ? ", silent" : ", with messages"));
+      Spit(dir_ / "l.txt", "old\r\n");
+      SilentSwitch() = silent;
+      platform::MessageBoxCapture boxes;
+      spev_.ListSave(c.list, P("l.txt"), "p", "s");
+      SilentSwitch() = False;
+      EXPECT_EQ(Slurp(dir_ / "l.txt"), "old\r\n");
+      EXPECT_EQ(boxes.Boxes().size(), IsTrue(silent) ? 0u : 1u);
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    }
+  }
+}
+
 TEST_F(SpEvFiles, MembersByDispatchIdAndByName) {
   rt::ObjectRef obj = rt::CreateObject("OmbrixPicture.SpEv");
   ASSERT_TRUE(obj);

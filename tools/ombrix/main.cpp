@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,5 +69,13 @@ int main(int argc, char** argv) {
     Usage();
     return ombrix::kExitUsage;
   }
-  return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+  // Whatever a command lets escape ends it with a message, never an abort.
+  try {
+    return it->second.run(std::vector<std::string>(argv + 2, argv + argc));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ombrix %s: %s\n", argv[1], e.what());
+  } catch (...) {
+    std::fprintf(stderr, "ombrix %s: failed\n", argv[1]);
+  }
+  return 1;
 }

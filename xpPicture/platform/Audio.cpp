@@ -45,8 +45,6 @@ bool sndPlaySoundA(const char* lpszSound, uint32_t fuSound) noexcept {
   Player& player = ThePlayer();
   player.Stop();
   if (lpszSound == nullptr || *lpszSound == '\0') return false;
-  if (!player.Init()) return false;
-
   // Read through the shared reader, so that a FIFO or device plays nothing
   // instead of blocking or reading without end.
   std::vector<uint8_t> file;
@@ -55,6 +53,7 @@ bool sndPlaySoundA(const char* lpszSound, uint32_t fuSound) noexcept {
   } catch (...) {
     return false;
   }
+  if (!player.Init()) return false;
   SDL_AudioSpec spec{};
   Uint8* samples = nullptr;
   Uint32 length = 0;

@@ -1,0 +1,2 @@
+# The tool's commands read and write the same kinds of file.
+add_dependencies(${TEST_TARGET} ombrix)
