@@ -71,6 +71,17 @@ TEST_F(PropertiesTest, NewControlHasDefaultsAndSavesNothing) {
   EXPECT_TRUE(bag.Entries().empty());
 }
 
+TEST_F(PropertiesTest, TheRecordOfNotificationsKeepsTheLatestOnly) {
+  for (int i = 0; i < 80000; ++i) surface->PropertyChanged(i % 2 ? "Stretch" : "MaskColor");
+  pic->SetPictureOver(nullptr);
+  const auto& changed = surface->ChangedProperties();
+  ASSERT_EQ(changed.size(), pf::UserControl::kChangedKept);
+  EXPECT_EQ(changed.back(), "PictureOver");
+  EXPECT_EQ(changed[changed.size() - 2], "Stretch");
+  EXPECT_EQ(changed[changed.size() - 3], "MaskColor");
+  EXPECT_LT(changed.capacity(), 2 * pf::UserControl::kChangedKept);
+}
+
 TEST_F(PropertiesTest, EverySetterNotifiesOnEveryCall) {
   pic->SetStretch(xp::False);
   pic->SetStretch(xp::False);

@@ -1,5 +1,6 @@
 #pragma once
 // A clock and windows in memory for the MCI tests.
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -70,6 +71,28 @@ inline bool MakeClip(const TempDir& dir, const std::string& name, const std::str
   if (codec == "mpeg4") argv.insert(argv.end(), {"-q:v", "2"});
   argv.push_back(dir / name);
   return RunTool(argv);
+}
+
+// A copy of a clip whose headers claim frames of w x h pixels (the main
+// header and the video format; the frames themselves stay as they were).
+inline bool ClaimFrameSize(const std::string& from, const std::string& to, uint32_t w, uint32_t h) {
+  std::vector<uint8_t> b = ReadBytes(from);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto find = [&](const char* tag) {
+    for (size_t i = 0; i + 4 <= b.size(); ++i)
+      if (std::memcmp(b.data() + i, tag, 4) == 0) return i;
+    return std::string::npos;
+  };
+  const size_t avih = find("avih"), strf = find("strf");
+  if (avih == std::string::npos || strf == std::string::npos || strf + 20 > b.size()) return false;
+  put32(avih + 8 + 32, w);
+  put32(avih + 8 + 36, h);
+  put32(strf + 8 + 4, w);
+  put32(strf + 8 + 8, h);
+  WriteBytes(to, b);
+  return true;
 }
 
 }  // namespace mediatest

@@ -174,6 +174,55 @@ TEST_F(MciTest, CommandErrors) {
   EXPECT_FALSE(mciGetErrorStringA(12345, text, sizeof text));
 }
 
+TEST_F(MciTest, FramesLargerThanTheLimitAreRefusedWhenOpened) {
+  struct Case {
+    uint32_t w, h;
+    MCIERROR error;
+  } cases[] = {{8192, 8192, MCIERR_INVALID_FILE}, {4097, 4096, MCIERR_INVALID_FILE}, {4096, 4096, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+    const std::string big = dir_ / "big.avi";
+    ASSERT_TRUE(mediatest::ClaimFrameSize(Clip(), big, c.w, c.h));
+    EXPECT_EQ(Send("open " + MciQuote(big) + " type avivideo alias big"), c.error);
+    Send("close big");
+  }
+}
+
+TEST_F(MciTest, SeekStopsAtAFrameAndShowsIt) {
+  auto win = host_.AddWindow(4, 16, 12, kGrey);
+  ASSERT_EQ(Send("open " + MciQuote(Clip()) + " alias s"), 0u);
+  ASSERT_EQ(Send("window s handle 4"), 0u);
+  ASSERT_EQ(Send("play s from 0"), 0u);
+  struct Step {
+    const char* command;
+    uint32_t colour;
+    const char* position;
+  } steps[] = {{"seek s to 2", kBlue, "2"},   {"seek s to start", kRed, "0"}, {"seek s to end wait", kWhite, "3"},
+               {"seek s to 1 notify", kLime, "1"}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.command);
+    ASSERT_EQ(Send(s.command), 0u);
+    EXPECT_EQ(win->Row(0)[0], s.colour);
+    EXPECT_EQ(Status("s", "mode"), "stopped");
+    EXPECT_EQ(Status("s", "position"), s.position);
+    host_.Advance(500);
+    EXPECT_EQ(win->Row(0)[0], s.colour);  // it stays there
+  }
+  EXPECT_EQ(host_.ArmedTimers(), 0u);
+  // play goes on from where seek stopped
+  ASSERT_EQ(Send("play s"), 0u);
+  EXPECT_EQ(win->Row(0)[0], kLime);
+  host_.Advance(100);
+  EXPECT_EQ(win->Row(0)[0], kBlue);
+  struct Bad {
+    const char* command;
+    MCIERROR error;
+  } bad[] = {{"seek s", MCIERR_MISSING_PARAMETER},    {"seek s to", MCIERR_MISSING_PARAMETER},
+             {"seek s to x", MCIERR_BAD_INTEGER},      {"seek s to 9", MCIERR_OUTOFRANGE},
+             {"seek s sideways", MCIERR_UNRECOGNIZED_KEYWORD}, {"seek nobody to 1", MCIERR_INVALID_DEVICE_NAME}};
+  for (const auto& b : bad) EXPECT_EQ(Send(b.command), b.error) << b.command;
+}
+
 TEST_F(MciTest, ANameThatLooksLikeAProtocolIsAFile) {
   // A file in the current folder whose name begins with "subfile:".
   const auto here = std::filesystem::current_path();

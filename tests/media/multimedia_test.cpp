@@ -166,6 +166,13 @@ TEST_F(MultiMediaTest, PathsWithBlanksQuotesAndCommandWords) {
   EXPECT_EQ(window_->Row(0)[0], kRed);
 }
 
+TEST_F(MultiMediaTest, AClipOfFramesPastTheLimitFailsAtInit) {
+  // once Init gave True for it, and nothing was ever drawn
+  ASSERT_TRUE(mediatest::ClaimFrameSize(Avi(), dir_ / "huge.avi", 8192, 8192));
+  EXPECT_EQ(mm_->Init(dir_ / "huge.avi", mmAvi), False);
+  EXPECT_EQ(platform::MciOpenDeviceCount(), 0);
+}
+
 TEST_F(MultiMediaTest, DamagedOrMissingClipsOpenNothing) {
   mediatest::WriteBytes(dir_ / "bad.avi", {'R', 'I', 'F', 'F', 1, 2, 3});
   EXPECT_EQ(mm_->Init(dir_ / "bad.avi", mmAvi), False);

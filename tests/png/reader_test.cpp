@@ -258,9 +258,10 @@ TEST(Reader, HostileInterlacedHeaderMakesNothingOfItsSize) {
 
 TEST(Reader, SilentSwitchDecodesNothingOfABadHeader) {
   // With the messages off the failing check is skipped, but the decode
-  // still ends there: no other stage reports or draws.
+  // still ends there: a filter method the format does not have draws
+  // nothing, though its rows could be read.
   xp::SilentSwitch() = xp::True;
-  const Opened o = Open(Png({Header(65536, 65536, 8, 6, 0, 0, 0), GreyIdat(), Iend()}), "silent.png");
+  const Opened o = Open(Png({Header(2, 1, 8, 0, 0, 1, 0), GreyIdat(), Iend()}), "silent.png");
   xp::SilentSwitch() = xp::False;
   EXPECT_EQ(o.ok, xp::True);
   EXPECT_FALSE(o.builder->drawn);

@@ -321,6 +321,9 @@ class UserControl : public Control, public Container {
   Boolean AmbientUserMode() const;
   // Tells the host a saved setting changed.
   void PropertyChanged(std::string_view name);
+  // The most recent PropertyChanged notifications, oldest first: at most
+  // kChangedKept, so that a control set over and over keeps its size.
+  static constexpr size_t kChangedKept = 256;
   const std::vector<std::string>& ChangedProperties() const noexcept { return changed_; }
   void ClearChangedProperties() { changed_.clear(); }
 

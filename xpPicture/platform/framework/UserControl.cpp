@@ -195,7 +195,10 @@ Boolean UserControl::AmbientUserMode() const {
   return f ? f->UserMode() : True;
 }
 
-void UserControl::PropertyChanged(std::string_view name) { changed_.emplace_back(name); }
+void UserControl::PropertyChanged(std::string_view name) {
+  if (changed_.size() >= kChangedKept) changed_.erase(changed_.begin());
+  changed_.emplace_back(name);
+}
 
 // ---- drawing -------------------------------------------------------------------
 

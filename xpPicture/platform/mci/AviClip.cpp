@@ -16,7 +16,10 @@ extern "C" {
 
 namespace xp::platform::mci {
 namespace {
-constexpr int64_t kMaxPixels = int64_t{1} << 26;
+// The largest frame a clip may have: 4096 x 4096 pixels, 64 MiB a frame as
+// the device keeps it, twice (the frame shown and the next), beside the
+// decoder's own. A larger clip is refused when it is opened.
+constexpr int64_t kMaxPixels = int64_t{1} << 24;
 }
 
 struct AviClip::Impl {

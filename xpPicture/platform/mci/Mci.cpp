@@ -196,6 +196,24 @@ MCIERROR Play(Device& d, const std::string& key, int64_t from, int64_t to) {
   return 0;
 }
 
+// Stops at `to` and shows that frame (the last one when the clip ends before).
+MCIERROR Seek(Device& d, int64_t to) {
+  StopTimer(d);
+  d.mode = Mode::Stopped;
+  d.havePending = false;
+  if (d.clip->Seek(to)) {
+    std::vector<uint32_t> pixels;
+    int64_t frame = 0;
+    while (d.clip->Next(pixels, frame)) {
+      d.shown.swap(pixels);
+      if (frame >= to) break;
+    }
+  }
+  d.position = to;
+  Draw(d);
+  return 0;
+}
+
 MCIERROR Reply(const std::string& text, char* ret, uint32_t len) {
   if (ret == nullptr || len == 0) return ret == nullptr && len == 0 && text.empty() ? 0 : MCIERR_PARAM_OVERFLOW;
   if (text.size() + 1 > len) {
@@ -253,7 +271,7 @@ MCIERROR Run(std::string_view command, char* ret, uint32_t len) {
   if (tok[0].quoted) return MCIERR_UNRECOGNIZED_COMMAND;
   const std::string verb = Lower(tok[0].text);
   if (verb == "open") return Open(tok);
-  static const char* const kVerbs[] = {"close", "play", "pause", "resume", "stop", "window", "status"};
+  static const char* const kVerbs[] = {"close", "play", "pause", "resume", "stop", "seek", "window", "status"};
   if (std::none_of(std::begin(kVerbs), std::end(kVerbs), [&](const char* v) { return verb == v; }))
     return MCIERR_UNRECOGNIZED_COMMAND;
   if (tok.size() < 2) return MCIERR_MISSING_DEVICE_NAME;
@@ -298,6 +316,24 @@ MCIERROR Run(std::string_view command, char* ret, uint32_t len) {
       }
     }
     return Play(d, key, from, to);
+  }
+  if (verb == "seek") {
+    // seek NAME to F | to start | to end, as play counts frames from 0
+    int64_t to = -1;
+    for (size_t i = 0; i < rest.size(); ++i) {
+      if (Is(rest[i], "to")) {
+        if (i + 1 >= rest.size()) return MCIERR_MISSING_PARAMETER;
+        const Token& where = rest[++i];
+        if (Is(where, "start")) to = 0;
+        else if (Is(where, "end")) to = std::max<int64_t>(d.clip->FrameCount() - 1, 0);
+        else if (!ParseNumber(where, to)) return MCIERR_BAD_INTEGER;
+      } else if (!(Is(rest[i], "notify") || Is(rest[i], "wait"))) {
+        return MCIERR_UNRECOGNIZED_KEYWORD;
+      }
+    }
+    if (to < 0) return MCIERR_MISSING_PARAMETER;
+    if (to > d.clip->FrameCount() && d.clip->FrameCount() > 0) return MCIERR_OUTOFRANGE;
+    return Seek(d, to);
   }
   if (verb == "pause" || verb == "stop") {
     if (MCIERROR e = plain()) return e;
