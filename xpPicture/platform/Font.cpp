@@ -11,7 +11,13 @@
 #include <tuple>
 #include <unordered_map>
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC names AddressSanitizer with a macro, clang as a feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OMBRIX_ASAN_BY_FEATURE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(OMBRIX_ASAN_BY_FEATURE)
 #include <sanitizer/lsan_interface.h>
 #define OMBRIX_LEAK_CHECKER 1
 #else
