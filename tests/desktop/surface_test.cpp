@@ -83,6 +83,29 @@ TEST_F(SurfaceTest, RejectedValuesRaise380AndChangeNothing) {
   EXPECT_EQ(uc->PixelWidth(), 40);
 }
 
+TEST_F(SurfaceTest, ControlsNarrowerThanTheirBorderPaintWhatFits) {
+  // The border's inner lines and the inside begin past the right or bottom
+  // edge of a window of 0 to 3 pixels: they are left out, the outer lines stay.
+  uc->SetBorderStyle(1);
+  uc->SetBackColor(kBlue);
+  for (int width = 0; width <= 4; ++width)
+    for (int height : {0, 1, 3, 30}) {
+      uc->SetPixelBounds(20, 10, width, height);
+      const Surface shot = CaptureWindow(form->hWnd());
+      if (width && height)  // the white edge, drawn last of the outer lines
+        EXPECT_EQ(At(shot, 19 + width, 9 + height), GetSysColor(20)) << width << " x " << height;
+      if (width >= 2 && height >= 2)  // the outer shadow
+        EXPECT_EQ(At(shot, 20, 10), GetSysColor(16)) << width << " x " << height;
+      EXPECT_EQ(At(shot, 20 + width, 10), kRed) << "the form beside it, " << width << " x " << height;
+    }
+  // A picture box with a border and pixels of its own, as narrow.
+  auto box = form->AddControl("PictureBox", "box");
+  box->SetPixelBounds(100, 10, 1, 1);
+  rt::PutProperty(box, "BorderStyle", rt::Variant(int16_t{1}));
+  rt::GetProperty(box, "hDC");
+  EXPECT_EQ(At(CaptureWindow(form->hWnd()), 100, 10), GetSysColor(20));
+}
+
 TEST_F(SurfaceTest, SizesPastTheWindowLimitRaise380AndChangeNothing) {
   // Each window keeps pixels of its own: a side of 16384, 2^26 pixels in all.
   struct Case {

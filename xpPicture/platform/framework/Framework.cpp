@@ -32,6 +32,7 @@ void CheckWindowSize(int32_t width, int32_t height) {
 void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel) {
   const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
   const int32_t x1 = std::min(s.width, x + w), y1 = std::min(s.height, y + h);
+  if (x0 >= x1) return;  // wholly left or right of the pixels (a border wider than its window)
   for (int32_t yy = y0; yy < y1; ++yy) std::fill(s.Row(yy) + x0, s.Row(yy) + x1, pixel);
 }
 
