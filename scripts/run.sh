@@ -2,7 +2,8 @@
 # The whole job from a fresh clone: set-up, configure, build, then
 #   main  - the tour of the picture control (screenshots in out/)
 #   test  - every test, then the whole suite again under AddressSanitizer
-#           and UndefinedBehaviorSanitizer (the real-X tests start Xvfb)
+#           and UndefinedBehaviorSanitizer (the real-X tests start Xvfb),
+#           then a short run of every fuzz target (clang)
 #   demo  - the tour's form on the real desktop (needs a display)
 #   package - the Debian packages, installed below /usr, into dist/
 #   docs  - the API reference into build/docs/html/
@@ -37,6 +38,10 @@ case "$what" in
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 900
+    # Every fuzz target over its seeds and crash inputs, then 20 s of fuzzing each.
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DOMBRIX_FUZZ=ON -DOMBRIX_SANITIZE=ON -DOMBRIX_TESTS=OFF >/dev/null
+    cmake --build build-fuzz -j"$jobs" --target fuzz_targets
+    bash scripts/fuzz.sh -j "${OMBRIX_FUZZ_JOBS:-$jobs}" 20
     ;;
   demo)
     # The tour saves its form on the headless desktop; `ombrix show` opens

@@ -84,6 +84,59 @@ TEST_F(SurfaceTest, RejectedValuesRaise380AndChangeNothing) {
   EXPECT_EQ(uc->PixelWidth(), 40);
 }
 
+TEST_F(SurfaceTest, ControlsNarrowerThanTheirBorderPaintWhatFits) {
+  // The border's inner lines and the inside begin past the right or bottom
+  // edge of a window of 0 to 3 pixels: they are left out, the outer lines stay.
+  uc->SetBorderStyle(1);
+  uc->SetBackColor(kBlue);
+  for (int width = 0; width <= 4; ++width)
+    for (int height : {0, 1, 3, 30}) {
+      uc->SetPixelBounds(20, 10, width, height);
+      const Surface shot = CaptureWindow(form->hWnd());
+      if (width && height)  // the white edge, drawn last of the outer lines
+        EXPECT_EQ(At(shot, 19 + width, 9 + height), GetSysColor(20)) << width << " x " << height;
+      if (width >= 2 && height >= 2)  // the outer shadow
+        EXPECT_EQ(At(shot, 20, 10), GetSysColor(16)) << width << " x " << height;
+      EXPECT_EQ(At(shot, 20 + width, 10), kRed) << "the form beside it, " << width << " x " << height;
+    }
+  // A picture box with a border and pixels of its own, as narrow.
+  auto box = form->AddControl("PictureBox", "box");
+  box->SetPixelBounds(100, 10, 1, 1);
+  rt::PutProperty(box, "BorderStyle", rt::Variant(int16_t{1}));
+  rt::GetProperty(box, "hDC");
+  EXPECT_EQ(At(CaptureWindow(form->hWnd()), 100, 10), GetSysColor(20));
+}
+
+TEST_F(SurfaceTest, SizesPastTheWindowLimitRaise380AndChangeNothing) {
+  // Each window keeps pixels of its own: a side of 16384, 2^26 pixels in all.
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  };
+  const Case cases[] = {
+      {"control 16385 wide", [&] { uc->SetPixelBounds(0, 0, 16385, 1); }},
+      {"control 16385 high", [&] { uc->SetPixelBounds(0, 0, 1, 16385); }},
+      {"control 8193 x 8192", [&] { uc->SetPixelBounds(0, 0, 8193, 8192); }},
+      {"control Width by name", [&] { rt::PutProperty(uc, "Width", rt::Variant(int32_t{30000})); }},
+      {"control Move", [&] { uc->Move(0, 0, 9000, 9000); }},
+      {"form client 16385 wide", [&] { form->SetClientPixels(16385, 10); }},
+      {"form Move 30000 x 30000 pixels", [&] { form->Move(0, 0, 30000.0 * 15, 30000.0 * 15); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf(c.set), 380) << c.what;
+    const RECT b = uc->PixelBounds();
+    EXPECT_EQ(b.left, 20) << c.what;
+    EXPECT_EQ(b.right - b.left, 40) << c.what;
+    EXPECT_EQ(b.bottom - b.top, 30) << c.what;
+    RECT f{};
+    GetWindowRect(form->hWnd(), &f);
+    EXPECT_EQ(f.right - f.left, 200) << c.what;
+  }
+  // The limits themselves are sizes a window may have.
+  EXPECT_EQ(ErrorOf([&] { uc->SetPixelBounds(0, 0, kMaxWindowSide, 2); }), 0);
+  EXPECT_EQ(uc->PixelWidth(), kMaxWindowSide);
+}
+
 TEST_F(SurfaceTest, OuterSizeInTwipsBorderOutsideTheScaleAreaAndResizeOnChange) {
   uc->SetBorderStyle(1);
   EXPECT_EQ(uc->SurfaceWidth(), 600);
@@ -150,6 +203,31 @@ TEST_F(SurfaceTest, TransparentStyleShowsOnlyWhereTheMaskDiffersFromTheMaskColou
   uc->SetMaskPicture(nullptr);
   EXPECT_EQ(At(CaptureWindow(form->hWnd()), 21, 10), kRed);
   EXPECT_EQ(WindowFromPoint({21, 10}), form->hWnd());
+}
+
+TEST_F(SurfaceTest, TransparentStyleOnAControlWithNoInsideMasksNothing) {
+  // Widths of 0, the border alone and one pixel inside; the mask never
+  // reaches past the control's inside.
+  const PictureRef pic = Pic(4, 3, kGreen, kMagenta);
+  uc->SetMaskColor(kMagenta);
+  uc->SetBackStyle(0);
+  for (int border = 0; border <= 1; ++border) {
+    uc->SetBorderStyle(static_cast<int16_t>(border));
+    for (int width : {0, 2 * border, 2 * border + 1}) {
+      uc->SetPixelBounds(20, 10, width, 30);
+      uc->SetMaskPicture(pic);
+      const WindowRegionRef region = GetWindowRgn(uc->hWnd());
+      ASSERT_TRUE(region) << "border " << border << ", width " << width;
+      ASSERT_EQ(region->width, width);
+      ASSERT_EQ(region->solid.size(), static_cast<size_t>(width) * 30u);
+      for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < width; ++x) {
+          const bool edge = border && (x < 2 || y < 2 || x >= width - 2 || y >= 28);
+          EXPECT_EQ(region->Solid(x, y), edge) << "border " << border << ", width " << width << " at " << x << "," << y;
+        }
+      uc->SetMaskPicture(nullptr);
+    }
+  }
 }
 
 TEST_F(SurfaceTest, DrawingThroughTheContextShowsAndClsRestoresTheBackground) {

@@ -104,6 +104,22 @@ TEST_F(RegistryTest, CrLfLinesAndBinaryJunk) {
   EXPECT_NE(Slurp(store_).find("\x80\x81\x82"), std::string::npos);
 }
 
+TEST_F(RegistryTest, DamagedLinesKeepTheirLineEndsSoARewriteReadsTheSame) {
+  // With one carriage return less each damaged line would read as a key
+  // header, a value line or a header without a key.
+  const std::string damaged[] = {"[HKEY_CURRENT_USER\\Software\\B]\r\r", "\"X\"=sz:\"forged\"\r\r", "[]\r\r"};
+  for (const std::string& line : damaged) {
+    Spit(store_, "[HKEY_CURRENT_USER\\Software\\A]\n\"X\"=sz:\"kept\"\n" + line + "\n\"Y\"=sz:\"kept\"\n");
+    for (int write = 0; write < 2; ++write) {
+      EXPECT_EQ(Read("Software\\A", "X"), "kept") << write;
+      EXPECT_EQ(Read("Software\\A", "Y"), "kept") << write;
+      EXPECT_EQ(Read("Software\\B", "Y"), "") << write;
+      ASSERT_EQ(WriteRegistryString(HKEY_CURRENT_USER, "Software\\C", "Other", "v"), ERROR_SUCCESS);
+      EXPECT_NE(Slurp(store_).find("\n" + line + "\n"), std::string::npos) << "kept byte for byte";
+    }
+  }
+}
+
 TEST_F(RegistryTest, StoreThatIsNoFileRefusesWrites) {
   fs::create_directories(store_);
   EXPECT_EQ(Read("Software\\Ombrix", "ErrorLog"), "");

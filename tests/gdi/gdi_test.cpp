@@ -283,6 +283,19 @@ TEST_F(GdiTest, FillRectPaintsClippedAndRealisesColourOnMonochrome) {
   DeleteObject(white);
 }
 
+TEST_F(GdiTest, FillRectOutsideTheBitmapOrEmptyPaintsNothing) {
+  // Right of, left of, below the bitmap, and turned inside out.
+  MemBitmap col(3, 2, false, 0x010203);
+  const HBRUSH b = CreateSolidBrush(0x332211);
+  const RECT rects[] = {{5, 0, 8, 2}, {3, 0, 4, 1}, {-4, 0, -1, 2}, {0, 2, 3, 5}, {2, 0, 1, 2}, {1, 1, 1, 2}};
+  for (const RECT& r : rects) {
+    EXPECT_EQ(FillRect(col.dc, &r, b), 1);
+    EXPECT_EQ(col.Row(0), (std::vector<uint32_t>(3, 0x010203))) << r.left << "," << r.top << "," << r.right;
+    EXPECT_EQ(col.Row(1), (std::vector<uint32_t>(3, 0x010203))) << r.left << "," << r.top << "," << r.right;
+  }
+  DeleteObject(b);
+}
+
 TEST_F(GdiTest, SystemColoursForOleColoursWithTheHighBit) {
   EXPECT_EQ(TranslateOleColor(0x8000000F), 0xD8E9ECu);  // button face 236, 233, 216
   EXPECT_EQ(TranslateOleColor(0x80000018), 0xE1FFFFu);  // tooltip background 255, 255, 225

@@ -44,6 +44,12 @@ class UserControl;
 // "Timer" of a timer.
 using EventHandler = std::function<void(std::string_view event, rt::Args args)>;
 
+// The largest form or control: each window keeps pixels of its own (a
+// picture control several layers), so one window is bounded by side and in
+// all, as a form file bounds a whole form.
+inline constexpr int32_t kMaxWindowSide = 16384;
+inline constexpr int64_t kMaxWindowPixels = int64_t{1} << 26;
+
 // What is placed in a container: the extender's part (name, position, size,
 // visibility, tag) and, by name, the members of the control itself.
 class Control : public rt::Object {
@@ -87,7 +93,8 @@ class Control : public rt::Object {
   // Missing values keep their setting. A negative size raises 380.
   void Move(double left, std::optional<double> top = {}, std::optional<double> width = {},
             std::optional<double> height = {});
-  // Pixels, relative to the top-left of the container's scale area.
+  // Pixels, relative to the top-left of the container's scale area. A size
+  // past kMaxWindowSide or kMaxWindowPixels raises 380 and changes nothing.
   RECT PixelBounds() const noexcept { return bounds_; }
   int32_t PixelWidth() const noexcept { return bounds_.right - bounds_.left; }
   int32_t PixelHeight() const noexcept { return bounds_.bottom - bounds_.top; }

@@ -189,8 +189,10 @@ struct Store {
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(at, end - at);
       at = end + 1;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
+      // A damaged line is kept with its own line end: "[K]\r\r" rewritten as
+      // "[K]\r" would read as a key header.
       Line l{Line::kRaw, section, {}, line};
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
         section = line.substr(1, line.size() - 2);
         l = Line{Line::kSection, section, {}, line};

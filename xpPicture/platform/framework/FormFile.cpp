@@ -20,7 +20,7 @@ constexpr const char* kMagic = "OmbrixForm 1";
 // made; past a limit the file is refused like a damaged one.
 // A side of a form, a control or a picture: the side of the GDI's largest
 // bitmap.
-constexpr int32_t kMaxSide = 16384;
+constexpr int32_t kMaxSide = kMaxWindowSide;
 // A position: the 16-bit coordinates that pointer messages carry.
 constexpr int32_t kMaxPosition = 32767;
 // The form and its controls together, in pixels: each window keeps pixels

@@ -23,9 +23,16 @@ COLORREF ResolveColor(OLE_COLOR color) {
 
 void CheckColor(OLE_COLOR color) { (void)ResolveColor(color); }
 
+void CheckWindowSize(int32_t width, int32_t height) {
+  if (width > kMaxWindowSide || height > kMaxWindowSide ||
+      int64_t{std::max(0, width)} * std::max(0, height) > kMaxWindowPixels)
+    rt::Raise(rt::errInvalidPropertyValue);
+}
+
 void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel) {
   const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
   const int32_t x1 = std::min(s.width, x + w), y1 = std::min(s.height, y + h);
+  if (x0 >= x1) return;  // wholly left or right of the pixels (a border wider than its window)
   for (int32_t yy = y0; yy < y1; ++yy) std::fill(s.Row(yy) + x0, s.Row(yy) + x1, pixel);
 }
 
@@ -335,6 +342,7 @@ void Control::Move(double left, std::optional<double> top, std::optional<double>
 void Control::SetPixelBounds(int32_t x, int32_t y, int32_t width, int32_t height) {
   width = std::max(0, width);
   height = std::max(0, height);
+  fw::CheckWindowSize(width, height);
   const bool moved = x != bounds_.left || y != bounds_.top;
   const bool resized = width != PixelWidth() || height != PixelHeight();
   if (!moved && !resized) return;

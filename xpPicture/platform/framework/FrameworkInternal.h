@@ -19,6 +19,8 @@ inline std::optional<double> OptionalDouble(rt::Args args, size_t i) {
 // An OLE colour as a COLORREF; raises 380 for one that names no colour.
 COLORREF ResolveColor(OLE_COLOR color);
 void CheckColor(OLE_COLOR color);
+// Raises 380 for a window size past kMaxWindowSide or kMaxWindowPixels.
+void CheckWindowSize(int32_t width, int32_t height);
 
 void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel);
 // Nearest-pixel copy of the whole picture stretched into (x, y, w, h).

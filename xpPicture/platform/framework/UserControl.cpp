@@ -247,7 +247,8 @@ void UserControl::UpdateRegion() {
     const Surface& m = maskPicture_->Pixels();
     const uint32_t key = PixelFromColorRef(fw::ResolveColor(maskColor_));
     const int32_t w = std::min(m.width, ScalePixelWidth()), h = std::min(m.height, ScalePixelHeight());
-    for (int32_t y = 0; y < h; ++y) {
+    // A control no wider than its border has no inside to mask.
+    for (int32_t y = 0; w > 0 && y < h; ++y) {
       const uint32_t* row = m.Row(y);
       uint8_t* out = region->solid.data() + static_cast<size_t>(y + b) * region->width + b;
       for (int32_t x = 0; x < w; ++x) out[x] = (row[x] & 0x00FFFFFFu) != key ? 1 : 0;
@@ -260,8 +261,9 @@ void UserControl::PaintWindow(Surface& target) {
   ResizeLayer();
   const int32_t b = borderStyle_ ? fw::kBorderWidth : 0;
   if (b) fw::DrawBorder(target);
-  for (int32_t y = 0; y < layer_->height && y + b < target.height; ++y)
-    std::copy(layer_->Row(y), layer_->Row(y) + std::min(layer_->width, target.width - b), target.Row(y + b) + b);
+  const int32_t n = std::min(layer_->width, target.width - b);  // none when the border fills the window
+  for (int32_t y = 0; n > 0 && y < layer_->height && y + b < target.height; ++y)
+    std::copy(layer_->Row(y), layer_->Row(y) + n, target.Row(y + b) + b);
   PaintWindowlessParts(target);
 }
 

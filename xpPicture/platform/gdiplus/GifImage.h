@@ -25,8 +25,8 @@ class Image {
   // Status values of GDI+: 0, 3 (too large), 10 (missing), 12 (access), 13 (not a GIF).
   // Limits that keep a hostile header from asking for absurd memory: the
   // canvas (the logical screen) and each frame at most 8192 x 8192 pixels,
-  // all frames together 2^30 pixels (the file reader bounds the file). Past them the
-  // status is 3.
+  // all frames together 2^30 pixels, a file at most 1 GiB (the file
+  // reader's own limit). Past them the status is 3.
   static constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
   static constexpr int64_t kMaxIndexBytes = int64_t{1} << 30;
 
