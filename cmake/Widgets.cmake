@@ -5,8 +5,8 @@ file(GLOB OMBRIX_WIDGETS_SOURCES CONFIGURE_DEPENDS
 add_library(OmbrixPictureWidgets SHARED ${OMBRIX_WIDGETS_SOURCES})
 add_library(OmbrixPicture::Widgets ALIAS OmbrixPictureWidgets)
 set_target_properties(OmbrixPictureWidgets PROPERTIES AUTOMOC ON
-  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME Widgets
-  INSTALL_RPATH "$ORIGIN")  # beside the Qt backend it loads
+  VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME Widgets)
+ombrix_run_path(OmbrixPictureWidgets "$ORIGIN")  # beside the Qt backend it loads
 target_link_libraries(OmbrixPictureWidgets PUBLIC OmbrixPicture Qt6::Widgets PRIVATE OmbrixPictureQt)
 
 # Installed into Qt's own designer plugin folder (below the install prefix,
@@ -23,7 +23,7 @@ add_library(OmbrixPictureDesigner MODULE
   ${CMAKE_SOURCE_DIR}/xpPicture/widgets/designer/PictureWidgetPlugin.cpp
   ${CMAKE_SOURCE_DIR}/xpPicture/widgets/designer/designer.qrc)
 set_target_properties(OmbrixPictureDesigner PROPERTIES AUTOMOC ON AUTORCC ON
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/designer
-  INSTALL_RPATH "$ORIGIN/${OMBRIX_DESIGNER_TO_LIB}")
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/designer)
+ombrix_run_path(OmbrixPictureDesigner "$ORIGIN/${OMBRIX_DESIGNER_TO_LIB}" "$ORIGIN/../lib")
 target_link_libraries(OmbrixPictureDesigner PRIVATE OmbrixPictureWidgets Qt6::UiPlugin)
 install(TARGETS OmbrixPictureDesigner LIBRARY DESTINATION ${OMBRIX_DESIGNER_PLUGIN_DIR})

@@ -66,11 +66,17 @@ class Writers : public ::testing::Test {
       return boxes.Boxes().empty();
     };
     return {
-        {"WriteFileAtomically",
+        {"WriteFileAtomically flushed",
          [](const std::string& p) {
            const uint8_t b[] = {'n', 'e', 'w'};
-           return WriteFileAtomically(p, b);
+           return WriteFileAtomically(p, b, Flush::kToDisk);
          }},
+        {"WriteFileAtomically renamed only",
+         [](const std::string& p) {
+           const uint8_t b[] = {'n', 'e', 'w'};
+           return WriteFileAtomically(p, b, Flush::kRenameOnly);
+         }},
+        {"WriteBmp24", [](const std::string& p) { return WriteBmp24(Surface(2, 2, 0x102030), p); }},
         {"WritePng", [](const std::string& p) { return WritePng(Surface(2, 2, 0x102030), p); }},
         {"SpEv.TextSave", [boxed](const std::string& p) { return boxed([&] { SpEv().TextSave(p, "new"); }); }},
         {"SpEv.ListSave",

@@ -109,6 +109,36 @@ TEST_F(InstallTest, ConsumerThroughPkgConfig) {
   EXPECT_EQ(run.out, kExpected);
 }
 
+// Every program and library, in the build tree and installed, finds its
+// libraries only in named folders: an empty or relative run path entry
+// would make the loader search the folder the program was started in.
+TEST_F(InstallTest, NoRunPathSearchesTheWorkingFolder) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  int checked = 0;
+  for (const fs::path& tree : {fs::path(OMBRIX_BINARY_DIR) / "bin", fs::path(OMBRIX_BINARY_DIR) / "lib", prefix_}) {
+    for (const auto& e : fs::recursive_directory_iterator(tree)) {
+      if (!e.is_regular_file() || e.is_symlink()) continue;
+      const std::string name = e.path().filename().string();
+      const bool elf = name.find(".so") != std::string::npos || (e.path().parent_path().filename() == "bin" &&
+                                                                  name.find('.') == std::string::npos);
+      if (!elf) continue;
+      const auto r = Shell("readelf -d " + Q(e.path()) + " | sed -n 's/.*R\\(UN\\)\\{0,1\\}PATH).*\\[\\(.*\\)\\]/\\2/p'");
+      ASSERT_EQ(r.code, 0) << r.out;
+      std::string paths = r.out.substr(0, r.out.find('\n'));
+      if (paths.empty()) continue;
+      ++checked;
+      for (size_t at = 0;;) {
+        const size_t colon = paths.find(':', at);
+        const std::string entry = paths.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
+        EXPECT_TRUE(entry.starts_with("/") || entry.starts_with("$ORIGIN")) << e.path() << ": '" << paths << "'";
+        if (colon == std::string::npos) break;
+        at = colon + 1;
+      }
+    }
+  }
+  EXPECT_GT(checked, 2);  // the tool and the Qt libraries carry a run path
+}
+
 // The modules lie beside the installed library. A decode loads neither; a
 // sound without the media module names the missing module and plays nothing.
 TEST_F(InstallTest, ModulesBesideTheLibraryLoadedOnlyWhenUsed) {

@@ -180,8 +180,9 @@ void ReplacementFile::Discard() noexcept {
   temp_.clear();
 }
 
-FileFault ReplacementFile::Open(const std::string& path) {
+FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
   Discard();
+  flush_ = flush;
   fault_ = CheckName(path);
   if (fault_ != FileFault::kNone) return fault_;
   target_ = path;
@@ -240,7 +241,7 @@ FileFault ReplacementFile::Commit() {
   const int fd = fd_;
   fd_ = -1;
   FileFault f = FileFault::kNone;
-  if (::fsync(fd) != 0 && errno != EINVAL) f = FaultOf(errno, target_);
+  if (flush_ == Flush::kToDisk && ::fsync(fd) != 0 && errno != EINVAL) f = FaultOf(errno, target_);
   if (::close(fd) != 0 && f == FileFault::kNone) f = FaultOf(errno, target_);
   if (f == FileFault::kNone && ::rename(temp_.c_str(), target_.c_str()) != 0) f = FaultOf(errno, target_);
   if (f != FileFault::kNone) {
@@ -251,9 +252,9 @@ FileFault ReplacementFile::Commit() {
   return FileFault::kNone;
 }
 
-FileFault WriteRegularFile(const std::string& path, std::string_view bytes) {
+FileFault WriteRegularFile(const std::string& path, std::string_view bytes, Flush flush) {
   ReplacementFile file;
-  if (const FileFault f = file.Open(path); f != FileFault::kNone) return f;
+  if (const FileFault f = file.Open(path, flush); f != FileFault::kNone) return f;
   if (const FileFault f = file.Write(bytes); f != FileFault::kNone) return f;
   return file.Commit();
 }

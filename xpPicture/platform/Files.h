@@ -13,6 +13,12 @@
 // left as it is. A symbolic link is written through to the regular file it
 // names and stays a link; a link that names nothing is refused. A new file
 // gets the permissions the process's umask allows; a replaced file keeps its own.
+//
+// Whether the new bytes reach the disk before the rename is the writer's
+// choice: settings and text a person typed are flushed (a power cut leaves
+// the old or the new content); pictures, which are made again from their
+// source, are not, as image tools do not, since flushing a large file costs
+// more than making it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +60,11 @@ int32_t FileFaultError(FileFault fault) noexcept;
 FileFault ReadRegularFile(const std::string& path, std::string& out, size_t limit = kMaxFileBytes);
 FileFault ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t limit = kMaxFileBytes);
 
+enum class Flush : uint8_t {
+  kToDisk,    // fsync before the rename
+  kRenameOnly,
+};
+
 // The new content of a regular file, written in pieces and put in place by
 // Commit. Without Commit (or after any fault) the target stays as it was.
 class ReplacementFile {
@@ -63,7 +74,7 @@ class ReplacementFile {
   ReplacementFile(const ReplacementFile&) = delete;
   ReplacementFile& operator=(const ReplacementFile&) = delete;
 
-  FileFault Open(const std::string& path);
+  FileFault Open(const std::string& path, Flush flush = Flush::kToDisk);
   FileFault Write(std::string_view bytes);
   FileFault Commit();
 
@@ -73,10 +84,11 @@ class ReplacementFile {
   std::string target_;
   std::string temp_;
   int fd_ = -1;
+  Flush flush_ = Flush::kToDisk;
   FileFault fault_ = FileFault::kNone;
 };
 
 // The whole new content at once.
-FileFault WriteRegularFile(const std::string& path, std::string_view bytes);
+FileFault WriteRegularFile(const std::string& path, std::string_view bytes, Flush flush = Flush::kToDisk);
 
 }  // namespace xp::platform

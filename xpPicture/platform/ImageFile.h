@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/Surface.h"
 
 namespace xp::platform {
@@ -21,7 +22,7 @@ bool EncodePng(const Surface& pixels, std::vector<uint8_t>& out);
 bool WriteBmp24(const Surface& pixels, const std::string& path);
 // Writes beside the target and renames, so a failure leaves no half file;
 // only a regular file is replaced (see Files.h).
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes);
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush);
 bool WritePng(const Surface& pixels, const std::string& path);
 
 }  // namespace xp::platform

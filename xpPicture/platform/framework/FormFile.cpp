@@ -535,7 +535,7 @@ bool SaveForm(Form& form, const std::string& path) {
   } catch (const FormFileError&) {
     return false;
   }
-  return WriteFileAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return WriteFileAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), Flush::kToDisk);
 }
 
 // Nothing but FormFileError leaves: memory that runs out refuses the file

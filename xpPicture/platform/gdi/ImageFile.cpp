@@ -100,7 +100,7 @@ std::vector<uint8_t> EncodeBmp24(const Surface& s) {
 
 bool WriteBmp24(const Surface& s, const std::string& path) {
   ReplacementFile f;
-  if (f.Open(path) != FileFault::kNone) return false;
+  if (f.Open(path, Flush::kRenameOnly) != FileFault::kNone) return false;
   size_t stride = 0;
   const std::vector<uint8_t> head = Bmp24Header(s, stride);
   auto put = [&f](const uint8_t* p, size_t n) {
@@ -156,14 +156,14 @@ bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
   return true;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  return WriteRegularFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())) ==
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush) {
+  return WriteRegularFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), flush) ==
          FileFault::kNone;
 }
 
 bool WritePng(const Surface& pixels, const std::string& path) {
   std::vector<uint8_t> bytes;
-  return EncodePng(pixels, bytes) && WriteFileAtomically(path, bytes);
+  return EncodePng(pixels, bytes) && WriteFileAtomically(path, bytes, Flush::kRenameOnly);
 }
 
 }  // namespace xp::platform
