@@ -45,7 +45,7 @@ struct Table {
   std::unordered_map<uint32_t, BitmapObj> bitmaps;
   std::unordered_map<uint32_t, BrushObj> brushes;
   std::unordered_map<uint32_t, DcObj> dcs;
-  DcObj screenDc{DcKind::kScreen, {}, 0, kStockBrush, 0xFFFFFF, 0};
+  DcObj screenDc{DcKind::kScreen, {}, 0, kStockBrush, 0xFFFFFF, 0, {}};
   SurfaceRef screen;
   SurfaceRef stockPixels = std::make_shared<Surface>(1, 1, 0);
   WindowSurfaceResolver resolver;
@@ -251,7 +251,7 @@ HDC CreateCompatibleDC(HDC hdc) {
   std::lock_guard g(t.lock);
   if (!t.Dc(hdc)) return 0;
   const HDC h = t.NewHandle();
-  t.dcs.emplace(h, DcObj{DcKind::kMemory, {}, kStockBitmap, kStockBrush, 0xFFFFFF, 0});
+  t.dcs.emplace(h, DcObj{DcKind::kMemory, {}, kStockBitmap, kStockBrush, 0xFFFFFF, 0, {}});
   return h;
 }
 
@@ -294,7 +294,7 @@ HDC GetDC(HWND hwnd) {
     Table& t = T();
     std::lock_guard g(t.lock);
     const HDC h = t.NewHandle();
-    t.dcs.emplace(h, DcObj{DcKind::kScreen, {}, 0, kStockBrush, 0xFFFFFF, 0});
+    t.dcs.emplace(h, DcObj{DcKind::kScreen, {}, 0, kStockBrush, 0xFFFFFF, 0, {}});
     return h;
   }
   WindowSurfaceResolver resolver;
