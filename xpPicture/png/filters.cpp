@@ -129,6 +129,27 @@ template <int B>
   for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + scalar::Paeth(row[x - B], prev[x], prev[x - B]));
 }
 
+// Sub of one-byte pixels is a running sum: 16 bytes a step, each the sum of
+// itself and all before it in the step (four shifted adds), plus the last
+// byte of the step before.
+[[gnu::always_inline]] inline void Sub1(uint8_t* row, size_t n) {
+  __m128i carry = _mm_setzero_si128();
+  size_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi8(v, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), v);
+    // the last byte in every lane
+    const __m128i last = _mm_srli_si128(v, 15);
+    carry = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_unpacklo_epi8(last, last), 0), 0);
+  }
+  for (x = x ? x : 1; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - 1]);
+}
+
 // Paeth of one-byte pixels. Each byte waits for its left neighbour a, so
 // the chain from a to the next a is kept short: all that depends on b, c
 // and the stored byte alone is worked out for a stretch of the row first.
@@ -194,6 +215,7 @@ struct PaethStretch {
   TARGET void Up##SUFFIX(uint8_t* row, const uint8_t* prev, size_t n) { UpV(row, prev, n); } \
   TARGET void Sub##SUFFIX(uint8_t* row, size_t n, int bpp) {                              \
     switch (bpp) {                                                                        \
+      case 1: return Sub1(row, n);                                                        \
       case 2: return SubV<2>(row, n);                                                     \
       case 3: return SubV<3>(row, n);                                                     \
       case 4: return SubV<4>(row, n);                                                     \
