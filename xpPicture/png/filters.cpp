@@ -167,10 +167,12 @@ struct PaethStretch {
   int16_t lower[kPaethStretch];
 };
 
+// `prev` points at the upper byte of raw[0], which has an upper-left one.
 [[gnu::always_inline]] inline void PaethStretchOf(PaethStretch& t, const uint8_t* raw, const uint8_t* prev,
                                                    size_t count) {
+  const uint8_t* upLeft = prev - 1;
   for (size_t k = 0; k < count; ++k) {
-    const int16_t b = prev[k], c = prev[k - 1];
+    const int16_t b = prev[k], c = upLeft[k];
     const int16_t t2 = static_cast<int16_t>(3 * c - 2 * b), u = static_cast<int16_t>(3 * c - b);
     const int16_t lo = b < t2 ? b : t2, hi = b < t2 ? t2 : b;
     const int16_t from = static_cast<int16_t>(lo + 1), gap = static_cast<int16_t>(hi - lo - 1);
