@@ -10,10 +10,11 @@
 namespace ombrixtest {
 
 // A whole image through libpng: rows of packed samples as PNG stores them;
-// `level` is zlib's compression level (-1: libpng's default).
+// `level` is zlib's compression level and `filters` the PNG_FILTER_ flags
+// libpng chooses from (-1: libpng's defaults).
 inline std::vector<uint8_t> EncodeLibpng(uint32_t w, uint32_t h, int depth, int colorType, int interlace,
                                          const std::vector<std::vector<uint8_t>>& rows, const std::vector<png_color>& palette = {},
-                                         int level = -1) {
+                                         int level = -1, int filters = -1) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -29,6 +30,7 @@ inline std::vector<uint8_t> EncodeLibpng(uint32_t w, uint32_t h, int depth, int 
       },
       nullptr);
   if (level >= 0) png_set_compression_level(png, level);
+  if (filters >= 0) png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
   png_set_IHDR(png, info, w, h, depth, colorType, interlace, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
   png_write_info(png, info);

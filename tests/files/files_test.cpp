@@ -6,6 +6,7 @@
 
 #include "Nodes.h"
 #include "tests/common/TestFiles.h"
+#include "xpPicture/platform/FileSearch.h"
 #include "xpPicture/platform/Files.h"
 
 namespace fs = std::filesystem;
@@ -54,6 +55,35 @@ TEST_F(FileHelpers, ReadsStopAtTheLimitAndTakeFilesOfUnknownSize) {
   EXPECT_EQ(FileFaultError(FileFault::kFolder), 75);
   EXPECT_EQ(FileFaultError(FileFault::kNoName), 75);
   EXPECT_EQ(FileFaultError(FileFault::kBadName), 52);
+}
+
+// A search for one name describes the entry, a link by what it names.
+TEST_F(FileHelpers, ASearchForOneNameDescribesTheEntryALinkByItsTarget) {
+  xp::test::Spit(dir_ / "ten.txt", "0123456789");
+  fs::create_directory(dir_ / "sub");
+  fs::create_symlink(dir_ / "ten.txt", dir_ / "link.txt");
+  fs::create_symlink(dir_ / "sub", dir_ / "link-sub");
+  fs::create_symlink(dir_ / "gone", dir_ / "dangling");
+  struct Case {
+    const char* name;
+    uint32_t attributes;
+    uint64_t size;
+  } cases[] = {{"ten.txt", FILE_ATTRIBUTE_NORMAL, 10},
+               {"sub", FILE_ATTRIBUTE_DIRECTORY, 0},
+               {"link.txt", FILE_ATTRIBUTE_NORMAL, 10},
+               {"link-sub", FILE_ATTRIBUTE_DIRECTORY, 0},
+               {"dangling", FILE_ATTRIBUTE_NORMAL, 0}};
+  for (const auto& c : cases) {
+    WIN32_FIND_DATAA data;
+    const SearchHandle h = FindFirstFileA((dir_ / c.name).string(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_EQ(data.cFileName, c.name);
+    EXPECT_EQ(data.dwFileAttributes, c.attributes) << c.name;
+    EXPECT_EQ(data.nFileSize, c.size) << c.name;
+    EXPECT_TRUE(FindClose(h));
+  }
+  WIN32_FIND_DATAA none;
+  EXPECT_EQ(FindFirstFileA((dir_ / "none").string(), &none), INVALID_HANDLE_VALUE);
 }
 
 TEST(WriterFaults, TheReasonsOfARefusal) {

@@ -77,6 +77,36 @@ TEST(FilterForms, EveryFormMatchesTheScalarOneOnRandomRows) {
   EXPECT_GT(rows, 0);
 }
 
+// Paeth of one-byte pixels, which every form works out from where the left
+// byte lies against bounds of the upper bytes: every left, upper and
+// upper-left byte. A row of prev = c, 0, c, 1, ..., c, 255 puts every
+// (b, c) pair on its odd bytes and every (c, b) pair on its even ones; the
+// stored bytes are chosen so that every restored byte, the next one's left
+// byte, is `a`.
+TEST(FilterForms, PaethOfOneBytePixelsForEveryLeftUpperAndCorner) {
+  CodeGuard guard;
+  const auto codes = VectorCodes();
+  const size_t n = 1 + 2 * 256 + 1;
+  std::vector<uint8_t> prev(n), stored(n), row(n), want(n);
+  for (int c = 0; c < 256; ++c) {
+    for (size_t i = 0; i < n; ++i) prev[i] = static_cast<uint8_t>(i % 2 == 0 ? c : i / 2);
+    for (int a = 0; a < 256; ++a) {
+      stored[0] = static_cast<uint8_t>(a - prev[0]);
+      for (size_t i = 1; i < n; ++i) stored[i] = static_cast<uint8_t>(a - pf::scalar::Paeth(a, prev[i], prev[i - 1]));
+      want.assign(n, static_cast<uint8_t>(a));
+      for (pf::Code code : codes) {
+        ASSERT_TRUE(pf::UseCode(code));
+        row = stored;
+        pf::Apply(4, row.data(), prev.data(), n, 1);
+        if (row == want) continue;
+        size_t i = 0;
+        while (row[i] == want[i]) ++i;
+        FAIL() << "code " << int(code) << " a " << a << " b " << int(prev[i]) << " c " << int(i ? prev[i - 1] : 0);
+      }
+    }
+  }
+}
+
 // Rows in place one after the other, as the decoder restores a whole image.
 TEST(FilterForms, WholeImagesOfEveryFilterMatch) {
   CodeGuard guard;

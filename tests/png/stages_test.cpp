@@ -35,6 +35,23 @@ struct Decoder {
   }
 };
 
+// A file decodes, with the alpha mix and without a report, to the pixels
+// that libpng's samples give.
+void ExpectPixelsOfLibpng(const std::string& path) {
+  const RawImage raw = ReadRaw(path);
+  ASSERT_TRUE(raw.ok);
+  xp::platform::MessageBoxCapture boxes;
+  xp::clsPNG png;
+  auto builder = std::make_shared<CaptureBuilder>();
+  png.SetPictureBuilder(builder);
+  png.SetAlpha(xp::True);
+  std::string p = path;
+  ASSERT_EQ(png.OpenPNG(p), xp::True);
+  EXPECT_TRUE(boxes.Boxes().empty());
+  ASSERT_TRUE(builder->drawn);
+  EXPECT_EQ(builder->pixels, ExpectedPixels(raw, true, false, 0));
+}
+
 // --- unfiltering ---
 
 TEST(Unfiltering, RowsByFilterType) {
@@ -182,18 +199,38 @@ TEST(Interlace, FilesFromLibpng) {
     if (c.colorType == 3)
       for (int i = 0; i < 16; ++i) palette.push_back({uint8_t(i * 16), uint8_t(255 - i), uint8_t(i * 7)});
     const std::string path = TempFile(EncodeLibpng(c.w, c.h, c.depth, c.colorType, 1, rows, palette), "interlaced.png");
-    const RawImage raw = ReadRaw(path);
-    ASSERT_TRUE(raw.ok);
-    xp::platform::MessageBoxCapture boxes;
-    xp::clsPNG png;
-    auto builder = std::make_shared<CaptureBuilder>();
-    png.SetPictureBuilder(builder);
-    png.SetAlpha(xp::True);
-    std::string p = path;
-    ASSERT_EQ(png.OpenPNG(p), xp::True);
-    EXPECT_TRUE(boxes.Boxes().empty());
-    ASSERT_TRUE(builder->drawn);
-    EXPECT_EQ(builder->pixels, ExpectedPixels(raw, true, false, 0));
+    ExpectPixelsOfLibpng(path);
+  }
+}
+
+// Plain files written by libpng, against libpng's own reading: one-byte
+// pixels restored by Paeth alone or by libpng's choice of filters (rows
+// across the stretches the restoring works in), and 16-bit samples at
+// widths around the blocks of the narrowing, one-pixel rows and columns.
+TEST(Unfiltering, PlainFilesFromLibpng) {
+  struct Case {
+    uint32_t w, h;
+    int depth, colorType, filters;
+  } cases[] = {{1, 3, 8, 0, PNG_FILTER_PAETH},    {2, 2, 8, 0, PNG_FILTER_PAETH},    {257, 4, 8, 0, PNG_FILTER_PAETH},
+               {513, 3, 8, 0, PNG_FILTER_PAETH},  {1100, 5, 8, 0, PNG_ALL_FILTERS},  {300, 7, 8, 3, PNG_FILTER_PAETH},
+               {1, 1, 16, 2, PNG_ALL_FILTERS},    {3, 5, 16, 2, PNG_FILTER_PAETH},   {1025, 3, 16, 2, PNG_ALL_FILTERS},
+               {1367, 2, 16, 2, PNG_FILTER_SUB},  {1, 9, 16, 2, PNG_FILTER_UP},      {5, 3, 16, 6, PNG_ALL_FILTERS},
+               {3, 3, 16, 0, PNG_FILTER_PAETH},   {1031, 2, 16, 4, PNG_ALL_FILTERS}};
+  std::mt19937 rng(9);
+  for (auto c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " depth " << c.depth << " type " << c.colorType);
+    const int channels = c.colorType == 2 ? 3 : c.colorType == 6 ? 4 : c.colorType == 4 ? 2 : 1;
+    const size_t rowBytes = size_t(c.w) * channels * c.depth / 8;
+    // smooth rows with noise, where every filter has something to predict
+    std::vector<Bytes> rows(c.h, Bytes(rowBytes));
+    for (uint32_t y = 0; y < c.h; ++y)
+      for (size_t i = 0; i < rowBytes; ++i) rows[y][i] = static_cast<uint8_t>(i / 3 + y * 5 + rng() % 24);
+    std::vector<png_color> palette;
+    if (c.colorType == 3)
+      for (int i = 0; i < 256; ++i) palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+    const std::string path =
+        TempFile(EncodeLibpng(c.w, c.h, c.depth, c.colorType, 0, rows, palette, -1, c.filters), "plain.png");
+    ExpectPixelsOfLibpng(path);
   }
 }
 
@@ -261,6 +298,36 @@ TEST(Conversion, ReverseRGBAMirroredIsReverseRGBAThenMirrorData) {
       EXPECT_EQ(a, want) << "row " << rowLength << " bytes " << n;
       EXPECT_EQ(boxes.Boxes().size(), 2 * wantBoxes);
     }
+}
+
+// The narrowing of 16-bit samples, alone and with the colour order in one
+// pass, against the byte-by-byte definitions: lengths around the steps of
+// the loops and the blocks of the one-pass form, and an odd length, which
+// is Conv16To8's failure (the buffer kept, then reversed) in both.
+TEST(Conversion, NarrowingOf16BitSamplesAloneAndWithTheColourOrder) {
+  std::mt19937 rng(16);
+  xp::clsPNG png;
+  for (size_t n : {size_t{0}, size_t{2}, size_t{6}, size_t{30}, size_t{32}, size_t{34}, size_t{66}, size_t{6 * 1023},
+                   size_t{6 * 1024}, size_t{6 * 1024 + 2}, size_t{6 * 1025 + 4}, size_t{6 * 3000}, size_t{7}}) {
+    ByteArray a(n);
+    for (size_t i = 0; i < n; ++i) a.data()[i] = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> narrow = a.vec(), want = a.vec();
+    if (n % 2 == 0) {
+      narrow.resize(n / 2);
+      for (size_t j = 0; j < n / 2; ++j) narrow[j] = a.data()[2 * j];
+      want = narrow;
+    }
+    for (size_t g = 0; g + 3 <= want.size(); g += 3) std::swap(want[g], want[g + 2]);
+    xp::platform::MessageBoxCapture boxes;
+    ByteArray b = a;
+    png.Conv16To8(b);
+    EXPECT_EQ(b.vec(), narrow) << n;
+    const auto narrowBoxes = boxes.Boxes().size();
+    EXPECT_EQ(narrowBoxes, n % 2 == 0 ? 0u : 1u) << n;
+    png.Conv16To8ReverseRGB(a);
+    EXPECT_EQ(a.vec(), want) << n;
+    EXPECT_EQ(boxes.Boxes().size(), 2 * narrowBoxes) << n;
+  }
 }
 
 TEST(Conversion, OddLengthsAndZeroRowsAreReported) {

@@ -49,13 +49,15 @@ bool Match(std::string_view p, std::string_view n) {
   return pi == p.size();
 }
 
-void Fill(const std::string& path, const std::string& name, WIN32_FIND_DATAA* out) {
+// `known` is the entry's status when it was read already and is not a link.
+void Fill(const std::string& path, const std::string& name, WIN32_FIND_DATAA* out, const struct stat* known = nullptr) {
   if (!out) return;
   struct stat st {};
   out->cFileName = name;
   out->dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
   out->nFileSize = 0;
-  if (::stat(path.c_str(), &st) == 0) {
+  if (known) st = *known;
+  if (known || ::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) out->dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
     else out->nFileSize = static_cast<uint64_t>(st.st_size);
   }
@@ -88,7 +90,7 @@ SearchHandle FindFirstFileA(const std::string& lpFileName, WIN32_FIND_DATAA* lpF
       struct stat st {};
       // The entry itself counts, also a link whose target is gone.
       if (::lstat(lpFileName.c_str(), &st) != 0) return INVALID_HANDLE_VALUE;
-      Fill(lpFileName, leaf, lpFindFileData);
+      Fill(lpFileName, leaf, lpFindFileData, S_ISLNK(st.st_mode) ? nullptr : &st);
       return Open(leaf);
     }
 

@@ -97,7 +97,8 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
       }
       out.resize(std::min(limit + 1, std::max<size_t>(have * 2, 65536)));
     }
-    const ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
+    const size_t room = out.size() - have;
+    const ssize_t n = ::read(fd.get(), out.data() + have, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -106,6 +107,9 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
     }
     if (n == 0) break;
     have += static_cast<size_t>(n);
+    // A read that stops short at the size the file has is at its end: no
+    // read more to see it (pseudo-files, of size 0, read on to the end).
+    if (st.st_size > 0 && have == static_cast<size_t>(st.st_size) && static_cast<size_t>(n) < room) break;
   }
   if (have > limit) {
     out.clear();

@@ -111,10 +111,11 @@ void clsPNG::MakePicture() noexcept {
         break;
       case 2:
         if (Bitdepht == 8 || Bitdepht == 16) {
-          if (Bitdepht == 16) Conv16To8(data);
           bpp = 24;
           CurrentBitsPerPixel = 24;
-          ReverseRGB(data);
+          // the narrowing and the colour order change in one pass for 16 bits
+          if (Bitdepht == 16) Conv16To8ReverseRGB(data);
+          else ReverseRGB(data);
           topDown = 1;
           // the current row is 3 x Width bytes
           CurrentBitsPerPixel = 8;

@@ -159,6 +159,8 @@ class clsPNG {
   // conversion
   void Conv16To8(rt::ByteArray& data) noexcept;
   void ReverseRGB(rt::ByteArray& data) noexcept;
+  // Conv16To8, then ReverseRGB, in one pass over the buffer.
+  void Conv16To8ReverseRGB(rt::ByteArray& data) noexcept;
   void ReverseRGBA(rt::ByteArray& data) noexcept;
   void GrayAToRGBA(rt::ByteArray& data) noexcept;
   void Pal2To8(int32_t& w, int32_t& h, rt::ByteArray& data, int32_t rowBytes) noexcept;

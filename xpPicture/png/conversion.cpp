@@ -1,4 +1,6 @@
 // clsPNG: pixel format conversion from PNG rows to bitmap rows.
+#include <algorithm>
+
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
@@ -13,22 +15,26 @@ namespace {
 constexpr const char* kModule = "clsPNG";
 }
 
-void clsPNG::Conv16To8(rt::ByteArray& data) noexcept {
-  Procedure p("Conv16To8", kKindClass, kModule);
-  XP_STEP(p, {
-    const size_t n = data.size();
-    if (n % 2 != 0) rt::Raise(rt::errSubscript);
-    // in place: byte j takes byte 2j, which lies at or after it
-    uint8_t* d = data.data();
-    const size_t half = n / 2;
-    for (size_t j = 0; j < half; ++j) d[j] = d[2 * j];
-    data.vec().resize(half);
-  });
+namespace {
+
+// d[j] = s[2j] for j < half: the high byte of every 16-bit sample. `d` may
+// be `s` itself (each byte moves to or before where it was read).
+inline void HighBytes(uint8_t* d, const uint8_t* s, size_t half) {
+  size_t j = 0;
+#if defined(__x86_64__)
+  // both loads come before the store, which lies at or before them
+  const __m128i low = _mm_set1_epi16(0xFF);
+  for (; j + 16 <= half; j += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * j));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 2 * j + 16));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + j), _mm_packus_epi16(_mm_and_si128(a, low), _mm_and_si128(b, low)));
+  }
+#endif
+  for (; j < half; ++j) d[j] = s[2 * j];
 }
 
-void clsPNG::ReverseRGB(rt::ByteArray& data) noexcept {
-  uint8_t* d = data.data();
-  const size_t groups = data.size() / 3;
+// Bytes 0 and 2 of `groups` groups of three exchanged.
+inline void SwapRedBlue3(uint8_t* d, size_t groups) {
   size_t g = 0;
   // four groups (12 bytes) per step through three 32-bit words
   for (; g + 4 <= groups; g += 4) {
@@ -45,6 +51,44 @@ void clsPNG::ReverseRGB(rt::ByteArray& data) noexcept {
     std::memcpy(p + 8, &nc, 4);
   }
   for (; g < groups; ++g) std::swap(d[3 * g], d[3 * g + 2]);
+}
+
+}  // namespace
+
+void clsPNG::Conv16To8(rt::ByteArray& data) noexcept {
+  Procedure p("Conv16To8", kKindClass, kModule);
+  XP_STEP(p, {
+    const size_t n = data.size();
+    if (n % 2 != 0) rt::Raise(rt::errSubscript);
+    HighBytes(data.data(), data.data(), n / 2);
+    data.vec().resize(n / 2);
+  });
+}
+
+void clsPNG::ReverseRGB(rt::ByteArray& data) noexcept { SwapRedBlue3(data.data(), data.size() / 3); }
+
+void clsPNG::Conv16To8ReverseRGB(rt::ByteArray& data) noexcept {
+  const size_t n = data.size();
+  // An odd length is Conv16To8's failure, with ReverseRGB after it.
+  if (n % 2 != 0) {
+    Conv16To8(data);
+    ReverseRGB(data);
+    return;
+  }
+  Procedure p("Conv16To8", kKindClass, kModule);
+  XP_STEP(p, {
+    // A block of whole groups is narrowed and then reversed while it is in
+    // the cache; the next block is read beyond all that is written.
+    constexpr size_t kBlock = 3 * 1024;
+    const size_t half = n / 2;
+    uint8_t* d = data.data();
+    for (size_t j = 0; j < half; j += kBlock) {
+      const size_t len = std::min(kBlock, half - j);
+      HighBytes(d + j, d + 2 * j, len);
+      SwapRedBlue3(d + j, len / 3);
+    }
+    data.vec().resize(half);
+  });
 }
 
 namespace {

@@ -129,10 +129,95 @@ template <int B>
   for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + scalar::Paeth(row[x - B], prev[x], prev[x - B]));
 }
 
+// Sub of one-byte pixels is a running sum: 16 bytes a step, each the sum of
+// itself and all before it in the step (four shifted adds), plus the last
+// byte of the step before.
+[[gnu::always_inline]] inline void Sub1(uint8_t* row, size_t n) {
+  __m128i carry = _mm_setzero_si128();
+  size_t x = 0;
+  for (; x + 16 <= n; x += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 1));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 2));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+    v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+    v = _mm_add_epi8(v, carry);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), v);
+    // the last byte in every lane
+    const __m128i last = _mm_srli_si128(v, 15);
+    carry = _mm_shuffle_epi32(_mm_shufflelo_epi16(_mm_unpacklo_epi8(last, last), 0), 0);
+  }
+  for (x = x ? x : 1; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - 1]);
+}
+
+// Paeth of one-byte pixels. Each byte waits for its left neighbour a, so
+// the chain from a to the next a is kept short: all that depends on b, c
+// and the stored byte alone is worked out for a stretch of the row first.
+// The predictor is a when a <= lo or a >= hi (lo = min(b, 3c - 2b), hi the
+// other); between them it is b on b's side of the midpoint (3c - b) / 2,
+// ties to b, and c on the other side. So each byte is one of the stored
+// byte plus a, plus b or plus c, chosen by where a lies from lo + 1: the
+// bytes of scalar::Paeth.
+constexpr size_t kPaethStretch = 256;
+struct PaethStretch {
+  int16_t from[kPaethStretch];  // lo + 1
+  int16_t width[kPaethStretch];  // the values strictly between lo and hi
+  int16_t mid[kPaethStretch];  // the first of them on the upper side of the midpoint
+  int16_t upper[kPaethStretch];  // the result on the upper side, and on the lower
+  int16_t lower[kPaethStretch];
+};
+
+// `prev` points at the upper byte of raw[0], which has an upper-left one.
+[[gnu::always_inline]] inline void PaethStretchOf(PaethStretch& t, const uint8_t* raw, const uint8_t* prev,
+                                                   size_t count) {
+  const uint8_t* upLeft = prev - 1;
+  for (size_t k = 0; k < count; ++k) {
+    const int16_t b = prev[k], c = upLeft[k];
+    const int16_t t2 = static_cast<int16_t>(3 * c - 2 * b), u = static_cast<int16_t>(3 * c - b);
+    const int16_t lo = b < t2 ? b : t2, hi = b < t2 ? t2 : b;
+    const int16_t from = static_cast<int16_t>(lo + 1), gap = static_cast<int16_t>(hi - lo - 1);
+    const int16_t width = gap > 0 ? gap : int16_t{0};
+    // b >= c: b from the midpoint up; b < c: b up to the midpoint
+    int16_t mid = b >= c ? static_cast<int16_t>(((u + 1) >> 1) - from) : static_cast<int16_t>((u >> 1) - from + 1);
+    mid = mid < 0 ? int16_t{0} : mid > width ? width : mid;
+    const int16_t rb = static_cast<int16_t>((raw[k] + b) & 0xFF), rc = static_cast<int16_t>((raw[k] + c) & 0xFF);
+    t.from[k] = from;
+    t.width[k] = width;
+    t.mid[k] = mid;
+    t.upper[k] = b >= c ? rb : rc;
+    t.lower[k] = b >= c ? rc : rb;
+  }
+}
+
+[[gnu::always_inline]] inline void Paeth1(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
+  if (n == 0) return;
+  row[0] = static_cast<uint8_t>(row[0] + prev[0]);
+  uint32_t a = row[0];
+  PaethStretch t;
+  for (size_t x0 = 1; x0 < n; x0 += kPaethStretch) {
+    const size_t count = n - x0 < kPaethStretch ? n - x0 : kPaethStretch;
+    uint8_t* r = row + x0;
+    PaethStretchOf(t, r, prev + x0, count);
+    for (size_t k = 0; k < count; ++k) {
+      // conditional moves: the choices follow the picture, no branch guesses them
+      const uint32_t offset = a - static_cast<uint32_t>(static_cast<int32_t>(t.from[k]));
+      const uint32_t mid = static_cast<uint32_t>(t.mid[k]), width = static_cast<uint32_t>(t.width[k]);
+      const uint32_t upper = static_cast<uint32_t>(t.upper[k]);
+      uint32_t side = static_cast<uint32_t>(t.lower[k]);
+      uint32_t v = (r[k] + a) & 0xFFu;
+      asm("cmpl %[mid], %[o]\n\tcmovae %[up], %[side]" : [side] "+r"(side) : [o] "r"(offset), [mid] "r"(mid), [up] "r"(upper) : "cc");
+      asm("cmpl %[w], %[o]\n\tcmovb %[side], %[v]" : [v] "+r"(v) : [o] "r"(offset), [w] "r"(width), [side] "r"(side) : "cc");
+      a = v;
+      r[k] = static_cast<uint8_t>(v);
+    }
+  }
+}
+
 #define XP_FILTER_SET(SUFFIX, TARGET)                                                     \
   TARGET void Up##SUFFIX(uint8_t* row, const uint8_t* prev, size_t n) { UpV(row, prev, n); } \
   TARGET void Sub##SUFFIX(uint8_t* row, size_t n, int bpp) {                              \
     switch (bpp) {                                                                        \
+      case 1: return Sub1(row, n);                                                        \
       case 2: return SubV<2>(row, n);                                                     \
       case 3: return SubV<3>(row, n);                                                     \
       case 4: return SubV<4>(row, n);                                                     \
@@ -153,6 +238,7 @@ template <int B>
   }                                                                                       \
   TARGET void Paeth##SUFFIX(uint8_t* row, const uint8_t* prev, size_t n, int bpp) {       \
     switch (bpp) {                                                                        \
+      case 1: return Paeth1(row, prev, n);                                                \
       case 2: return PaethV<2>(row, prev, n);                                             \
       case 3: return PaethV<3>(row, prev, n);                                             \
       case 4: return PaethV<4>(row, prev, n);                                             \

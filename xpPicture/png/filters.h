@@ -109,9 +109,11 @@ inline void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp) {
 }  // namespace scalar
 
 // The forms in use. Up takes 16 bytes a step, Sub, Average and Paeth walk
-// pixels of 2 to 8 bytes in vector registers where the processor has them (chosen on first use; the
-// mix with the background follows the same choice); the bytes are those
-// of the scalar forms.
+// pixels of 2 to 8 bytes in vector registers where the processor has them,
+// Sub of one-byte pixels sums 16 bytes a step, and Paeth of one-byte pixels
+// decides from bounds worked out ahead (chosen
+// on first use; the mix with the background follows the same choice); the
+// bytes are those of the scalar forms.
 enum class Code { Scalar, Sse2, Sse41 };
 // The best form this processor runs.
 Code BestCode();

@@ -57,8 +57,31 @@ std::string Latin1ToUtf8(const uint8_t* p, size_t n) {
   return s;
 }
 
-clsPNG::clsPNG() : builder_(DefaultPictureBuilder()) {}
-clsPNG::~clsPNG() = default;
+namespace {
+// The inflate tables of this thread's last decoder, for its next one: a
+// decoder per file (as the control makes them) then finds their memory
+// made. Only the memory carries over: every table is built before it is
+// read, and the state that says what is built belongs to the decoder. A
+// decoder that outlives the thread's own objects (one held by a static
+// object) keeps its tables to itself.
+struct SpareTables {
+  std::unique_ptr<clsPNG::InflateTables> tables;
+  bool gone = false;
+  ~SpareTables() {
+    tables.reset();
+    gone = true;
+  }
+};
+thread_local SpareTables spare;
+}  // namespace
+
+clsPNG::clsPNG() : builder_(DefaultPictureBuilder()) {
+  if (!spare.gone) inflate_ = std::move(spare.tables);
+}
+
+clsPNG::~clsPNG() {
+  if (inflate_ && !spare.gone && !spare.tables) spare.tables = std::move(inflate_);
+}
 
 Boolean clsPNG::IsValidSignature(const uint8_t (&sig)[8]) noexcept {
   static constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
