@@ -68,7 +68,7 @@ TEST_F(ScriptAboutTest, OpensOnTheScreenAndClosesOnAClick) {
 TEST_F(ScriptAboutTest, F1AndTheHelpButtonStartTheHelpProgram) {
   const int32_t help = about::kBackgroundWidth - about::kHelpSize - 14 + about::kHelpSize / 2;
   const int32_t helpY = about::kBackgroundHeight - about::kHelpSize - 12 + about::kHelpSize / 2;
-  for (const std::string how : {std::string("key F1\n"), Screen(help, helpY) + "click\n"}) {
+  for (const std::string& how : {std::string("key F1\n"), Screen(help, helpY) + "click\n"}) {
     std::filesystem::remove(dir_ / "help.rec");
     const auto r = RunScript(kOpen + how, dir_);
     ASSERT_EQ(r.status, 0) << r.out;

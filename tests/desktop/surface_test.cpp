@@ -93,10 +93,12 @@ TEST_F(SurfaceTest, ControlsNarrowerThanTheirBorderPaintWhatFits) {
     for (int height : {0, 1, 3, 30}) {
       uc->SetPixelBounds(20, 10, width, height);
       const Surface shot = CaptureWindow(form->hWnd());
-      if (width && height)  // the white edge, drawn last of the outer lines
+      if (width && height) {  // the white edge, drawn last of the outer lines
         EXPECT_EQ(At(shot, 19 + width, 9 + height), GetSysColor(20)) << width << " x " << height;
-      if (width >= 2 && height >= 2)  // the outer shadow
+      }
+      if (width >= 2 && height >= 2) {  // the outer shadow
         EXPECT_EQ(At(shot, 20, 10), GetSysColor(16)) << width << " x " << height;
+      }
       EXPECT_EQ(At(shot, 20 + width, 10), kRed) << "the form beside it, " << width << " x " << height;
     }
   // A picture box with a border and pixels of its own, as narrow.

@@ -85,7 +85,9 @@ TEST(Drawn, HeaderSizeComesBeforeTheDrawing) {
     EXPECT_EQ(sizes, (std::vector<std::pair<int32_t, int32_t>>{{32, 32}}));
     EXPECT_FALSE(drawnBefore);
     EXPECT_EQ(target.box->Picture() != nullptr, go);
-    if (go) EXPECT_EQ(target.Pixels().width, 32);
+    if (go) {
+      EXPECT_EQ(target.Pixels().width, 32);
+    }
   }
 }
 

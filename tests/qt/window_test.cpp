@@ -53,7 +53,9 @@ TEST_F(QtTest, PaintingShowsTheComposedPixelsScaledByAWholeRatio) {
   Until([] { return false; }, 50);
   const double ratio = w->devicePixelRatioF();
   ASSERT_EQ(ratio, std::floor(ratio));
-  if (const char* factor = std::getenv("QT_SCALE_FACTOR")) EXPECT_EQ(ratio, std::atof(factor));
+  if (const char* factor = std::getenv("QT_SCALE_FACTOR")) {
+    EXPECT_EQ(ratio, std::atof(factor));
+  }
   const int r = static_cast<int>(ratio);
   const pf::Surface composed = pf::CaptureWindow(form->hWnd());
   const QImage shown = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
