@@ -305,14 +305,14 @@ template <bool kWide>
   uint32_t have = r.have;
   // The low 6 bits of an entry are the bits it takes, so taking off the
   // whole entry keeps the low 6 bits of `have` right; the rest is ignored.
-  const auto refill = [&] {
+  const auto refill = [&]() __attribute__((always_inline)) {
     uint64_t w;
     std::memcpy(&w, in, 8);
     bits |= w << (have & 63);
     in += 7 - ((have >> 3) & 7);
     have |= 56;
   };
-  const auto take = [&](uint32_t entry) {
+  const auto take = [&](uint32_t entry) __attribute__((always_inline)) {
     bits >>= (entry & 63);
     have -= entry;
   };
@@ -323,7 +323,7 @@ template <bool kWide>
   refill();
   uint32_t e = lit[bits & litMask];
   // the literal or the pair of `e` (two bytes are written either way), then the next entry
-  const auto literals = [&](uint32_t entry) {
+  const auto literals = [&](uint32_t entry) __attribute__((always_inline)) {
     take(entry);
     const uint16_t v = static_cast<uint16_t>(ie::Value(entry));
     std::memcpy(op, &v, 2);
