@@ -8,14 +8,15 @@
 
 namespace xp {
 
-// Entry layout: bits 0-7 the bits the entry takes (under 32, so bits 5-7
-// stay clear: the low 6 bits alone give the count), bits 8-12 a small
+// Entry layout: bits 0-5 the bits the entry takes (under 32: bit 5 stays
+// clear, so that a shift by the whole entry takes them), bits 6-7 the
+// literals of a literal entry (1 or 2), bits 8-12 a small
 // field, bits 13-15 the kind, bits 16-31 the value (literal, base,
 // subtable start). Length and distance entries take their extra bits too,
 // and their field is the length of the code alone: the extra bits are then
 // the taken bits shifted down by it. A subtable's field is its index bits.
 // Literal entries may hold two literals whose codes fit in the index
-// together (a pair): bit 12 is then set, bits 8-11 give the first one's
+// together (a pair): bits 6-7 are then 2, bits 8-11 give the first one's
 // length, bits 16-23 and 24-31 the two literals. Length and distance kinds
 // are even, so that bit 13 is clear where the field is a shift count.
 namespace inflate_entry {
@@ -34,10 +35,10 @@ constexpr uint32_t ExtraBits(uint64_t bits, uint32_t e) {
 constexpr bool IsLiteral(uint32_t e) { return (e & (7u << 13)) == 0; }
 constexpr bool IsLength(uint32_t e) { return (e & (7u << 13)) == (kLength << 13); }
 constexpr bool IsDistance(uint32_t e) { return (e & (7u << 13)) == (kDistance << 13); }
-inline constexpr uint32_t kPairFlag = 1u << 12;
-constexpr uint32_t MakeLiteral(uint32_t len, uint32_t sym) { return Make(len, kLiteral, 0, sym); }
+inline constexpr uint32_t kOneLiteral = 1u << 6, kPairFlag = 2u << 6;
+constexpr uint32_t MakeLiteral(uint32_t len, uint32_t sym) { return Make(len, kLiteral, 0, sym) | kOneLiteral; }
 // Literals an entry of kind literal writes: 1, or 2 for a pair.
-constexpr uint32_t LiteralCount(uint32_t e) { return 1 + ((e >> 12) & 1u); }
+constexpr uint32_t LiteralCount(uint32_t e) { return (e >> 6) & 3u; }
 constexpr uint32_t MakePair(uint32_t first, uint32_t second) {
   return (Len(first) + Len(second)) | (Len(first) << 8) | kPairFlag | ((Value(first) & 0xFFu) << 16) |
          ((Value(second) & 0xFFu) << 24);
