@@ -155,13 +155,14 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
     for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
       if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
   if (pairs && 2 * shortestLiteral <= tableBits) {
+    // without branches: which entries pair up follows the code, not a pattern
+    const uint32_t bits = static_cast<uint32_t>(tableBits);
     for (uint32_t i = 0; i < mainSize; ++i) {
       const uint32_t first = e[i];
       const uint32_t l1 = ie::Len(first);
-      if (!ie::IsLiteral(first) || l1 >= static_cast<uint32_t>(tableBits)) continue;
       const uint32_t second = ie::Single(e[i >> l1]);
-      if (ie::IsLiteral(second) && l1 + ie::Len(second) <= static_cast<uint32_t>(tableBits))
-        e[i] = ie::MakePair(first, second);
+      const bool pair = ie::IsLiteral(first) & (l1 < bits) & ie::IsLiteral(second) & (l1 + ie::Len(second) <= bits);
+      e[i] = pair ? ie::MakePair(first, second) : first;
     }
   }
   return left;
