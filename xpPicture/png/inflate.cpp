@@ -161,7 +161,8 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
       const uint32_t first = e[i];
       const uint32_t l1 = ie::Len(first);
       const uint32_t second = ie::Single(e[i >> l1]);
-      const bool pair = ie::IsLiteral(first) & (l1 < bits) & ie::IsLiteral(second) & (l1 + ie::Len(second) <= bits);
+      const int pair = int{ie::IsLiteral(first)} & int{l1 < bits} & int{ie::IsLiteral(second)} &
+                       int{l1 + ie::Len(second) <= bits};
       e[i] = pair ? ie::MakePair(first, second) : first;
     }
   }
@@ -258,6 +259,20 @@ constexpr auto kPeriodIndex = [] {
     for (int i = 0; i < 16; ++i) t[d][i] = static_cast<uint8_t>(i % d);
   return t;
 }();
+
+// The first d bytes of v (d under 16) repeated over all 16: one byte
+// shuffle where the build has it.
+[[gnu::always_inline]] inline V16 RepeatPeriod(V16 v, uint32_t d) {
+#if defined(__clang__)
+  V16 r;
+  for (int i = 0; i < 16; ++i) r[i] = v[kPeriodIndex[d][i]];
+  return r;
+#else
+  V16 index;
+  std::memcpy(&index, kPeriodIndex[d].data(), 16);
+  return __builtin_shuffle(v, index);
+#endif
+}
 
 // Copies N bytes a step from src to dst until dst reaches `end` (the last
 // step may write past it). Sources at least N bytes back only.
@@ -396,10 +411,7 @@ template <bool kWide>
       // stored at steps of a whole number of periods, never read back.
       V16 v;
       std::memcpy(&v, src, 16);
-      V16 index;
-      std::memcpy(&index, kPeriodIndex[distance].data(), 16);
-      v = __builtin_shuffle(v, index);
-      StoreRepeated(dst, v, 16 - 16 % distance, op);
+      StoreRepeated(dst, RepeatPeriod(v, distance), 16 - 16 % distance, op);
     } else if (distance >= 8) {
       std::memcpy(dst, src, 8);
       std::memcpy(dst + 8, src + 8, 8);
