@@ -124,6 +124,44 @@ INFLATE_TEST(InflateAgainstZlib, RepeatsOfEveryShortPeriod) {
   }
 }
 
+// A repeat at every distance 1 to 32 that ends the output exactly: the copy
+// runs up to the last byte of the room asked for, after short and long prefixes
+// (the last bytes of a stream are decoded with the end in sight, the others not).
+INFLATE_TEST(InflateAgainstZlib, RepeatsOfEveryDistanceEndTheOutput) {
+  std::mt19937 rng(77);
+  xp::clsPNG png;
+  for (size_t distance = 1; distance <= 32; ++distance)
+    for (size_t prefix : {size_t{0}, size_t{40}, size_t{600}})
+      for (size_t length : {size_t{3}, size_t{31}, size_t{32}, size_t{33}, size_t{258}, size_t{1000}}) {
+        std::vector<uint8_t> original;
+        for (size_t i = 0; i < prefix + distance; ++i) original.push_back(static_cast<uint8_t>(rng()));
+        for (size_t i = 0; i < length; ++i) original.push_back(original[original.size() - distance]);
+        for (int strategy : {Z_DEFAULT_STRATEGY, Z_RLE}) {
+          ByteArray data = Raw(ZlibCompress(original, 9, strategy, 15, 9));
+          int32_t expected = static_cast<int32_t>(original.size());
+          png.Decompress(data, expected);
+          ASSERT_EQ(data.vec(), original) << "distance " << distance << " prefix " << prefix << " length " << length
+                                          << " strategy " << strategy;
+        }
+      }
+}
+
+// Literals of one- and two-bit codes, so that table entries hold two each:
+// every output length, so that such an entry also makes the last two bytes
+// and the last one alone.
+INFLATE_TEST(InflateAgainstZlib, PairsOfLiteralsUpToTheLastByte) {
+  std::mt19937 rng(5);
+  xp::clsPNG png;
+  for (size_t n = 1; n <= 700; ++n) {
+    std::vector<uint8_t> original(n);
+    for (auto& b : original) b = "aab"[rng() % 3];
+    ByteArray data = Raw(ZlibCompress(original, 6, Z_HUFFMAN_ONLY, 15, 8));
+    int32_t expected = static_cast<int32_t>(n);
+    png.Decompress(data, expected);
+    ASSERT_EQ(data.vec(), original) << "n " << n;
+  }
+}
+
 INFLATE_TEST(InflateAgainstZlib, FlushedStreamsWithEmptyStoredBlocks) {
   std::mt19937 rng(7);
   const auto original = Sample(2, 50000, rng);
@@ -319,6 +357,34 @@ INFLATE_TEST(Inflate, TruncatedStreamIsError9AndKeepsTheInput) {
   const Result r = Inflate(cut, 5000);
   EXPECT_EQ(r.data, cut);
   EXPECT_EQ(r.boxes.size(), 1u);
+}
+
+// A stream cut at every byte, so also inside every refill of the bit reader:
+// the two builds of the loop agree on each.
+TEST(Inflate, StreamsCutAtEveryByteDecodeAlikeInBothBuilds) {
+  std::mt19937 rng(11);
+  const auto original = Sample(3, 6000, rng);
+  const auto z = ZlibCompress(original, 6, Z_DEFAULT_STRATEGY, 15, 8);
+  const xp::InflateCode kept = xp::ActiveInflateCode();
+  for (size_t k = 0; k + 2 <= z.size(); ++k) {
+    const std::vector<uint8_t> cut(z.begin() + 2, z.begin() + 2 + static_cast<std::ptrdiff_t>(k));
+    std::vector<Result> results;
+    for (xp::InflateCode code : {xp::InflateCode::Generic, xp::InflateCode::Bmi2})
+      if (xp::UseInflateCode(code)) results.push_back(Inflate(cut, 6000));
+    const Result& r = results[0];
+    // short of the whole deflate data it is error 9 with the input kept; past
+    // it (into the trailer, never read) the original
+    if (r.boxes.empty())
+      ASSERT_EQ(r.data, original) << "cut " << k;
+    else
+      ASSERT_EQ(r.data, cut) << "cut " << k;
+    for (const Result& other : results) {
+      ASSERT_EQ(other.data, r.data) << "cut " << k;
+      ASSERT_EQ(other.rc, r.rc) << "cut " << k;
+      ASSERT_EQ(other.boxes, r.boxes) << "cut " << k;
+    }
+  }
+  xp::UseInflateCode(kept);
 }
 
 // litlen code of four 2-bit codes: 'a', 'b', end of block, length 3

@@ -37,9 +37,9 @@ uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
     case Alphabet::LitLen:
       if (sym < 256) return ie::MakeLiteral(len, sym);
       if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
-      return ie::Make(len + kLenExtra[sym - 257], ie::kLength, kLenExtra[sym - 257], kLenBase[sym - 257]);
+      return ie::Make(len + kLenExtra[sym - 257], ie::kLength, len, kLenBase[sym - 257]);
     case Alphabet::Dist:
-      return ie::Make(len + kDistExtra[sym], ie::kDistance, kDistExtra[sym], kDistBase[sym]);
+      return ie::Make(len + kDistExtra[sym], ie::kDistance, len, kDistBase[sym]);
     case Alphabet::CodeLen:
       return ie::Make(len, ie::kLiteral, 0, sym);
   }
@@ -155,13 +155,15 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
     for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
       if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
   if (pairs && 2 * shortestLiteral <= tableBits) {
+    // without branches: which entries pair up follows the code, not a pattern
+    const uint32_t bits = static_cast<uint32_t>(tableBits);
     for (uint32_t i = 0; i < mainSize; ++i) {
       const uint32_t first = e[i];
       const uint32_t l1 = ie::Len(first);
-      if (!ie::IsLiteral(first) || l1 >= static_cast<uint32_t>(tableBits)) continue;
       const uint32_t second = ie::Single(e[i >> l1]);
-      if (ie::IsLiteral(second) && l1 + ie::Len(second) <= static_cast<uint32_t>(tableBits))
-        e[i] = ie::MakePair(first, second);
+      const int pair = int{ie::IsLiteral(first)} & int{l1 < bits} & int{ie::IsLiteral(second)} &
+                       int{l1 + ie::Len(second) <= bits};
+      e[i] = pair ? ie::MakePair(first, second) : first;
     }
   }
   return left;
@@ -234,14 +236,6 @@ struct BitReader {
   }
 };
 
-// The literal or the pair of literals of a main-table entry (two bytes are
-// written either way; the fast loop has the room).
-inline int64_t PutLiterals(uint8_t* o, int64_t outPos, uint32_t e) {
-  const uint16_t v = static_cast<uint16_t>(ie::Value(e));
-  std::memcpy(o + outPos, &v, 2);
-  return outPos + ie::LiteralCount(e);
-}
-
 inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& br) {
   uint32_t e = table[br.buf & ((1u << mainBits) - 1)];
   if (ie::Kind(e) == ie::kSubtable)
@@ -257,10 +251,209 @@ constexpr int64_t kPairsWorthBytes = 16384;
 // run out (258 bytes per two bits, plus what the last bits can add).
 int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096; }
 
+// Byte shuffles that repeat the first d bytes of a register over all 16.
+using V16 = uint8_t __attribute__((vector_size(16)));
+constexpr auto kPeriodIndex = [] {
+  std::array<std::array<uint8_t, 16>, 16> t{};
+  for (int d = 1; d < 16; ++d)
+    for (int i = 0; i < 16; ++i) t[d][i] = static_cast<uint8_t>(i % d);
+  return t;
+}();
+
+// The first d bytes of v (d under 16) repeated over all 16: one byte
+// shuffle where the build has it.
+[[gnu::always_inline]] inline V16 RepeatPeriod(V16 v, uint32_t d) {
+#if defined(__clang__)
+  V16 r;
+  for (int i = 0; i < 16; ++i) r[i] = v[kPeriodIndex[d][i]];
+  return r;
+#else
+  V16 index;
+  std::memcpy(&index, kPeriodIndex[d].data(), 16);
+  return __builtin_shuffle(v, index);
+#endif
+}
+
+// Copies N bytes a step from src to dst until dst reaches `end` (the last
+// step may write past it). Sources at least N bytes back only.
+template <size_t N>
+[[gnu::always_inline]] inline void CopySteps(uint8_t* dst, const uint8_t* src, const uint8_t* end) {
+  do {
+    std::memcpy(dst, src, N);
+    dst += N;
+    src += N;
+  } while (dst < end);
+}
+
+// Stores `v` at dst, dst + step, ... until `end`, two a step.
+template <class V>
+[[gnu::always_inline]] inline void StoreRepeated(uint8_t* dst, const V& v, uint32_t step, const uint8_t* end) {
+  do {
+    std::memcpy(dst, &v, sizeof v);
+    std::memcpy(dst + step, &v, sizeof v);
+    dst += 2 * step;
+  } while (dst < end);
+}
+
+// The state of the fast loop, handed in and out by value so that it stays in
+// registers there.
+struct FastRun {
+  const uint8_t* in;
+  uint64_t bits;
+  uint32_t have;  // the bits in `bits`: the low 6 bits only (entries are taken off whole)
+  uint8_t* op;
+  const uint8_t* lastDistIn;  // where the last distance code was read (cheaper than the bit count)
+  uint32_t lastDistLeft;
+  uint32_t endEntry;  // the end-of-block entry that stopped the loop, else 0
+};
+
+// The fast loop: input for two refills and room for the longest match
+// (plus the 32 bytes a copy may write past it) are there, so no end test is
+// needed per symbol. It stops at the end of the block (its bits not taken
+// yet) or when input or room for the next symbol runs short.
+template <bool kWide>
+[[gnu::always_inline]] inline FastRun FastLoopBody(FastRun r, const uint32_t* lit, const uint32_t* dist, uint8_t* o,
+                                                   uint8_t* const opEnd, const uint8_t* const inFastEnd) {
+  constexpr uint32_t litMask = (1u << kLitTableBits) - 1;
+  uint8_t* op = r.op;
+  const uint8_t* in = r.in;
+  uint64_t bits = r.bits;
+  uint32_t have = r.have;
+  // The low 6 bits of an entry are the bits it takes, so taking off the
+  // whole entry keeps the low 6 bits of `have` right; the rest is ignored.
+  const auto refill = [&]() __attribute__((always_inline)) {
+    uint64_t w;
+    std::memcpy(&w, in, 8);
+    bits |= w << (have & 63);
+    in += 7 - ((have >> 3) & 7);
+    have |= 56;
+  };
+  const auto take = [&](uint32_t entry) __attribute__((always_inline)) {
+    bits >>= (entry & 63);
+    have -= entry;
+  };
+  // After a refill all 64 bits of `bits` are input (the ones past `have`
+  // too), so a table probe may come before the refill that follows it: up to
+  // three literal entries or a length and a distance use at most 48 of them.
+  // The probe then does not wait for the refill, only the next one does.
+  refill();
+  uint32_t e = lit[bits & litMask];
+  // the literal or the pair of `e` (two bytes are written either way), then the next entry
+  const auto literals = [&](uint32_t entry) __attribute__((always_inline)) {
+    take(entry);
+    const uint16_t v = static_cast<uint16_t>(ie::Value(entry));
+    std::memcpy(op, &v, 2);
+    op += ie::LiteralCount(entry);
+    return lit[bits & litMask];
+  };
+  do {
+    if (ie::IsLiteral(e)) {
+      e = literals(e);
+      if (ie::IsLiteral(e)) {
+        e = literals(e);
+        if (ie::IsLiteral(e)) {
+          e = literals(e);
+          refill();
+          continue;
+        }
+      }
+    }
+    if (!ie::IsLength(e)) [[unlikely]] {
+      if (ie::Kind(e) == ie::kSubtable) {
+        e = lit[ie::Value(e) + ((bits >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
+        if (ie::IsLiteral(e)) {
+          e = literals(e);
+          refill();
+          continue;
+        }
+      }
+      if (ie::Kind(e) == ie::kEndOfBlock) {
+        r.endEntry = e;
+        break;
+      }
+      if (!ie::IsLength(e)) rt::Raise(rt::errSubscript);
+    }
+    const uint32_t length = ie::Value(e) + ie::ExtraBits(bits, e);
+    take(e);
+    r.lastDistIn = in;
+    r.lastDistLeft = have;
+    uint32_t d = dist[bits & ((1u << kDistTableBits) - 1)];
+    refill();
+    if (!ie::IsDistance(d)) [[unlikely]] {
+      if (ie::Kind(d) == ie::kSubtable) d = dist[ie::Value(d) + ((bits >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
+      if (!ie::IsDistance(d)) rt::Raise(rt::errSubscript);
+    }
+    const uint32_t distance = ie::Value(d) + ie::ExtraBits(bits, d);
+    take(d);
+    e = lit[bits & litMask];
+    refill();
+    if (length == 0) [[unlikely]] continue;
+    if (distance > op - o) [[unlikely]] rt::Raise(rt::errSubscript);
+    uint8_t* dst = op;
+    const uint8_t* src = dst - distance;
+    op += length;
+    if (distance >= 16) [[likely]] {
+      // Most matches are at most 32 bytes long: two 16-byte steps without a
+      // test, so that the one branch here rarely goes the unexpected way.
+      std::memcpy(dst, src, 16);
+      std::memcpy(dst + 16, src + 16, 16);
+      if (length > 32) [[unlikely]] {
+        dst += 32;
+        src += 32;
+        // one register of 32 bytes a step where the build has them
+        if (kWide && distance >= 32)
+          CopySteps<32>(dst, src, op);
+        else
+          CopySteps<16>(dst, src, op);
+      }
+    } else if (kWide) {
+      // A period under 16 bytes spread over one register (a byte shuffle):
+      // stored at steps of a whole number of periods, never read back.
+      V16 v;
+      std::memcpy(&v, src, 16);
+      StoreRepeated(dst, RepeatPeriod(v, distance), 16 - 16 % distance, op);
+    } else if (distance >= 8) {
+      std::memcpy(dst, src, 8);
+      std::memcpy(dst + 8, src + 8, 8);
+      if (length > 16) CopySteps<8>(dst + 16, src + 16, op);
+    } else {
+      // A period under 8 bytes spread over one word, stored as above.
+      uint64_t v;
+      std::memcpy(&v, src, 8);
+      v &= ~uint64_t{0} >> (64 - 8 * distance);
+      for (uint32_t s = 8 * distance; s < 64; s *= 2) v |= v << s;
+      StoreRepeated(dst, v, distance * (8 / distance), op);
+    }
+  } while (in < inFastEnd && op <= opEnd);
+  r.op = op;
+  r.in = in;
+  r.bits = bits;
+  r.have = have & 63;
+  r.lastDistLeft &= 63;
+  return r;
+}
+
+#define XP_FAST_LOOP_ARGS \
+  FastRun r, const uint32_t *lit, const uint32_t *dist, uint8_t *o, uint8_t *const opEnd, const uint8_t *const inFastEnd
+using FastLoopFn = FastRun (*)(XP_FAST_LOOP_ARGS);
+
+[[gnu::noinline]] FastRun FastLoopGeneric(XP_FAST_LOOP_ARGS) {
+  return FastLoopBody<false>(r, lit, dist, o, opEnd, inFastEnd);
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The same loop with BMI2: variable shifts in one instruction, which the
+// bit reader does several times per symbol, and AVX2 for 32-byte copies.
+[[gnu::target("bmi,bmi2,avx2"), gnu::noinline]] FastRun FastLoopBmi2(XP_FAST_LOOP_ARGS) {
+  return FastLoopBody<true>(r, lit, dist, o, opEnd, inFastEnd);
+}
+#endif
+#undef XP_FAST_LOOP_ARGS
+
 // One block of Huffman codes up to its end-of-block code. True when
 // decoding ends inside it (a match that reaches past the capacity). The
 // state is copied in and out so that it stays in registers.
-template <bool kWide>
+template <FastLoopFn Fast>
 [[gnu::always_inline]] inline bool HuffmanBlockBody(BitReader& brIn, const uint32_t* lit, const uint32_t* dist,
                                                    uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
                                                    const int64_t inLen, const int32_t MaxLitLen,
@@ -276,113 +469,24 @@ template <bool kWide>
         uint32_t lastDistLeft = 0;
         bool stop = false;
         bool endOfBlock = false;
-        // The fast loop: input for two refills and room for the longest match
-        // are there, so no end test is needed per symbol.
         const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 6;
         const uint8_t* const inFastEnd = inLen >= 16 ? br.end - 16 : br.begin;
-        // Each step leaves the bits refilled and the next entry loaded, so
-        // that the load overlaps the copy of a match.
-        uint32_t e = 0;
-        if (br.in < inFastEnd) {
-          br.RefillFast();
-          e = lit[br.buf & litMask];
-        }
-        while (br.in < inFastEnd && outPos <= fastEnd) {
-          if (ie::IsLiteral(e)) {
-            br.Drop(ie::Len(e));
-            outPos = PutLiterals(o, outPos, e);
-            e = lit[br.buf & litMask];
-            if (ie::IsLiteral(e)) {
-              br.Drop(ie::Len(e));
-              outPos = PutLiterals(o, outPos, e);
-              e = lit[br.buf & litMask];
-              if (ie::IsLiteral(e)) {
-                br.Drop(ie::Len(e));
-                outPos = PutLiterals(o, outPos, e);
-                br.RefillFast();
-                e = lit[br.buf & litMask];
-                continue;
-              }
-            }
-            br.RefillFast();
-          }
-          if (ie::Kind(e) == ie::kSubtable) [[unlikely]] {
-            e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
-            if (ie::IsLiteral(e)) {
-              br.Drop(ie::Len(e));
-              outPos = PutLiterals(o, outPos, e);
-              br.RefillFast();
-              e = lit[br.buf & litMask];
-              continue;
-            }
-          }
-          if (ie::Kind(e) == ie::kEndOfBlock) {
+        if (br.in < inFastEnd && outPos <= fastEnd) {
+          const FastRun r = Fast({br.in, br.buf, br.left, o + outPos, lastDistIn, lastDistLeft, 0}, lit, dist, o,
+                                 o + fastEnd, inFastEnd);
+          br.in = r.in;
+          br.buf = r.bits;
+          br.left = r.have;
+          outPos = r.op - o;
+          lastDistIn = r.lastDistIn;
+          lastDistLeft = r.lastDistLeft;
+          if (r.endEntry != 0) {
             if (lastDistIn) lastDistAt = (lastDistIn - br.begin) * 8 - lastDistLeft;
             demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + MaxLitLen, inLen * 8));
             if (lastDistAt >= 0)
               demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
-            br.Drop(ie::Len(e));
+            br.Drop(ie::Len(r.endEntry));
             endOfBlock = true;
-            break;
-          }
-          if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
-          const uint32_t length = ie::Value(e) + ie::ExtraBits(br.buf, e);
-          br.Drop(ie::Len(e));
-          lastDistIn = br.in;
-          lastDistLeft = br.left;
-          uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
-          if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
-            d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
-          if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
-          const uint32_t distance = ie::Value(d) + ie::ExtraBits(br.buf, d);
-          br.Drop(ie::Len(d));
-          br.RefillFast();
-          e = lit[br.buf & litMask];
-          if (length == 0) [[unlikely]] continue;
-          if (distance > outPos) [[unlikely]] rt::Raise(rt::errSubscript);
-          uint8_t* dst = o + outPos;
-          const uint8_t* src = dst - distance;
-          outPos += length;
-          if (kWide && distance >= 32) [[likely]] {
-            // one register of 32 bytes a step where the build has them
-            uint8_t* const stopAt = dst + length;
-            do {
-              std::memcpy(dst, src, 32);
-              dst += 32;
-              src += 32;
-            } while (dst < stopAt);
-          } else if (distance >= 16) [[likely]] {
-            uint8_t* const stopAt = dst + length;
-            do {
-              std::memcpy(dst, src, 16);
-              dst += 16;
-              src += 16;
-            } while (dst < stopAt);
-          } else if (distance >= 8) {
-            std::memcpy(dst, src, 8);
-            std::memcpy(dst + 8, src + 8, 8);
-            if (length > 16) {
-              uint8_t* const stopAt = dst + length;
-              dst += 16;
-              src += 16;
-              do {
-                std::memcpy(dst, src, 8);
-                dst += 8;
-                src += 8;
-              } while (dst < stopAt);
-            }
-          } else if (distance == 1) {
-            std::memset(dst, *src, length);
-          } else {
-            // each step makes `distance` more bytes valid; the rest is rewritten by the next
-            uint8_t* const stopAt = dst + length;
-            do {
-              uint64_t v;
-              std::memcpy(&v, src, 8);
-              std::memcpy(dst, &v, 8);
-              dst += distance;
-              src += distance;
-            } while (dst < stopAt);
           }
         }
         if (lastDistIn) lastDistAt = (lastDistIn - br.begin) * 8 - lastDistLeft;
@@ -484,16 +588,15 @@ template <bool kWide>
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand
 
 bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<false>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+  return HuffmanBlockBody<FastLoopGeneric>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
 }
 
 using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The same loop with BMI2: variable shifts in one instruction, which the
-// bit reader does several times per symbol, and AVX2 for 32-byte copies.
+// The block with BMI2 around the fast loop with it.
 [[gnu::target("bmi,bmi2,avx2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<true>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+  return HuffmanBlockBody<FastLoopBmi2>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
 }
 
 bool RunsBmi2() {

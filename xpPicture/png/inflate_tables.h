@@ -8,38 +8,44 @@
 
 namespace xp {
 
-// Entry layout: bits 0-5 code length, bits 6-8 kind, bits 9-13 extra bits
-// (subtable: its index bits), bits 16-31 value (literal, base, subtable
-// start). For lengths and distances the code length counts the extra bits
-// too, so that one shift takes both. Literal entries also give the number of literals in bits 14-15:
-// a main-table entry may hold two whose codes fit in the index together (a
-// pair); bits 0-5 then give both lengths, bits 9-12 the first one's, bits
-// 16-23 and 24-31 the two literals.
+// Entry layout: bits 0-5 the bits the entry takes (under 32: bit 5 stays
+// clear, so that a shift by the whole entry takes them), bits 6-7 the
+// literals of a literal entry (1 or 2), bits 8-12 a small
+// field, bits 13-15 the kind, bits 16-31 the value (literal, base,
+// subtable start). Length and distance entries take their extra bits too,
+// and their field is the length of the code alone: the extra bits are then
+// the taken bits shifted down by it. A subtable's field is its index bits.
+// Literal entries may hold two literals whose codes fit in the index
+// together (a pair): bits 6-7 are then 2, bits 8-11 give the first one's
+// length, bits 16-23 and 24-31 the two literals. Length and distance kinds
+// are even, so that bit 13 is clear where the field is a shift count.
 namespace inflate_entry {
-inline constexpr uint32_t kLiteral = 0, kLength = 1, kEndOfBlock = 2, kSubtable = 3, kInvalid = 4, kDistance = 5;
-constexpr uint32_t Make(uint32_t len, uint32_t kind, uint32_t extra, uint32_t value) {
-  return len | (kind << 6) | (extra << 9) | (value << 16);
+inline constexpr uint32_t kLiteral = 0, kEndOfBlock = 1, kLength = 2, kSubtable = 3, kDistance = 4, kInvalid = 5;
+constexpr uint32_t Make(uint32_t len, uint32_t kind, uint32_t field, uint32_t value) {
+  return len | (field << 8) | (kind << 13) | (value << 16);
 }
 constexpr uint32_t Len(uint32_t e) { return e & 63u; }
-constexpr uint32_t Kind(uint32_t e) { return (e >> 6) & 7u; }
-constexpr uint32_t Extra(uint32_t e) { return (e >> 9) & 31u; }
+constexpr uint32_t Kind(uint32_t e) { return (e >> 13) & 7u; }
+constexpr uint32_t Extra(uint32_t e) { return (e >> 8) & 31u; }
 constexpr uint32_t Value(uint32_t e) { return e >> 16; }
 // The extra bits of a length or distance entry, from the bits its code starts.
 constexpr uint32_t ExtraBits(uint64_t bits, uint32_t e) {
-  return static_cast<uint32_t>(bits >> (Len(e) - Extra(e))) & ((1u << Extra(e)) - 1);
+  return static_cast<uint32_t>((bits & ((uint64_t{1} << Len(e)) - 1)) >> ((e >> 8) & 63u));
 }
-constexpr bool IsLiteral(uint32_t e) { return (e & (7u << 6)) == 0; }
-inline constexpr uint32_t kOneLiteral = 1u << 14, kPairFlag = 2u << 14;
+constexpr bool IsLiteral(uint32_t e) { return (e & (7u << 13)) == 0; }
+constexpr bool IsLength(uint32_t e) { return (e & (7u << 13)) == (kLength << 13); }
+constexpr bool IsDistance(uint32_t e) { return (e & (7u << 13)) == (kDistance << 13); }
+inline constexpr uint32_t kOneLiteral = 1u << 6, kPairFlag = 2u << 6;
 constexpr uint32_t MakeLiteral(uint32_t len, uint32_t sym) { return Make(len, kLiteral, 0, sym) | kOneLiteral; }
 // Literals an entry of kind literal writes: 1, or 2 for a pair.
-constexpr uint32_t LiteralCount(uint32_t e) { return (e >> 14) & 3u; }
+constexpr uint32_t LiteralCount(uint32_t e) { return (e >> 6) & 3u; }
 constexpr uint32_t MakePair(uint32_t first, uint32_t second) {
-  return (Len(first) + Len(second)) | (Len(first) << 9) | kPairFlag | ((Value(first) & 0xFFu) << 16) |
+  return (Len(first) + Len(second)) | (Len(first) << 8) | kPairFlag | ((Value(first) & 0xFFu) << 16) |
          ((Value(second) & 0xFFu) << 24);
 }
 // The first literal of a pair as an entry of its own; other entries as they are.
 constexpr uint32_t Single(uint32_t e) {
-  return (e & kPairFlag) ? MakeLiteral((e >> 9) & 15u, (e >> 16) & 0xFFu) : e;
+  return (e & kPairFlag) ? MakeLiteral((e >> 8) & 15u, (e >> 16) & 0xFFu) : e;
 }
 inline constexpr uint32_t kInvalidEntry = Make(0, kInvalid, 0, 0);
 }  // namespace inflate_entry
