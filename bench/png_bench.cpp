@@ -509,17 +509,28 @@ void BM_InflateZlib(benchmark::State& state, const Input* in) {
 }
 
 // Into one buffer made before (its best case), or into a new one per call
-// made as the library's own output is (what Decompress hands back).
+// made as the library's own output is (what Decompress hands back). The raw
+// DEFLATE data between the zlib header and the Adler-32 sum, as ours reads
+// it: the image data's sum is not checked, so libdeflate does not pay for it
+// either. (zlib's uncompress above does check it.)
 template <bool kNewBuffer>
 void BM_InflateLibdeflate(benchmark::State& state, const Input* in) {
   xp::rt::ByteArray kept(in->rawSize + 100);
   libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  size_t made = 0;
+  if (libdeflate_deflate_decompress(d, in->zlibStream.data() + 2, in->zlibStream.size() - 6, kept.data(), kept.size(),
+                                    &made) != LIBDEFLATE_SUCCESS ||
+      made != in->rawSize) {
+    state.SkipWithError("libdeflate does not read the stream");
+    libdeflate_free_decompressor(d);
+    return;
+  }
   for (auto _ : state) {
     xp::rt::ByteArray fresh;
     if (kNewBuffer) xp::png_buffers::ReDimLarge(fresh, in->rawSize + 100);
     xp::rt::ByteArray& out = kNewBuffer ? fresh : kept;
     size_t n = 0;
-    libdeflate_zlib_decompress(d, in->zlibStream.data(), in->zlibStream.size(), out.data(), out.size(), &n);
+    libdeflate_deflate_decompress(d, in->zlibStream.data() + 2, in->zlibStream.size() - 6, out.data(), out.size(), &n);
     benchmark::DoNotOptimize(out.data());
   }
   libdeflate_free_decompressor(d);
