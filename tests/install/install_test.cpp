@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "tests/common/CMakeProject.h"
 #include "tests/common/TestCommand.h"
@@ -118,14 +120,17 @@ TEST_F(InstallTest, NoRunPathSearchesTheWorkingFolder) {
   for (const fs::path& tree : {fs::path(OMBRIX_BINARY_DIR) / "bin", fs::path(OMBRIX_BINARY_DIR) / "lib", prefix_}) {
     for (const auto& e : fs::recursive_directory_iterator(tree)) {
       if (!e.is_regular_file() || e.is_symlink()) continue;
-      const std::string name = e.path().filename().string();
-      const bool elf = name.find(".so") != std::string::npos || (e.path().parent_path().filename() == "bin" &&
-                                                                  name.find('.') == std::string::npos);
-      if (!elf) continue;
-      const auto r = Shell("readelf -d " + Q(e.path()) + " | sed -n 's/.*R\\(UN\\)\\{0,1\\}PATH).*\\[\\(.*\\)\\]/\\2/p'");
+      char magic[4] = {};
+      std::ifstream(e.path(), std::ios::binary).read(magic, 4);
+      if (std::string_view(magic, 4) != "\x7f" "ELF") continue;
+      const auto r = Shell("readelf -d " + Q(e.path()));
       ASSERT_EQ(r.code, 0) << r.out;
-      std::string paths = r.out.substr(0, r.out.find('\n'));
-      if (paths.empty()) continue;
+      // "... (RUNPATH)  Library runpath: [a:b]", or RPATH
+      const size_t tag = r.out.find("PATH)");
+      if (tag == std::string::npos) continue;
+      const size_t open = r.out.find('[', tag), close = r.out.find(']', open);
+      ASSERT_NE(close, std::string::npos) << r.out;
+      const std::string paths = r.out.substr(open + 1, close - open - 1);
       ++checked;
       for (size_t at = 0;;) {
         const size_t colon = paths.find(':', at);

@@ -196,14 +196,6 @@ struct BitReader {
       SlowRefill();
     }
   }
-  // Only where at least 8 bytes of input are left.
-  inline void RefillFast() {
-    uint64_t w;
-    std::memcpy(&w, in, 8);
-    buf |= w << left;
-    in += (63 - left) >> 3;
-    left |= 56;
-  }
   void SlowRefill() {
     while (left <= 56) {
       uint64_t b = 0;
