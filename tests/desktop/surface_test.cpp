@@ -4,6 +4,7 @@
 
 #include "xpPicture/platform/Font.h"
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -421,6 +422,29 @@ TEST_F(SurfaceTest, PictureBoxPictureFromItsOwnImage) {
   box->Cls();
   EXPECT_EQ(box->Point(0, 0), static_cast<int32_t>(kBlue));
   EXPECT_EQ(box->Point(2, 1), static_cast<int32_t>(kRed));
+}
+
+// A position past every whole number of pixels is an overflow (6), in
+// pixels and in twips, and the box stays as it was.
+TEST_F(SurfaceTest, PictureBoxPositionsPastThePixelRangeAreOverflows) {
+  auto box = uc->Add<PictureBox>("pPrev");
+  box->SetVisible(False);
+  box->SetPixelBounds(0, 0, 3, 2);
+  box->SetBackColor(kBlue);
+  for (const int16_t mode : {vbPixels, vbTwips}) {
+    box->SetScaleMode(mode);
+    for (const double far : {1e11, -1e300, std::nan("")}) {
+      SCOPED_TRACE(std::to_string(mode) + " at " + std::to_string(far));
+      EXPECT_EQ(ErrorOf([&] { box->Point(0, far); }), 6);
+      EXPECT_EQ(ErrorOf([&] { box->Point(far, 0); }), 6);
+      EXPECT_EQ(ErrorOf([&] { box->PSet(far, 0, kRed); }), 6);
+      EXPECT_EQ(ErrorOf([&] { box->PaintPicture(box->Image(), 0, far); }), 6);
+    }
+  }
+  box->SetScaleMode(vbPixels);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(box->Point(x, y), static_cast<int32_t>(kBlue));
+  EXPECT_EQ(box->Point(3, 0), -1);  // outside, but a pixel position: no error
 }
 
 TEST_F(SurfaceTest, PictureBoxScaleBackgroundPointAndPicture) {

@@ -187,10 +187,10 @@ double PictureBox::ScaleHeight() const {
 }
 
 int32_t PictureBox::ToPixelX(double v) const {
-  return static_cast<int32_t>(std::floor(scaleMode_ == vbTwips ? v / TwipsPerPixelX() : v));
+  return rt::FloorTo<int32_t>(scaleMode_ == vbTwips ? v / TwipsPerPixelX() : v);
 }
 int32_t PictureBox::ToPixelY(double v) const {
-  return static_cast<int32_t>(std::floor(scaleMode_ == vbTwips ? v / TwipsPerPixelY() : v));
+  return rt::FloorTo<int32_t>(scaleMode_ == vbTwips ? v / TwipsPerPixelY() : v);
 }
 
 void PictureBox::SetPicture(PictureRef picture) {

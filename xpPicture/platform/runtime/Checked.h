@@ -60,14 +60,24 @@ inline double Div(double a, double b) {
 // Rounding of the automation conversions: halves go to the even neighbour.
 inline double RoundHalfEven(double v) { return std::nearbyint(v); }
 
+// A whole number already made from a double, in T or error 6.
 template <class T>
-T RoundTo(double v) {
-  if (std::isnan(v)) Raise(errOverflow);
-  const double r = RoundHalfEven(v);
-  if (r < static_cast<double>(std::numeric_limits<T>::min()) ||
+T WholeTo(double r) {
+  if (std::isnan(r) || r < static_cast<double>(std::numeric_limits<T>::min()) ||
       r > static_cast<double>(std::numeric_limits<T>::max()))
     Raise(errOverflow);
   return static_cast<T>(r);
+}
+
+template <class T>
+T RoundTo(double v) {
+  return WholeTo<T>(RoundHalfEven(v));
+}
+
+// The whole number at or below v (a position's pixel), in T or error 6.
+template <class T>
+T FloorTo(double v) {
+  return WholeTo<T>(std::floor(v));
 }
 
 }  // namespace xp::rt
