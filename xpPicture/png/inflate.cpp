@@ -147,23 +147,33 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
     const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
     for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
   }
-  // Pairs of literals. e[i >> l1] holds the code that follows a first code
-  // of length l1 when that code is short enough to be read in full there;
-  // it comes before i, so it may be a pair already.
+  // Pairs of literals: where a first literal code of length l1 sits (index
+  // i), e[i >> l1] holds the code that follows it, whole when its length is
+  // at most tableBits - l1. Only entries whose first code is such a literal
+  // change, so the pass goes by first codes; what it reads may be a pair
+  // already, and Single() gives back the entry that was there.
   int32_t shortestLiteral = 16;
   if (a == Alphabet::LitLen)
-    for (int32_t i = 0; i <= std::min<int32_t>(last, 255); ++i)
-      if (lengths[i] > 0) shortestLiteral = std::min<int32_t>(shortestLiteral, lengths[i]);
+    for (int32_t l = 1; l <= tableBits && shortestLiteral == 16; ++l)
+      for (int32_t k = sortedEnd[l - 1]; k < sortedEnd[l]; ++k)
+        if (sorted[k] < 256) {
+          shortestLiteral = l;
+          break;
+        }
   if (pairs && 2 * shortestLiteral <= tableBits) {
-    // without branches: which entries pair up follows the code, not a pattern
-    const uint32_t bits = static_cast<uint32_t>(tableBits);
-    for (uint32_t i = 0; i < mainSize; ++i) {
-      const uint32_t first = e[i];
-      const uint32_t l1 = ie::Len(first);
-      const uint32_t second = ie::Single(e[i >> l1]);
-      const int pair = int{ie::IsLiteral(first)} & int{l1 < bits} & int{ie::IsLiteral(second)} &
-                       int{l1 + ie::Len(second) <= bits};
-      e[i] = pair ? ie::MakePair(first, second) : first;
+    for (int32_t l1 = shortestLiteral; l1 <= tableBits - shortestLiteral; ++l1) {
+      const uint32_t room = static_cast<uint32_t>(tableBits - l1);
+      // sorted by symbol within a length: the literals come first
+      for (int32_t k = sortedEnd[l1 - 1]; k < sortedEnd[l1] && sorted[k] < 256; ++k) {
+        const uint32_t first = ie::MakeLiteral(static_cast<uint32_t>(l1), sorted[k]);
+        uint32_t* const at = e + reversed[sorted[k]];
+        // without branches: which entries pair up follows the code, not a pattern
+        for (uint32_t j = 0; j < (1u << room); ++j) {
+          const uint32_t second = ie::Single(e[j]);
+          const bool pair = ie::IsLiteral(second) & (ie::Len(second) <= room);
+          at[j << l1] = pair ? ie::MakePair(first, second) : first;
+        }
+      }
     }
   }
   return left;
@@ -385,13 +395,14 @@ template <bool kWide>
     const uint8_t* src = dst - distance;
     op += length;
     if (distance >= 16) [[likely]] {
-      // Most matches are at most 32 bytes long: two 16-byte steps without a
+      // Most matches are at most 48 bytes long: three 16-byte steps without a
       // test, so that the one branch here rarely goes the unexpected way.
       std::memcpy(dst, src, 16);
       std::memcpy(dst + 16, src + 16, 16);
-      if (length > 32) [[unlikely]] {
-        dst += 32;
-        src += 32;
+      std::memcpy(dst + 32, src + 32, 16);
+      if (length > 48) [[unlikely]] {
+        dst += 48;
+        src += 48;
         // one register of 32 bytes a step where the build has them
         if (kWide && distance >= 32)
           CopySteps<32>(dst, src, op);
