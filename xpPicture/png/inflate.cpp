@@ -262,6 +262,14 @@ constexpr auto kPeriodIndex = [] {
   return t;
 }();
 
+// The whole periods of d bytes (d under 16) in 16, in bytes: a table
+// instead of a division in the match copy.
+constexpr auto kPeriodStep = [] {
+  std::array<uint8_t, 16> t{};
+  for (int d = 1; d < 16; ++d) t[d] = static_cast<uint8_t>(16 - 16 % d);
+  return t;
+}();
+
 // The first d bytes of v (d under 16) repeated over all 16: one byte
 // shuffle where the build has it.
 [[gnu::always_inline]] inline V16 RepeatPeriod(V16 v, uint32_t d) {
@@ -296,6 +304,9 @@ template <class V>
     dst += 2 * step;
   } while (dst < end);
 }
+
+// A distance code with its extra bits takes at most this many bits.
+constexpr uint32_t kMaxDistanceBits = 15 + 13;
 
 // The state of the fast loop, handed in and out by value so that it stays in
 // registers there.
@@ -380,7 +391,9 @@ template <bool kWide>
     r.lastDistIn = in;
     r.lastDistLeft = have;
     uint32_t d = dist[bits & ((1u << kDistTableBits) - 1)];
-    refill();
+    // Mostly the bits left hold the longest distance and the next probe:
+    // a refill only where they may not.
+    if ((have & 63) < kMaxDistanceBits + kLitTableBits) refill();
     if (!ie::IsDistance(d)) [[unlikely]] {
       if (ie::Kind(d) == ie::kSubtable) d = dist[ie::Value(d) + ((bits >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
       if (!ie::IsDistance(d)) rt::Raise(rt::errSubscript);
@@ -414,7 +427,7 @@ template <bool kWide>
       // stored at steps of a whole number of periods, never read back.
       V16 v;
       std::memcpy(&v, src, 16);
-      StoreRepeated(dst, RepeatPeriod(v, distance), 16 - 16 % distance, op);
+      StoreRepeated(dst, RepeatPeriod(v, distance), kPeriodStep[distance], op);
     } else if (distance >= 8) {
       std::memcpy(dst, src, 8);
       std::memcpy(dst + 8, src + 8, 8);
