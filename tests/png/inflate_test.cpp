@@ -297,6 +297,42 @@ INFLATE_TEST(Inflate, DistanceOneLength258RepeatsThePreviousByte) {
   EXPECT_EQ(r.data, std::vector<uint8_t>(259, 'x'));
 }
 
+// Codes 286 and 287 are lengths of 0: their distance is read (even one far
+// past the output) and nothing is copied. Short codes, so that a literal and
+// the length after it share a table entry where the output is long enough
+// for such entries to be built, in rounds that end in the fast loop and
+// after it.
+INFLATE_TEST(Inflate, LengthsOfZeroReadTheirDistanceAndCopyNothing) {
+  std::vector<int> lit(288, 0);
+  lit['a'] = 2;
+  lit['b'] = lit['c'] = lit[256] = lit[257] = lit[286] = lit[287] = 3;
+  const std::vector<int> dist = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  const auto litCode = Canonical(lit), distCode = Canonical(dist);
+  for (int rounds : {1, 2, 3, 50, 3000, 3001, 3002}) {
+    BitWriter w;
+    DynamicHeader(w, true, lit, dist);
+    std::vector<uint8_t> expected;
+    for (int k = 0; k < rounds; ++k) {
+      w.Code(litCode['a'], 2);
+      w.Code(litCode[286], 3);  // length 0, distance 32768
+      w.Code(distCode[29], 1);
+      w.Bits(0x1FFF, 13);
+      w.Code(litCode['b'], 3);
+      w.Code(litCode[257], 3);  // length 3, distance 1
+      w.Code(distCode[0], 1);
+      w.Code(litCode['c'], 3);
+      w.Code(litCode[287], 3);  // length 0, distance 1
+      w.Code(distCode[0], 1);
+      for (char c : std::string("abbbbc")) expected.push_back(static_cast<uint8_t>(c));
+    }
+    w.Code(litCode[256], 3);
+    const Result r = Inflate(w.Done(), static_cast<int32_t>(expected.size()));
+    EXPECT_EQ(r.rc, 0) << rounds;
+    EXPECT_EQ(r.data, expected) << rounds;
+    EXPECT_TRUE(r.boxes.empty()) << rounds;
+  }
+}
+
 INFLATE_TEST(Inflate, ExpectedSizeZeroGivesRoomForAHundredBytes) {
   // a match that runs past the capacity ends decoding with exactly 100 bytes
   BitWriter w;

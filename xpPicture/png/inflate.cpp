@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/MessageBox.h"
@@ -37,7 +38,7 @@ uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
     case Alphabet::LitLen:
       if (sym < 256) return ie::MakeLiteral(len, sym);
       if (sym == 256) return ie::Make(len, ie::kEndOfBlock, 0, 0);
-      return ie::Make(len + kLenExtra[sym - 257], ie::kLength, len, kLenBase[sym - 257]);
+      return ie::MakeLength(len, kLenExtra[sym - 257], kLenBase[sym - 257]);
     case Alphabet::Dist:
       return ie::Make(len + kDistExtra[sym], ie::kDistance, len, kDistBase[sym]);
     case Alphabet::CodeLen:
@@ -147,34 +148,50 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
     const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
     for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
   }
-  // Pairs of literals: where a first literal code of length l1 sits (index
-  // i), e[i >> l1] holds the code that follows it, whole when its length is
-  // at most tableBits - l1. Only entries whose first code is such a literal
-  // change, so the pass goes by first codes; what it reads may be a pair
-  // already, and Single() gives back the entry that was there.
-  int32_t shortestLiteral = 16;
-  if (a == Alphabet::LitLen)
-    for (int32_t l = 1; l <= tableBits && shortestLiteral == 16; ++l)
-      for (int32_t k = sortedEnd[l - 1]; k < sortedEnd[l]; ++k)
-        if (sorted[k] < 256) {
-          shortestLiteral = l;
-          break;
-        }
-  if (pairs && 2 * shortestLiteral <= tableBits) {
-    for (int32_t l1 = shortestLiteral; l1 <= tableBits - shortestLiteral; ++l1) {
+  // Pairs: where a first literal code of length l1 sits (index i),
+  // e[i >> l1] holds the code that follows it, whole when its length is at
+  // most tableBits - l1; a literal there makes a pair of literals, a length
+  // code one length entry with the literal before it. Only entries whose
+  // first code is such a literal change, so the pass goes by first codes,
+  // reading what followed from a copy of the table as built.
+  int32_t shortestLiteral = 16, shortestLength = 16;
+  // sorted by symbol within a length: literals first, lengths last
+  for (int32_t l = 1; a == Alphabet::LitLen && l <= tableBits; ++l)
+    if (sortedEnd[l] > sortedEnd[l - 1]) {
+      if (sorted[sortedEnd[l - 1]] < 256) shortestLiteral = std::min(shortestLiteral, l);
+      if (sorted[sortedEnd[l] - 1] > 256) shortestLength = std::min(shortestLength, l);
+    }
+  const int32_t shortestSecond = std::min(shortestLiteral, shortestLength);
+  // One pass for a block whose length codes can follow a literal in the
+  // index, a lighter one for pairs of literals alone.
+  const auto joinAll = [&](auto withLengths) {
+    uint32_t before[1u << (kLitTableBits - 1)];
+    std::memcpy(before, e, (size_t{1} << (tableBits - shortestLiteral)) * sizeof(uint32_t));
+    for (int32_t l1 = shortestLiteral; l1 <= tableBits - shortestSecond; ++l1) {
       const uint32_t room = static_cast<uint32_t>(tableBits - l1);
-      // sorted by symbol within a length: the literals come first
       for (int32_t k = sortedEnd[l1 - 1]; k < sortedEnd[l1] && sorted[k] < 256; ++k) {
         const uint32_t first = ie::MakeLiteral(static_cast<uint32_t>(l1), sorted[k]);
         uint32_t* const at = e + reversed[sorted[k]];
         // without branches: which entries pair up follows the code, not a pattern
         for (uint32_t j = 0; j < (1u << room); ++j) {
-          const uint32_t second = ie::Single(e[j]);
-          const bool pair = ie::IsLiteral(second) & (ie::Len(second) <= room);
-          at[j << l1] = pair ? ie::MakePair(first, second) : first;
+          const uint32_t second = before[j];
+          const bool literal = ie::IsLiteral(second) & (ie::Len(second) <= room);
+          if constexpr (decltype(withLengths)::value) {
+            const bool length = ie::IsLength(second) & (ie::CodeBits(second) <= room);
+            const uint32_t joined = literal ? ie::MakePair(first, second) : ie::MakeLiteralThenLength(first, second);
+            at[j << l1] = (literal | length) ? joined : first;
+          } else {
+            at[j << l1] = literal ? ie::MakePair(first, second) : first;
+          }
         }
       }
     }
+  };
+  if (pairs && shortestLiteral + shortestSecond <= tableBits) {
+    if (shortestLiteral + shortestLength <= tableBits)
+      joinAll(std::true_type{});
+    else
+      joinAll(std::false_type{});
   }
   return left;
 }
@@ -386,7 +403,11 @@ template <bool kWide>
       }
       if (!ie::IsLength(e)) rt::Raise(rt::errSubscript);
     }
-    const uint32_t length = ie::Value(e) + ie::ExtraBits(bits, e);
+    // the literal of the entry, if any (a plain length's byte is written over)
+    *op = static_cast<uint8_t>(e >> 24);
+    op += (e & ie::kLiteralFirst) >> 6;
+    const uint32_t length = ie::LengthBase3(e) + 3 + ie::ExtraBits(bits, e);
+    const uint32_t lengthEntry = e;
     take(e);
     r.lastDistIn = in;
     r.lastDistLeft = have;
@@ -402,7 +423,7 @@ template <bool kWide>
     take(d);
     e = lit[bits & litMask];
     refill();
-    if (length == 0) [[unlikely]] continue;
+    if (lengthEntry & ie::kZeroLength) [[unlikely]] continue;
     if (distance > op - o) [[unlikely]] rt::Raise(rt::errSubscript);
     uint8_t* dst = op;
     const uint8_t* src = dst - distance;
@@ -532,7 +553,11 @@ template <FastLoopFn Fast>
             break;
           }
           if (ie::Kind(e) != ie::kLength) [[unlikely]] rt::Raise(rt::errSubscript);
-          const uint32_t length = ie::Value(e) + ie::ExtraBits(br.buf, e);
+          if (e & ie::kLiteralFirst) {
+            if (outPos > limit) [[unlikely]] rt::Raise(rt::errSubscript);
+            o[outPos++] = static_cast<uint8_t>(e >> 24);
+          }
+          const uint32_t length = ie::LengthBase3(e) + 3 + ie::ExtraBits(br.buf, e);
           br.Drop(ie::Len(e));
           lastDistAt = br.Consumed();
           uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
@@ -542,7 +567,7 @@ template <FastLoopFn Fast>
           const uint32_t distance = ie::Value(d) + ie::ExtraBits(br.buf, d);
           br.Drop(ie::Len(d));
           br.CheckEnd();
-          if (length == 0) continue;
+          if (e & ie::kZeroLength) continue;
           if (outPos > C) {
             outPos = C;
             stop = true;

@@ -19,6 +19,10 @@ namespace xp {
 // together (a pair): bits 6-7 are then 2, bits 8-11 give the first one's
 // length, bits 16-23 and 24-31 the two literals. Length and distance kinds
 // are even, so that bit 13 is clear where the field is a shift count.
+// A length entry holds its base less 3 in bits 16-23 (bit 12 set for the
+// two symbols of length 0). It may hold a literal that comes before it when
+// both codes fit in the index: bit 6 is then set, bits 24-31 are the
+// literal, and the bits taken and the field count the literal's code too.
 namespace inflate_entry {
 inline constexpr uint32_t kLiteral = 0, kEndOfBlock = 1, kLength = 2, kSubtable = 3, kDistance = 4, kInvalid = 5;
 constexpr uint32_t Make(uint32_t len, uint32_t kind, uint32_t field, uint32_t value) {
@@ -28,20 +32,35 @@ constexpr uint32_t Len(uint32_t e) { return e & 63u; }
 constexpr uint32_t Kind(uint32_t e) { return (e >> 13) & 7u; }
 constexpr uint32_t Extra(uint32_t e) { return (e >> 8) & 31u; }
 constexpr uint32_t Value(uint32_t e) { return e >> 16; }
+// The bits of a length or distance entry's code (its field).
+constexpr uint32_t CodeBits(uint32_t e) { return (e >> 8) & 15u; }
 // The extra bits of a length or distance entry, from the bits its code starts.
 constexpr uint32_t ExtraBits(uint64_t bits, uint32_t e) {
-  return static_cast<uint32_t>((bits & ((uint64_t{1} << Len(e)) - 1)) >> ((e >> 8) & 63u));
+  return static_cast<uint32_t>((bits & ((uint64_t{1} << Len(e)) - 1)) >> CodeBits(e));
 }
 constexpr bool IsLiteral(uint32_t e) { return (e & (7u << 13)) == 0; }
 constexpr bool IsLength(uint32_t e) { return (e & (7u << 13)) == (kLength << 13); }
 constexpr bool IsDistance(uint32_t e) { return (e & (7u << 13)) == (kDistance << 13); }
 inline constexpr uint32_t kOneLiteral = 1u << 6, kPairFlag = 2u << 6;
+// A length entry's literal before it (bit 6, as a literal entry's one
+// literal), and the flag of a length of 0.
+inline constexpr uint32_t kLiteralFirst = kOneLiteral, kZeroLength = 1u << 12;
+constexpr uint32_t MakeLength(uint32_t len, uint32_t extra, uint32_t base) {
+  return Make(len + extra, kLength, len, (base - 3) & 0xFFu) | (base == 0 ? kZeroLength : 0);
+}
+// The base of a length entry, less 3.
+constexpr uint32_t LengthBase3(uint32_t e) { return (e >> 16) & 0xFFu; }
 constexpr uint32_t MakeLiteral(uint32_t len, uint32_t sym) { return Make(len, kLiteral, 0, sym) | kOneLiteral; }
 // Literals an entry of kind literal writes: 1, or 2 for a pair.
 constexpr uint32_t LiteralCount(uint32_t e) { return (e >> 6) & 3u; }
 constexpr uint32_t MakePair(uint32_t first, uint32_t second) {
   return (Len(first) + Len(second)) | (Len(first) << 8) | kPairFlag | ((Value(first) & 0xFFu) << 16) |
          ((Value(second) & 0xFFu) << 24);
+}
+// A literal and the length code that follows it, as one length entry.
+constexpr uint32_t MakeLiteralThenLength(uint32_t literal, uint32_t length) {
+  return (Len(literal) + Len(length)) | kLiteralFirst | ((Len(literal) + CodeBits(length)) << 8) |
+         (length & (kZeroLength | (7u << 13) | (0xFFu << 16))) | ((Value(literal) & 0xFFu) << 24);
 }
 // The first literal of a pair as an entry of its own; other entries as they are.
 constexpr uint32_t Single(uint32_t e) {
