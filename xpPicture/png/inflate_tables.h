@@ -13,12 +13,11 @@ namespace xp {
 // literals of a literal entry (1 or 2), bits 8-12 a small
 // field, bits 13-15 the kind, bits 16-31 the value (literal, base,
 // subtable start). Length and distance entries take their extra bits too,
-// and their field is the length of the code alone: the extra bits are then
-// the taken bits shifted down by it. A subtable's field is its index bits.
-// Literal entries may hold two literals whose codes fit in the index
-// together (a pair): bits 6-7 are then 2, bits 8-11 give the first one's
-// length, bits 16-23 and 24-31 the two literals. Length and distance kinds
-// are even, so that bit 13 is clear where the field is a shift count.
+// and their field (bits 8-11) is the length of the code alone: the extra
+// bits are then the taken bits shifted down by it. A subtable's field is
+// its index bits. Literal entries may hold two literals whose codes fit in
+// the index together (a pair): bits 6-7 are then 2, bits 8-11 give the
+// first one's length, bits 16-23 and 24-31 the two literals.
 // A length entry holds its base less 3 in bits 16-23 (bit 12 set for the
 // two symbols of length 0). It may hold a literal that comes before it when
 // both codes fit in the index: bit 6 is then set, bits 24-31 are the
