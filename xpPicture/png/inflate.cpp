@@ -255,11 +255,16 @@ struct BitReader {
   }
 };
 
+// The entry of the subtable that main-table entry `e` leads to, from the
+// bits past the main table's index.
+[[gnu::always_inline]] inline uint32_t SubtableEntry(const uint32_t* table, uint32_t e, uint64_t bits,
+                                                     uint32_t mainBits) {
+  return table[ie::Value(e) + ((bits >> mainBits) & ((1u << ie::Extra(e)) - 1))];
+}
+
 inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& br) {
-  uint32_t e = table[br.buf & ((1u << mainBits) - 1)];
-  if (ie::Kind(e) == ie::kSubtable)
-    e = table[ie::Value(e) + ((br.buf >> mainBits) & ((1u << ie::Extra(e)) - 1))];
-  return e;
+  const uint32_t e = table[br.buf & ((1u << mainBits) - 1)];
+  return ie::Kind(e) == ie::kSubtable ? SubtableEntry(table, e, br.buf, mainBits) : e;
 }
 
 // Output still to come below which a block's literal pairs cost more to
@@ -390,7 +395,7 @@ template <bool kWide>
     }
     if (!ie::IsLength(e)) [[unlikely]] {
       if (ie::Kind(e) == ie::kSubtable) {
-        e = lit[ie::Value(e) + ((bits >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
+        e = SubtableEntry(lit, e, bits, kLitTableBits);
         if (ie::IsLiteral(e)) {
           e = literals(e);
           refill();
@@ -416,7 +421,7 @@ template <bool kWide>
     // a refill only where they may not.
     if ((have & 63) < kMaxDistanceBits + kLitTableBits) refill();
     if (!ie::IsDistance(d)) [[unlikely]] {
-      if (ie::Kind(d) == ie::kSubtable) d = dist[ie::Value(d) + ((bits >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
+      if (ie::Kind(d) == ie::kSubtable) d = SubtableEntry(dist, d, bits, kDistTableBits);
       if (!ie::IsDistance(d)) rt::Raise(rt::errSubscript);
     }
     const uint32_t distance = ie::Value(d) + ie::ExtraBits(bits, d);
@@ -531,7 +536,7 @@ template <FastLoopFn Fast>
           br.Refill();
           uint32_t e = lit[br.buf & litMask];
           if (ie::Kind(e) == ie::kSubtable) [[unlikely]]
-            e = lit[ie::Value(e) + ((br.buf >> kLitTableBits) & ((1u << ie::Extra(e)) - 1))];
+            e = SubtableEntry(lit, e, br.buf, kLitTableBits);
           if (ie::Kind(e) == ie::kLiteral) [[likely]] {
             e = ie::Single(e);
             br.Drop(ie::Len(e));
@@ -562,7 +567,7 @@ template <FastLoopFn Fast>
           lastDistAt = br.Consumed();
           uint32_t d = dist[br.buf & ((1u << kDistTableBits) - 1)];
           if (ie::Kind(d) == ie::kSubtable) [[unlikely]]
-            d = dist[ie::Value(d) + ((br.buf >> kDistTableBits) & ((1u << ie::Extra(d)) - 1))];
+            d = SubtableEntry(dist, d, br.buf, kDistTableBits);
           if (ie::Kind(d) != ie::kDistance) [[unlikely]] rt::Raise(rt::errSubscript);
           const uint32_t distance = ie::Value(d) + ie::ExtraBits(br.buf, d);
           br.Drop(ie::Len(d));
