@@ -246,30 +246,39 @@ TEST(InfoTool, JsonHasEveryProperty) {
   EXPECT_NE(t.find("ErrorNumber: 1"), std::string::npos);
 }
 
-// A header larger than the tool's boxes is refused with its size, whether the
-// rest of the file is whole or cut short after the header; nothing is written.
+// A header larger than the tool's boxes (too many pixels, or a side wider
+// than a control takes) is refused with its size, whether the rest of the
+// file is whole or cut short after the header; nothing is written.
 TEST(DecodeTool, RefusesAHeaderTooLargeForABox) {
   auto chunk = [](const std::string& type, const std::string& data) {
     std::string c;
     for (int i = 3; i >= 0; --i) c.push_back(static_cast<char>((data.size() >> (8 * i)) & 0xFF));
     return c + type + data + std::string(4, '\0');  // the CRC is never checked
   };
-  const std::string ihdr = chunk("IHDR", std::string("\0\0\x40\0\0\0\x40\x01\x08\x02\0\0\0", 13));
-  const std::string sig = "\x89PNG\r\n\x1a\n";
-  const std::pair<const char*, std::string> files[] = {
-      {"whole", sig + ihdr + chunk("IDAT", std::string("\x78\x01\x03\0\0\0\0\x01", 8)) + chunk("IEND", "")},
-      {"cut short", sig + ihdr + std::string("\0\0\0\x20IDAT", 8)},
+  auto be32 = [](uint32_t v) {
+    std::string b;
+    for (int i = 3; i >= 0; --i) b.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return b;
   };
-  for (const auto& [name, bytes] : files) {
-    SCOPED_TRACE(name);
-    const std::string in = Out(std::string("big-") + name + ".png"), out = Out("big.bmp");
-    std::ofstream(in, std::ios::binary) << bytes;
-    fs::remove(out);
-    const auto r = xp::test::RunCommand(std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix decode '" + in + "' '" + out +
-                                        "' 2>&1");
-    EXPECT_EQ(r.code, 3);
-    EXPECT_EQ(r.out, "ombrix decode: 16384 x 16385 pixels is too large a picture\n");
-    EXPECT_FALSE(fs::exists(out));
+  const std::string sig = "\x89PNG\r\n\x1a\n";
+  for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{16384, 16385}, {16385, 2}, {2, 20000}}) {
+    const std::string ihdr = chunk("IHDR", be32(w) + be32(h) + std::string("\x08\x02\0\0\0", 5));
+    const std::pair<const char*, std::string> files[] = {
+        {"whole", sig + ihdr + chunk("IDAT", std::string("\x78\x01\x03\0\0\0\0\x01", 8)) + chunk("IEND", "")},
+        {"cut short", sig + ihdr + std::string("\0\0\0\x20IDAT", 8)},
+    };
+    for (const auto& [name, bytes] : files) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(w) + " x " + std::to_string(h));
+      const std::string in = Out(std::string("big-") + name + ".png"), out = Out("big.bmp");
+      std::ofstream(in, std::ios::binary) << bytes;
+      fs::remove(out);
+      const auto r = xp::test::RunCommand(std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix decode '" + in + "' '" + out +
+                                          "' 2>&1");
+      EXPECT_EQ(r.code, 3);
+      EXPECT_EQ(r.out, "ombrix decode: " + std::to_string(w) + " x " + std::to_string(h) +
+                           " pixels is too large a picture\n");
+      EXPECT_FALSE(fs::exists(out));
+    }
   }
 }
 

@@ -14,9 +14,6 @@
 
 namespace ombrix {
 
-// The largest picture box the tool makes: 64 Mi pixels (8192 x 8192).
-inline constexpr int64_t kMaxBoxPixels = int64_t{1} << 26;
-
 class PngPictureBox : public xp::rt::Object {
  public:
   enum Id { kCls = 1, kScaleMode, kWidth, kHeight, kScaleWidth, kScaleHeight, kHdc, kImage, kPicture };
@@ -83,7 +80,7 @@ class PngPictureBox : public xp::rt::Object {
   void Resize(int32_t w, int32_t h) {
     w = std::max(1, w);
     h = std::max(1, h);
-    if (int64_t{w} * h > kMaxBoxPixels) xp::rt::Raise(xp::rt::errInvalidPropertyValue);
+    if (int64_t{w} * h > xp::platform::kMaxWindowPixels) xp::rt::Raise(xp::rt::errInvalidPropertyValue);
     xp::platform::Surface next(w, h, xp::platform::PixelFromColorRef(back_));
     for (int32_t y = 0; y < std::min(h, pixels_->height); ++y)
       std::copy_n(pixels_->Row(y), std::min(w, pixels_->width), next.Row(y));
@@ -120,7 +117,11 @@ struct DecodeTarget {
   }
 };
 
-// Whether the tool makes a picture box of w x h pixels.
-inline bool BoxSizeOk(int32_t w, int32_t h) { return w >= 1 && h >= 1 && int64_t{w} * h <= kMaxBoxPixels; }
+// Whether the tool makes a picture box of w x h pixels: the sizes a
+// control takes.
+inline bool BoxSizeOk(int32_t w, int32_t h) {
+  return w >= 1 && h >= 1 && w <= xp::platform::kMaxWindowSide && h <= xp::platform::kMaxWindowSide &&
+         int64_t{w} * h <= xp::platform::kMaxWindowPixels;
+}
 
 }  // namespace ombrix
