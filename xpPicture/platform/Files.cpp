@@ -97,8 +97,7 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
       }
       out.resize(std::min(limit + 1, std::max<size_t>(have * 2, 65536)));
     }
-    const size_t room = out.size() - have;
-    const ssize_t n = ::read(fd.get(), out.data() + have, room);
+    const ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -107,9 +106,10 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
     }
     if (n == 0) break;
     have += static_cast<size_t>(n);
-    // A read that stops short at the size the file has is at its end: no
-    // read more to see it (pseudo-files, of size 0, read on to the end).
-    if (st.st_size > 0 && have == static_cast<size_t>(st.st_size) && static_cast<size_t>(n) < room) break;
+    // A read that reaches the size the file has is at its end (the buffer
+    // has a byte more): no read more to see it (pseudo-files, of size 0,
+    // read on to the end).
+    if (st.st_size > 0 && have == static_cast<size_t>(st.st_size)) break;
   }
   if (have > limit) {
     out.clear();

@@ -3,6 +3,7 @@
 // pixels stored as a 32-bit DIB stores them (blue, green, red, unused), so a
 // pixel reads as 0x00RRGGBB. A COLORREF (0x00BBGGRR) converts with the two
 // helpers below.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -34,6 +35,14 @@ struct Surface {
   Surface& operator=(Surface&&) noexcept = default;
   uint32_t* Row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
   const uint32_t* Row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width); }
+  // The rectangle from (left, top) up to (right, bottom), clipped to the
+  // pixels; nothing where it lies wholly outside them.
+  void FillClipped(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t pixel) {
+    const int32_t x0 = std::max(0, left), x1 = std::min(width, right);
+    const int32_t y0 = std::max(0, top), y1 = std::min(height, bottom);
+    if (x0 >= x1) return;
+    for (int32_t y = y0; y < y1; ++y) std::fill(Row(y) + x0, Row(y) + x1, pixel);
+  }
 };
 using SurfaceRef = std::shared_ptr<Surface>;
 

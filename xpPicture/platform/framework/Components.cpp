@@ -285,10 +285,7 @@ void PictureBox::Refresh() {
 void PictureBox::PaintWindow(Surface& target) {
   const int32_t b = borderStyle_ ? fw::kBorderWidth : 0;
   if (b) fw::DrawBorder(target);
-  if (!pixels_) return;
-  const int32_t n = std::min(pixels_->width, target.width - b);  // none when the border fills the window
-  for (int32_t y = 0; n > 0 && y < pixels_->height && y + b < target.height; ++y)
-    std::copy(pixels_->Row(y), pixels_->Row(y) + n, target.Row(y + b) + b);
+  if (pixels_) fw::CopyInsideBorder(target, *pixels_, b);
 }
 
 void PictureBox::ReadProperties(const PropertyBag& bag) {

@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include "xpPicture/platform/Files.h"
-#include "xpPicture/platform/ImageFile.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
@@ -535,7 +534,7 @@ bool SaveForm(Form& form, const std::string& path) {
   } catch (const FormFileError&) {
     return false;
   }
-  return WriteFileAtomically(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()), Flush::kToDisk);
+  return WriteRegularFile(path, text, Flush::kToDisk) == FileFault::kNone;
 }
 
 // Nothing but FormFileError leaves: memory that runs out refuses the file

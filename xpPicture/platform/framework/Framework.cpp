@@ -30,10 +30,7 @@ void CheckWindowSize(int32_t width, int32_t height) {
 }
 
 void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel) {
-  const int32_t x0 = std::max(0, x), y0 = std::max(0, y);
-  const int32_t x1 = std::min(s.width, x + w), y1 = std::min(s.height, y + h);
-  if (x0 >= x1) return;  // wholly left or right of the pixels (a border wider than its window)
-  for (int32_t yy = y0; yy < y1; ++yy) std::fill(s.Row(yy) + x0, s.Row(yy) + x1, pixel);
+  s.FillClipped(x, y, x + w, y + h, pixel);
 }
 
 void DrawPicture(Surface& target, const Picture& picture, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -59,6 +56,12 @@ void DrawBorder(Surface& t) {
   Fill(t, 1, 1, 1, h - 2, dark);
   Fill(t, 1, h - 2, w - 2, 1, light);
   Fill(t, w - 2, 1, 1, h - 2, light);
+}
+
+void CopyInsideBorder(Surface& target, const Surface& src, int32_t b) {
+  const int32_t n = std::min(src.width, target.width - b);  // none when the border fills the window
+  for (int32_t y = 0; n > 0 && y < src.height && y + b < target.height; ++y)
+    std::copy(src.Row(y), src.Row(y) + n, target.Row(y + b) + b);
 }
 
 void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t fill) {

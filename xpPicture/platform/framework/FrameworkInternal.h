@@ -27,6 +27,8 @@ void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel
 void DrawPicture(Surface& target, const Picture& picture, int32_t x, int32_t y, int32_t w, int32_t h);
 // The sunken border, 2 pixels wide, around the whole surface.
 void DrawBorder(Surface& target);
+// `src` copied into `target` inside a border `b` pixels wide, as much as fits.
+void CopyInsideBorder(Surface& target, const Surface& src, int32_t b);
 inline constexpr int32_t kBorderWidth = 2;
 
 // The window procedure of a form or windowed control: painting, pointer

@@ -261,9 +261,7 @@ void UserControl::PaintWindow(Surface& target) {
   ResizeLayer();
   const int32_t b = borderStyle_ ? fw::kBorderWidth : 0;
   if (b) fw::DrawBorder(target);
-  const int32_t n = std::min(layer_->width, target.width - b);  // none when the border fills the window
-  for (int32_t y = 0; n > 0 && y < layer_->height && y + b < target.height; ++y)
-    std::copy(layer_->Row(y), layer_->Row(y) + n, target.Row(y + b) + b);
+  fw::CopyInsideBorder(target, *layer_, b);
   PaintWindowlessParts(target);
 }
 

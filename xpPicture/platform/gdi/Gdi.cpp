@@ -440,12 +440,7 @@ int32_t FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     }
   }
   if (!gdi::ViewOf(hdc, view, true)) return 0;
-  Surface& s = *view.pixels;
-  const int32_t x0 = std::max(rect->left, 0), x1 = std::min(rect->right, s.width);
-  const int32_t y0 = std::max(rect->top, 0), y1 = std::min(rect->bottom, s.height);
-  const uint32_t pixel = gdi::PixelOn(view, color);
-  if (x0 >= x1) return 1;  // wholly left or right of the bitmap, or empty
-  for (int32_t y = y0; y < y1; ++y) std::fill(s.Row(y) + x0, s.Row(y) + x1, pixel);
+  view.pixels->FillClipped(rect->left, rect->top, rect->right, rect->bottom, gdi::PixelOn(view, color));
   return 1;
 }
 

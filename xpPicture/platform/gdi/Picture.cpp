@@ -152,7 +152,7 @@ PictureRef LoadPicture(const std::string& path) {
 
 void SavePicture(const PictureRef& picture, const std::string& path) {
   if (!picture) rt::Raise(errInvalidPicture, "Invalid picture");
-  if (!WriteFileAtomically(path, EncodeBmp24(picture->Pixels()), Flush::kRenameOnly)) rt::Raise(rt::errPathFileAccess);
+  if (!WriteBmp24(picture->Pixels(), path)) rt::Raise(rt::errPathFileAccess);
 }
 
 }  // namespace xp::platform
