@@ -175,9 +175,9 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
         // without branches: which entries pair up follows the code, not a pattern
         for (uint32_t j = 0; j < (1u << room); ++j) {
           const uint32_t second = before[j];
-          const bool literal = ie::IsLiteral(second) & (ie::Len(second) <= room);
+          const bool literal = int{ie::IsLiteral(second)} & int{ie::Len(second) <= room};
           if constexpr (decltype(withLengths)::value) {
-            const bool length = ie::IsLength(second) & (ie::CodeBits(second) <= room);
+            const bool length = int{ie::IsLength(second)} & int{ie::CodeBits(second) <= room};
             const uint32_t joined = literal ? ie::MakePair(first, second) : ie::MakeLiteralThenLength(first, second);
             at[j << l1] = (literal | length) ? joined : first;
           } else {
