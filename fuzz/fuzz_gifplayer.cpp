@@ -8,12 +8,12 @@
 
 namespace {
 
-// A site that counts what the player keeps drawn instead of copying it.
+// A site that does not copy what the player keeps drawn (the copies cost
+// time and check nothing here).
 class Site : public mediatest::FakeGifSite {
  public:
   using FakeGifSite::FakeGifSite;
-  void KeepDrawing() override { ++kept; }
-  int kept = 0;
+  void KeepDrawing() override {}
 };
 
 }  // namespace

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char buffer[64];
     std::memset(buffer, 0x55, sizeof buffer);
     const pf::MCIERROR rc = pf::mciSendStringA(command, length ? buffer : nullptr, length, 0);
-    fuzz::Check(buffer[length > 0 ? length : 0] == 0x55 || length == 0, "the answer stays inside its buffer");
+    fuzz::Check(length == 0 || buffer[length] == 0x55, "the answer stays inside its buffer");
     if (rc == 0 && length > 0)
       fuzz::Check(std::memchr(buffer, 0, length) != nullptr, "an answer ends inside its buffer");
     char message[256];

@@ -1,28 +1,17 @@
 // OpenPNG on any bytes: the file reader and the whole picture assembly,
 // drawn by the library's own bitmap procedures into a picture box.
-#include <unistd.h>
-
-#include <cstdio>
 #include <string>
 
+#include "FuzzCommon.h"
 #include "tools/ombrix/PngTarget.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/filters.h"
 #include "xpPicture/png/inflate_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool once = [] {
-    xp::platform::SetMessageBoxHandler([](const xp::platform::MessageBoxRecord&) { return xp::platform::IDOK; });
-    return true;
-  }();
-  (void)once;
-  static const std::string path = "/dev/shm/ombrix-fuzz-" + std::to_string(getpid()) + ".png";
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string path = fuzz::WriteScratch("in.png", data, size);
+  if (path.empty()) return 0;
   // both ways of the silent switch, both ways of the two switches
   const uint8_t mode = size ? data[size - 1] : 0;
   xp::Error::App()->SetSilentError(xp::ToBoolean(mode & 1));

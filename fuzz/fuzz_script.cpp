@@ -6,7 +6,6 @@
 // PlayMusic, the About box, and any '/' or Chr (which could build a path).
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -53,9 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The pictures of the seed scripts: a BMP and a PNG of the library's own, a GIF of the GIF corpus.
     xp::platform::Surface s(5, 4, 0x3366CC);
     s.pixels[3] = 0xFF00FF;
-    const auto bmp = xp::platform::EncodeBmp24(s);
-    std::ofstream(InScratch("a.bmp"), std::ios::binary).write(reinterpret_cast<const char*>(bmp.data()),
-                                                              static_cast<std::streamsize>(bmp.size()));
+    xp::platform::WriteBmp24(s, InScratch("a.bmp"));
     xp::platform::WritePng(s, InScratch("a.png"));
     std::error_code ec;
     std::filesystem::copy_file(OMBRIX_SOURCE_DIR "/fuzz/corpus/gif/anim.gif", InScratch("a.gif"), ec);

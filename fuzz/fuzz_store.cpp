@@ -4,14 +4,15 @@
 //    and the file then holds that one key and that one value, nothing more.
 //  - the store file itself: reads of the keys it names, then a write of a
 //    value of its own, after which every value read before reads the same.
-#include <cctype>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "FuzzCommon.h"
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/runtime/Text.h"
 
 namespace pf = xp::platform;
 
@@ -38,17 +39,6 @@ Read Query(pf::HKEY root, const std::string& subkey, const std::string& name) {
   }
   pf::RegCloseKey(k);
   return r;
-}
-
-std::string FileText(const std::string& path) {
-  std::string s;
-  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-    std::fclose(f);
-  }
-  return s;
 }
 
 // Splits the input at NUL bytes into at most `n` fields; the last takes the rest.
@@ -82,7 +72,8 @@ void RoundTrip(const uint8_t* data, size_t size, const std::string& file) {
   fuzz::Check(back.type == type, "a written value reads with its type");
   fuzz::Check(back.data == value, "a written value reads with its bytes");
   // One key header and one value line: the write made nothing else.
-  const std::string text = FileText(file);
+  std::string text;
+  pf::ReadRegularFile(file, text);
   size_t headers = 0, values = 0;
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
@@ -95,12 +86,9 @@ void RoundTrip(const uint8_t* data, size_t size, const std::string& file) {
 }
 
 void StoreFile(const uint8_t* data, size_t size, const std::string& file) {
-  {
-    std::FILE* out = std::fopen(file.c_str(), "wb");
-    if (!out) return;
-    std::fwrite(data, 1, size, out);
-    std::fclose(out);
-  }
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  if (xp::rt::Lower(text).find("fuzz probe") != std::string::npos) return;  // keys compare without case
+  if (pf::WriteRegularFile(file, text, pf::Flush::kRenameOnly) != pf::FileFault::kNone) return;
   // The keys and value names the file itself names.
   struct Probe {
     pf::HKEY root;
@@ -108,7 +96,6 @@ void StoreFile(const uint8_t* data, size_t size, const std::string& file) {
   };
   std::vector<Probe> probes;
   std::string section;
-  const std::string text(reinterpret_cast<const char*>(data), size);
   for (size_t at = 0; at < text.size() && probes.size() < 16;) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -127,9 +114,6 @@ void StoreFile(const uint8_t* data, size_t size, const std::string& file) {
   std::vector<Read> before;
   for (const auto& p : probes) before.push_back(Query(p.root, p.subkey, p.name));
   const std::string mine = "Software\\Fuzz Probe " + std::to_string(size);
-  std::string lower = text;
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.find("fuzz probe") != std::string::npos) return;  // keys compare without case
   if (pf::WriteRegistryString(pf::HKEY_CURRENT_USER, mine, "Probe", "written") != pf::ERROR_SUCCESS) return;
   const auto probe = pf::ReadRegistryString(pf::HKEY_CURRENT_USER, mine, "Probe");
   fuzz::Check(probe && *probe == "written", "a value written into a damaged store reads");
