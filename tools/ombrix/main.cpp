@@ -58,14 +58,20 @@ Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_
 namespace ombrix {
 namespace {
 
-// "usage: ombrix SYNOPSIS" for each synopsis line, then the rest as written.
-void PrintUsage(std::FILE* to, const char* usage) {
-  std::string_view text(usage);
-  bool synopsis = true, first = true;
+// Calls `each` with every line of `text` (without its line end).
+template <class Each>
+void ForEachLine(std::string_view text, Each each) {
   while (!text.empty()) {
     const size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
+    each(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+}
+
+// "usage: ombrix SYNOPSIS" for each synopsis line, then the rest as written.
+void PrintUsage(std::FILE* to, const char* usage) {
+  bool synopsis = true, first = true;
+  ForEachLine(usage, [&](std::string_view line) {
     if (line.empty()) synopsis = false;
     if (synopsis) {
       std::fprintf(to, "%s ombrix %.*s\n", first ? "usage:" : "      ", static_cast<int>(line.size()), line.data());
@@ -73,7 +79,7 @@ void PrintUsage(std::FILE* to, const char* usage) {
     } else {
       std::fprintf(to, "%.*s\n", static_cast<int>(line.size()), line.data());
     }
-  }
+  });
 }
 
 // Every command's synopsis lines.
@@ -83,14 +89,10 @@ void PrintOverview(std::FILE* to) {
                "       ombrix help COMMAND | --help | --version\n\n"
                "Commands:\n");
   for (const auto& [name, e] : Commands()) {
-    std::string_view text(e.usage);
-    text = text.substr(0, text.find("\n\n"));
-    while (!text.empty()) {
-      const size_t end = text.find('\n');
-      const std::string_view line = text.substr(0, end);
+    const std::string_view usage(e.usage);
+    ForEachLine(usage.substr(0, usage.find("\n\n")), [&](std::string_view line) {
       std::fprintf(to, "  ombrix %.*s\n", static_cast<int>(line.size()), line.data());
-      text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-    }
+    });
   }
   std::fprintf(to, "\n`ombrix help COMMAND` describes a command, its options and exit statuses.\n");
 }
