@@ -209,14 +209,15 @@ TEST_F(SurfaceTest, TransparentStyleShowsOnlyWhereTheMaskDiffersFromTheMaskColou
 }
 
 TEST_F(SurfaceTest, TransparentStyleOnAControlWithNoInsideMasksNothing) {
-  // Widths of 0, the border alone and one pixel inside; the mask never
-  // reaches past the control's inside.
+  // Widths of 0, narrower than the border (2 pixels a side), the border
+  // alone and one pixel inside; the mask never reaches past the control's
+  // inside.
   const PictureRef pic = Pic(4, 3, kGreen, kMagenta);
   uc->SetMaskColor(kMagenta);
   uc->SetBackStyle(0);
   for (int border = 0; border <= 1; ++border) {
     uc->SetBorderStyle(static_cast<int16_t>(border));
-    for (int width : {0, 2 * border, 2 * border + 1}) {
+    for (int width : border ? std::vector<int>{0, 2, 3, 4, 5} : std::vector<int>{0, 1}) {
       uc->SetPixelBounds(20, 10, width, 30);
       uc->SetMaskPicture(pic);
       const WindowRegionRef region = GetWindowRgn(uc->hWnd());
