@@ -13,12 +13,10 @@ namespace xp::test {
 inline CommandResult BuildCMakeProject(const std::string& cmake, const std::string& cxx,
                                        const std::filesystem::path& source, const std::filesystem::path& build,
                                        const std::string& prefixPath) {
-  auto q = [](const std::string& s) { return "'" + s + "'"; };
-  const CommandResult conf = RunCommand(q(cmake) + " -S " + q(source.string()) + " -B " + q(build.string()) +
-                                        " -DCMAKE_PREFIX_PATH=" + q(prefixPath) + " -DCMAKE_CXX_COMPILER=" + q(cxx) +
-                                        " 2>&1");
+  const CommandResult conf = Shell(Quote(cmake) + " -S " + Quote(source) + " -B " + Quote(build) +
+                                   " -DCMAKE_PREFIX_PATH=" + Quote(prefixPath) + " -DCMAKE_CXX_COMPILER=" + Quote(cxx));
   if (conf.code != 0) return conf;
-  CommandResult make = RunCommand(q(cmake) + " --build " + q(build.string()) + " 2>&1");
+  CommandResult make = Shell(Quote(cmake) + " --build " + Quote(build));
   make.out = conf.out + make.out;
   return make;
 }

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace xp::test {
@@ -23,6 +24,19 @@ inline CommandResult RunCommand(const std::string& cmdline) {
   const int status = ::pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// Standard output and error together.
+inline CommandResult Shell(const std::string& cmdline) { return RunCommand(cmdline + " 2>&1"); }
+
+// A path as one word of a command line (the tests' paths hold no quote).
+inline std::string Quote(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+
+// A program built against an installed or unpacked tree, as a command. In a
+// sanitizer build the library brings the sanitizer runtime, which the
+// program itself was not built with.
+inline std::string Consumer(const std::filesystem::path& exe) {
+  return "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " + Quote(exe);
 }
 
 }  // namespace xp::test

@@ -18,15 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using Result = xp::test::CommandResult;
-
-// Standard output and error together.
-Result Shell(const std::string& cmd) { return xp::test::RunCommand(cmd + " 2>&1"); }
-
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
-
-// Runs a consumer. In a sanitizer build the library brings the sanitizer
-// runtime, which the consumer itself was not built with.
-std::string Consumer(const fs::path& exe) { return "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " + Q(exe); }
+using xp::test::Consumer;
+using xp::test::Quote;
+using xp::test::Shell;
 
 const char* kExpected =
     "OmbrixPicture 2.8.0 silent=1\n"
@@ -39,7 +33,7 @@ class InstallTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("ombrix-install-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     prefix_ = root_ / "prefix";
-    install_ = Shell(std::string("'") + OMBRIX_CMAKE + "' --install '" + OMBRIX_BINARY_DIR + "' --prefix " + Q(prefix_));
+    install_ = Shell(std::string("'") + OMBRIX_CMAKE + "' --install '" + OMBRIX_BINARY_DIR + "' --prefix " + Quote(prefix_));
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
   static fs::path Find(const std::string& name) {
@@ -57,7 +51,7 @@ class InstallTest : public ::testing::Test {
   static Result BuildWithPkgConfig(const std::string& module, const std::string& source, const fs::path& exe) {
     const fs::path pc = Find(module + ".pc");
     if (pc.empty()) return {-1, module + ".pc is not installed"};
-    const std::string env = "PKG_CONFIG_PATH=" + Q(pc.parent_path()) + " ";
+    const std::string env = "PKG_CONFIG_PATH=" + Quote(pc.parent_path()) + " ";
     const auto flags = Shell(env + "'" + OMBRIX_PKG_CONFIG + "' --cflags --libs " + module);
     if (flags.code != 0) return flags;
     // the flags point into the prefix the files were installed to
@@ -66,7 +60,7 @@ class InstallTest : public ::testing::Test {
     if (libdir.code != 0) return libdir;
     const std::string lib = libdir.out.substr(0, libdir.out.find('\n'));
     const std::string compile = std::string("'") + OMBRIX_CXX + "' -fPIC '" + OMBRIX_SOURCE_DIR + "/tests/install/" +
-                                source + "' -o " + Q(exe) + " $(" + env + "'" + OMBRIX_PKG_CONFIG + "' --cflags --libs " +
+                                source + "' -o " + Quote(exe) + " $(" + env + "'" + OMBRIX_PKG_CONFIG + "' --cflags --libs " +
                                 module + ") -Wl,-rpath,'" + lib + "'";
     Result cc = Shell(compile);
     cc.out = compile + "\n" + cc.out;
@@ -87,7 +81,7 @@ TEST_F(InstallTest, InstallsHeadersLibraryPackageAndTool) {
   EXPECT_FALSE(Find("OmbrixPictureConfigVersion.cmake").empty());
   EXPECT_FALSE(Find("OmbrixPicture.pc").empty());
   // the installed tool finds the installed library
-  const auto r = Shell(Q(prefix_ / "bin/ombrix") + " reg get 'HKCU\\Software\\OmbrixInstallTest' Nothing");
+  const auto r = Shell(Quote(prefix_ / "bin/ombrix") + " reg get 'HKCU\\Software\\OmbrixInstallTest' Nothing");
   EXPECT_EQ(r.code, 1) << r.out;
   EXPECT_NE(r.out.find("no such key"), std::string::npos) << r.out;
 }
@@ -123,7 +117,7 @@ TEST_F(InstallTest, NoRunPathSearchesTheWorkingFolder) {
       char magic[4] = {};
       std::ifstream(e.path(), std::ios::binary).read(magic, 4);
       if (std::string_view(magic, 4) != "\x7f" "ELF") continue;
-      const auto r = Shell("readelf -d " + Q(e.path()));
+      const auto r = Shell("readelf -d " + Quote(e.path()));
       ASSERT_EQ(r.code, 0) << r.out;
       // "... (RUNPATH)  Library runpath: [a:b]", or RPATH
       const size_t tag = r.out.find("PATH)");
@@ -157,8 +151,8 @@ TEST_F(InstallTest, ModulesBesideTheLibraryLoadedOnlyWhenUsed) {
   for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
     fs::rename(lib / module, aside / module);
   const std::string env = "ASAN_OPTIONS=detect_leaks=0 ";
-  const auto decode = xp::test::RunCommand(env + Q(prefix_ / "bin/ombrix") + " decode '" + OMBRIX_SOURCE_DIR +
-                                           "/tests/fixtures/pngsuite/basn2c08.png' " + Q(root_ / "out.bmp") + " 2>&1");
+  const auto decode = xp::test::RunCommand(env + Quote(prefix_ / "bin/ombrix") + " decode '" + OMBRIX_SOURCE_DIR +
+                                           "/tests/fixtures/pngsuite/basn2c08.png' " + Quote(root_ / "out.bmp") + " 2>&1");
   EXPECT_EQ(decode.code, 0) << decode.out;
   EXPECT_EQ(decode.out, "");
   const fs::path script = root_ / "sound.txt";
@@ -166,7 +160,7 @@ TEST_F(InstallTest, ModulesBesideTheLibraryLoadedOnlyWhenUsed) {
   ASSERT_TRUE(f);
   std::fputs("SpEv.PlayMusic \"none.wav\"\nprint 1\n", f);
   std::fclose(f);
-  const auto sound = Shell(env + Q(prefix_ / "bin/ombrix") + " script " + Q(script));
+  const auto sound = Shell(env + Quote(prefix_ / "bin/ombrix") + " script " + Quote(script));
   EXPECT_EQ(sound.code, 0) << sound.out;
   EXPECT_NE(sound.out.find("module " + (lib / "libOmbrixPictureMedia.so").string() + " not loaded"), std::string::npos)
       << sound.out;

@@ -12,25 +12,19 @@
 
 #include "tests/common/CMakeProject.h"
 #include "tests/common/TestCommand.h"
+#include "tests/common/TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Result = xp::test::CommandResult;
+using xp::test::Consumer;
+using xp::test::Quote;
+using xp::test::Shell;
+using xp::test::Slurp;
 
-Result Shell(const std::string& cmd) { return xp::test::RunCommand(cmd + " 2>&1"); }
-std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-// A program built against the unpacked tree. In a sanitizer build the
-// library brings the sanitizer runtime, which the program was not built with.
-std::string Program(const fs::path& exe) { return "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0 " + Q(exe); }
 
 const std::string kVersion = OMBRIX_PROJECT_VERSION;
 
@@ -72,13 +66,13 @@ class PackageTest : public ::testing::Test {
     fs::create_directories(root_);
     tree_ = root_ / "tree";
     // One CPack at a time on a build tree: it runs the tree's preinstall step.
-    cpack_ = Shell("flock " + Q(fs::path(OMBRIX_BINARY_DIR) / "package-test.lock") + " '" + OMBRIX_CPACK +
-                   "' --config '" + OMBRIX_BINARY_DIR + "/CPackConfig.cmake' -B " + Q(root_ / "cpack"));
+    cpack_ = Shell("flock " + Quote(fs::path(OMBRIX_BINARY_DIR) / "package-test.lock") + " '" + OMBRIX_CPACK +
+                   "' --config '" + OMBRIX_BINARY_DIR + "/CPackConfig.cmake' -B " + Quote(root_ / "cpack"));
     for (const auto& e : fs::directory_iterator(root_ / "cpack"))
       if (e.path().extension() == ".deb") {
-        const std::string name = FirstLine(Shell("dpkg-deb -f " + Q(e.path()) + " Package").out);
+        const std::string name = FirstLine(Shell("dpkg-deb -f " + Quote(e.path()) + " Package").out);
         debs_[name] = e.path();
-        unpack_ = Shell("dpkg -x " + Q(e.path()) + " " + Q(tree_));
+        unpack_ = Shell("dpkg -x " + Quote(e.path()) + " " + Quote(tree_));
         if (unpack_.code != 0) break;
       }
     // The library folder: below /usr, where the package put libOmbrixPicture.
@@ -87,7 +81,7 @@ class PackageTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
   static std::string Field(const std::string& package, const std::string& field) {
-    return FirstLine(Shell("dpkg-deb -f " + Q(debs_[package]) + " " + field).out);
+    return FirstLine(Shell("dpkg-deb -f " + Quote(debs_[package]) + " " + field).out);
   }
   static inline fs::path root_, tree_, libdir_;
   static inline Result cpack_, unpack_;
@@ -98,7 +92,7 @@ TEST_F(PackageTest, ControlDataNamesVersionsDependencies) {
   ASSERT_EQ(cpack_.code, 0) << cpack_.out;
   ASSERT_EQ(unpack_.code, 0) << unpack_.out;
   const std::string arch = FirstLine(Shell("dpkg --print-architecture").out);
-  const std::string licence = ReadFile(fs::path(OMBRIX_SOURCE_DIR) / "LICENSE");
+  const std::string licence = Slurp(fs::path(OMBRIX_SOURCE_DIR) / "LICENSE");
   ASSERT_FALSE(licence.empty());
   const std::vector<Expected> expected = ExpectedPackages();
   EXPECT_EQ(debs_.size(), expected.size());
@@ -106,7 +100,7 @@ TEST_F(PackageTest, ControlDataNamesVersionsDependencies) {
     SCOPED_TRACE(e.package);
     ASSERT_TRUE(debs_.count(e.package));
     EXPECT_EQ(debs_[e.package].filename(), e.package + "_" + kVersion + "_" + arch + ".deb");
-    const auto info = Shell("dpkg-deb -I " + Q(debs_[e.package]));
+    const auto info = Shell("dpkg-deb -I " + Quote(debs_[e.package]));
     ASSERT_EQ(info.code, 0) << info.out;
     EXPECT_NE(info.out.find(" Package: " + e.package + "\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find(" Version: " + kVersion + "\n"), std::string::npos) << info.out;
@@ -114,8 +108,8 @@ TEST_F(PackageTest, ControlDataNamesVersionsDependencies) {
     const std::string depends = Field(e.package, "Depends");
     for (const std::string& d : e.depends) EXPECT_NE(depends.find(d), std::string::npos) << d << " in " << depends;
     EXPECT_EQ(depends.find(e.package + " "), std::string::npos) << depends;
-    EXPECT_EQ(ReadFile(tree_ / "usr/share/doc" / e.package / "copyright"), licence);
-    const std::string contents = Shell("dpkg-deb -c " + Q(debs_[e.package])).out;
+    EXPECT_EQ(Slurp(tree_ / "usr/share/doc" / e.package / "copyright"), licence);
+    const std::string contents = Shell("dpkg-deb -c " + Quote(debs_[e.package])).out;
     for (std::string f : e.files) {
       if (f.rfind("LIBDIR/", 0) == 0) f = " ./usr/" + (libdir_ / f.substr(7)).string();
       else if (f.rfind("*/", 0) == 0) f = f.substr(1);
@@ -124,8 +118,8 @@ TEST_F(PackageTest, ControlDataNamesVersionsDependencies) {
       EXPECT_TRUE(listed) << f << " in\n" << contents;
     }
   }
-  // The shared library's own files are in its package only.
-  EXPECT_EQ(Shell("dpkg-deb -c " + Q(debs_["libombrixpicture2"])).out.find("/include/"), std::string::npos);
+  // The shared library's package holds no headers (they are the -dev package's).
+  EXPECT_EQ(Shell("dpkg-deb -c " + Quote(debs_["libombrixpicture2"])).out.find("/include/"), std::string::npos);
 }
 
 TEST_F(PackageTest, UnpackedToolAndConsumerRun) {
@@ -133,26 +127,29 @@ TEST_F(PackageTest, UnpackedToolAndConsumerRun) {
   ASSERT_EQ(unpack_.code, 0) << unpack_.out;
   const fs::path usr = tree_ / "usr";
   // The tool finds the library beside it in the tree, not the build's.
-  const auto version = Shell(Program(usr / "bin/ombrix") + " --version");
+  const auto version = Shell(Consumer(usr / "bin/ombrix") + " --version");
   EXPECT_EQ(version.code, 0) << version.out;
   EXPECT_EQ(version.out, "ombrix " + kVersion + "\n");
-  const auto ldd = Shell("ldd " + Q(usr / "bin/ombrix"));
+  const auto ldd = Shell("ldd " + Quote(usr / "bin/ombrix"));
   EXPECT_NE(ldd.out.find("libOmbrixPicture.so.2 => " + usr.string()), std::string::npos) << ldd.out;
-  EXPECT_EQ(Shell("gzip -t " + Q(usr / "share/man/man1/ombrix.1.gz")).code, 0);
+  EXPECT_EQ(Shell("gzip -t " + Quote(usr / "share/man/man1/ombrix.1.gz")).code, 0);
   // The consumer program, through the packaged CMake package.
   const fs::path build = root_ / "consumer";
   const auto make = xp::test::BuildCMakeProject(OMBRIX_CMAKE, OMBRIX_CXX,
                                                 std::string(OMBRIX_SOURCE_DIR) + "/tests/install/consumer", build,
                                                 usr.string());
   ASSERT_EQ(make.code, 0) << make.out;
-  const auto run = Shell(Program(build / "consumer"));
+  const auto run = Shell(Consumer(build / "consumer"));
   EXPECT_EQ(run.code, 0) << run.out;
   EXPECT_EQ(run.out.rfind("OmbrixPicture " + kVersion + " silent=1\n", 0), 0u) << run.out;
   // The pkg-config file of the tree names the tree.
-  const std::string pkgConfig = "PKG_CONFIG_PATH=" + Q(usr / libdir_ / "pkgconfig") + " '" + OMBRIX_PKG_CONFIG + "' ";
+  const std::string pkgConfig = "PKG_CONFIG_PATH=" + Quote(usr / libdir_ / "pkgconfig") + " '" + OMBRIX_PKG_CONFIG + "' ";
   EXPECT_EQ(Shell(pkgConfig + "--modversion OmbrixPicture").out, kVersion + "\n");
   const auto flags = Shell(pkgConfig + "--cflags --libs OmbrixPicture");
   EXPECT_EQ(flags.out.rfind("-I" + (usr / libdir_ / "pkgconfig").string(), 0), 0u) << flags.out;
+  // and its headers there
+  const fs::path include = flags.out.substr(2, flags.out.find(' ') - 2);
+  EXPECT_TRUE(fs::exists(include / "xpPicture/control/xpPicture.h")) << flags.out;
 }
 
 // The examples, built against the unpacked packages as a developer's own
@@ -172,24 +169,24 @@ TEST_F(PackageTest, ExamplesBuildAndRunAgainstTheUnpackedTree) {
   const std::string oracle = Shell("convert '" + png + "' -format '#%[hex:p{0,0}] #%[hex:p{5,7}]' info:").out;
   ASSERT_EQ(oracle.size(), 15u) << oracle;
   if (build("decode_png")) {
-    const auto r = Shell(Program(root_ / "decode_png/decode_png") + " '" + png + "' 0 0 5 7 32 0");
+    const auto r = Shell(Consumer(root_ / "decode_png/decode_png") + " '" + png + "' 0 0 5 7 32 0");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out, png + ": 32 x 32 pixels\n(0, 0) = " + oracle.substr(0, 7) + "\n(5, 7) = " + oracle.substr(8) +
                          "\n(32, 0) outside\n");
-    EXPECT_EQ(Shell(Program(root_ / "decode_png/decode_png") + " /nonexistent.png").code, 1);
+    EXPECT_EQ(Shell(Consumer(root_ / "decode_png/decode_png") + " /nonexistent.png").code, 1);
   }
   if (!OMBRIX_PACKAGE_QT) return;
   // The widgets' library finds the Qt desktop beside it where the loader
   // looks (an installed package); in the unpacked tree it is told where.
-  const std::string offscreen = "QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=" + Q(usr / libdir_) + " ";
+  const std::string offscreen = "QT_QPA_PLATFORM=offscreen LD_LIBRARY_PATH=" + Quote(usr / libdir_) + " ";
   if (build("qt_pictures")) {
-    const auto r = Shell(offscreen + Program(root_ / "qt_pictures/qt_pictures") + " --quit");
+    const auto r = Shell(offscreen + Consumer(root_ / "qt_pictures/qt_pictures") + " --quit");
     EXPECT_EQ(r.code, 0) << r.out;
     // the 64 x 32 picture in a fixed border of 2 pixels
     EXPECT_NE(r.out.find("qt_pictures: window up, first control 68 x 36\n"), std::string::npos) << r.out;
   }
   if (build("qt_designer")) {
-    const auto r = Shell(offscreen + Program(root_ / "qt_designer/qt_designer") + " '" + png + "' --quit");
+    const auto r = Shell(offscreen + Consumer(root_ / "qt_designer/qt_designer") + " '" + png + "' --quit");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("qt_designer: Point at the picture, picture 32 x 32, tooltip \"A control placed in Designer\"\n"),
               std::string::npos)
