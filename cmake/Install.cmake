@@ -11,10 +11,12 @@ install(TARGETS OmbrixPicture EXPORT OmbrixPictureTargets
 # The modules lie beside the library, where the library looks for them.
 install(TARGETS ${OMBRIX_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
 install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
-# The man page, compressed as Debian keeps them (-n: the same bytes each build).
+# The man page with the project's version, compressed as Debian keeps them
+# (-n: the same bytes each build).
+configure_file(${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.1.in ${CMAKE_BINARY_DIR}/ombrix.1 @ONLY)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ombrix.1.gz
-  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.1 > ${CMAKE_BINARY_DIR}/ombrix.1.gz
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.1 VERBATIM)
+  COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/ombrix.1 > ${CMAKE_BINARY_DIR}/ombrix.1.gz
+  DEPENDS ${CMAKE_BINARY_DIR}/ombrix.1 VERBATIM)
 add_custom_target(ombrix_man ALL DEPENDS ${CMAKE_BINARY_DIR}/ombrix.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/

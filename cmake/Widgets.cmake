@@ -26,4 +26,4 @@ set_target_properties(OmbrixPictureDesigner PROPERTIES AUTOMOC ON AUTORCC ON
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/designer)
 ombrix_run_path(OmbrixPictureDesigner "$ORIGIN/${OMBRIX_DESIGNER_TO_LIB}" "$ORIGIN/../lib")
 target_link_libraries(OmbrixPictureDesigner PRIVATE OmbrixPictureWidgets Qt6::UiPlugin)
-install(TARGETS OmbrixPictureDesigner LIBRARY DESTINATION ${OMBRIX_DESIGNER_PLUGIN_DIR})
+install(TARGETS OmbrixPictureDesigner LIBRARY DESTINATION ${OMBRIX_DESIGNER_PLUGIN_DIR} COMPONENT qt)

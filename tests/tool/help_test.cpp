@@ -82,10 +82,10 @@ TEST(Help, VersionIsTheLibrarysVersion) {
   EXPECT_EQ(r.out, std::string("ombrix ") + OMBRIX_PROJECT_VERSION + "\n");
 }
 
-// The man page names every synopsis the tool prints, and the version.
+// The man page as built names every synopsis the tool prints, and the version.
 TEST(Help, ManPageHasEverySynopsis) {
-  const auto page = RunCommand("groff -man -Tascii -rLL=250n -P-cbou '" + std::string(OMBRIX_SOURCE_DIR) +
-                               "/tools/ombrix/ombrix.1' 2>&1");
+  const auto page = RunCommand("groff -man -Tascii -rLL=250n -P-cbou '" + std::string(OMBRIX_BINARY_DIR) +
+                               "/ombrix.1' 2>&1");
   ASSERT_EQ(page.code, 0) << page.out;
   std::set<std::string> lines;
   for (std::string line : Lines(page.out)) lines.insert(line.substr(std::min(line.find_first_not_of(' '), line.size())));

@@ -55,7 +55,10 @@ class PictureWidget : public QWidget {
   /// Run mode is an application's; design mode is a form designer's (the
   /// control's ambient UserMode is False: no enter and leave, the first GIF
   /// frame drawn and nothing played).
-  enum class Mode { Run, Design };
+  enum class Mode {
+    Run,    ///< An application's: the control raises every event.
+    Design  ///< A form designer's: no enter and leave, the first GIF frame and nothing played.
+  };
 
   /// A widget in run mode; the first one starts the desktop.
   explicit PictureWidget(QWidget* parent = nullptr);
