@@ -140,6 +140,34 @@ TEST_F(SurfaceTest, SizesPastTheWindowLimitRaise380AndChangeNothing) {
   EXPECT_EQ(uc->PixelWidth(), kMaxWindowSide);
 }
 
+TEST_F(SurfaceTest, PositionsWhoseEdgesPassThe32BitRangeAreOverflows) {
+  const double far = 2147483600.0;  // pixels: a window of any width reaches past the range
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+  };
+  const Case cases[] = {
+      {"control bounds", [&] { uc->SetPixelBounds(static_cast<int32_t>(far), 0, 100, 10); }},
+      {"control bounds below", [&] { uc->SetPixelBounds(0, static_cast<int32_t>(far), 10, 100); }},
+      {"control Left by name", [&] { rt::PutProperty(uc, "Left", rt::Variant(far * 15)); }},
+      {"control Move", [&] { uc->Move(0, far * 15); }},
+      {"form Move", [&] { form->Move(far * 15, 0); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf(c.set), 6) << c.what;
+    const RECT b = uc->PixelBounds();
+    EXPECT_EQ(b.left, 20) << c.what;
+    EXPECT_EQ(b.top, 10) << c.what;
+    EXPECT_EQ(b.right - b.left, 40) << c.what;
+    RECT f{};
+    GetWindowRect(form->hWnd(), &f);
+    EXPECT_LT(f.left, 1000) << c.what;
+  }
+  // Far, but with its edges inside: a place a window may have.
+  EXPECT_EQ(ErrorOf([&] { uc->SetPixelBounds(static_cast<int32_t>(far), 0, 40, 30); }), 0);
+  EXPECT_EQ(uc->PixelBounds().right, static_cast<int32_t>(far) + 40);
+}
+
 TEST_F(SurfaceTest, OuterSizeInTwipsBorderOutsideTheScaleAreaAndResizeOnChange) {
   uc->SetBorderStyle(1);
   EXPECT_EQ(uc->SurfaceWidth(), 600);

@@ -94,6 +94,7 @@ void Form::Move(double left, std::optional<double> top, std::optional<double> wi
   const int32_t w = width ? TwipsToPixelsX(*width) : r.right - r.left;
   const int32_t h = height ? TwipsToPixelsY(*height) : r.bottom - r.top;
   fw::CheckWindowSize(w, h);
+  fw::CheckWindowEdges(x, y, w, h);
   MoveWindow(hwnd_, x, y, w, h, true);
   Invalidate();
 }
@@ -102,6 +103,7 @@ void Form::SetClientPixels(int32_t width, int32_t height) {
   fw::CheckWindowSize(width, height);
   RECT r{};
   GetWindowRect(hwnd_, &r);
+  fw::CheckWindowEdges(r.left, r.top, width, height);
   MoveWindow(hwnd_, r.left, r.top, width, height, true);
   Invalidate();
 }

@@ -29,6 +29,11 @@ void CheckWindowSize(int32_t width, int32_t height) {
     rt::Raise(rt::errInvalidPropertyValue);
 }
 
+void CheckWindowEdges(int32_t x, int32_t y, int32_t width, int32_t height) {
+  (void)rt::Add(x, width);
+  (void)rt::Add(y, height);
+}
+
 void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel) {
   s.FillClipped(x, y, x + w, y + h, pixel);
 }
@@ -346,15 +351,21 @@ void Control::SetPixelBounds(int32_t x, int32_t y, int32_t width, int32_t height
   width = std::max(0, width);
   height = std::max(0, height);
   fw::CheckWindowSize(width, height);
+  // Edges and the window's place in its container within 32 bits (an
+  // overflow otherwise), found before anything changes.
+  const RECT next{x, y, rt::Add(x, width), rt::Add(y, height)};
+  POINT at{x, y};
+  if (hwnd_ && container_) {
+    const POINT o = container_->ScaleOrigin();
+    at = {rt::Add(o.x, x), rt::Add(o.y, y)};
+    fw::CheckWindowEdges(at.x, at.y, width, height);
+  }
   const bool moved = x != bounds_.left || y != bounds_.top;
   const bool resized = width != PixelWidth() || height != PixelHeight();
   if (!moved && !resized) return;
   if (IsWindowless() && container_) container_->InvalidateContainer();
-  bounds_ = {x, y, x + width, y + height};
-  if (hwnd_ && container_) {
-    const POINT o = container_->ScaleOrigin();
-    MoveWindow(hwnd_, o.x + x, o.y + y, width, height, true);
-  }
+  bounds_ = next;
+  if (hwnd_ && container_) MoveWindow(hwnd_, at.x, at.y, width, height, true);
   OnBoundsChanged(moved, resized);
 }
 

@@ -21,6 +21,8 @@ COLORREF ResolveColor(OLE_COLOR color);
 void CheckColor(OLE_COLOR color);
 // Raises 380 for a window size past kMaxWindowSide or kMaxWindowPixels.
 void CheckWindowSize(int32_t width, int32_t height);
+// Raises 6 where a window's right or bottom edge would pass the 32-bit coordinates.
+void CheckWindowEdges(int32_t x, int32_t y, int32_t width, int32_t height);
 
 void Fill(Surface& s, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t pixel);
 // Nearest-pixel copy of the whole picture stretched into (x, y, w, h).
