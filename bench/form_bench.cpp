@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading a form file is linear in its size: a bag of many property lines,
 // and a form of many picture controls (loaded, then closed).
 #include <benchmark/benchmark.h>

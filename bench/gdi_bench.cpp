@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blits of a 4096 x 4096 colour bitmap: they should run at memory speed.
 #include <benchmark/benchmark.h>
 

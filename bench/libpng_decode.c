@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The job of `ombrix decode IN OUT.bmp` done with libpng, as a small program
  * would do it: read the PNG, mix its alpha over FF00FF with the same rounding
  * as the library, write a 24-bit bottom-up BMP. The yardstick of

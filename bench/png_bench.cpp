@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's PNG decoder against libpng, libspng, stb_image and lodepng,
 // its inflate against zlib and libdeflate, and the whole path a user runs
 // (decode and draw as `ombrix decode` and LoadPNG do it), with peak memory.

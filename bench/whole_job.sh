@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole job as a user runs it, one process per run, side by side in one
 # run: `ombrix decode IN OUT.bmp` against a small libpng program doing the
 # same (bench/libpng_decode.c), LoadPNG in `ombrix script` against `ombrix

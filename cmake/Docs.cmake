@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The API reference: `cmake --build build --target docs` writes
 # build/docs/html/. The target fails when a public member of the control,
 # the decoder or the widgets has no comment (the headers of OMBRIX_DOCS_CHECKED).

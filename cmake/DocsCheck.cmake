@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when Doxygen's warnings (LOG) name one of the CHECKED headers.
 file(STRINGS ${LOG} lines)
 set(bad "")

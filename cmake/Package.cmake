@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian packages of the install components (cmake/Install.cmake), built by
 # CPack: `cpack --config CPackConfig.cmake` in a build tree, or
 # `bash scripts/run.sh package` (into dist/, installed below /usr).

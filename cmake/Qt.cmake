@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Qt 6 desktop backend: a library of its own beside the main one, so that
 # programs without a real desktop do not load Qt. The tool loads it when a
 # command first shows a window.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Qt widgets (PictureWidget, FormWidget) and the Qt Designer plugin.
 find_package(Qt6 REQUIRED COMPONENTS Widgets UiPlugin)
 file(GLOB OMBRIX_WIDGETS_SOURCES CONFIGURE_DEPENDS

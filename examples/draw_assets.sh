@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Draws the pictures of the tour with ImageMagick; the results are kept in
 # the repository, so the tour needs nothing but the build.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What every target shares: message boxes answered at once, a scratch folder
 // of this process in memory, and the fuzz input written as a file there.

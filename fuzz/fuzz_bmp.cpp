@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BMP on any bytes: ReadBmp, LoadPicture of the same file, and a picture
 // that was read writes as a 24-bit BMP that reads back with the same pixels.
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decompress on any bytes; the first two bytes choose the expected size.
 #include <string>
 

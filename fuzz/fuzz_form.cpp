@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form files on any bytes: the text parser (what it reads writes back as a
 // text that reads the same), and LoadForm with every control made, shown and
 // described again: a form that loads saves as a file that loads the same.

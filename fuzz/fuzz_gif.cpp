@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A GIF on any bytes: LoadPicture (its first frame), and the GDI+ functions
 // of the player over every frame: count, delays and loop count, selection
 // in and out of order, pixels and drawing into a context.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The GIF player of the picture control on any bytes: load, play on the
 // player's timers, pause, resize, stop, and load again over a playing file.
 // The last byte chooses the site's size, AutoResize, AutoPlay and the clock.

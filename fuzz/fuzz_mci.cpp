@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MCI interpreter on any text: one command a line, each answered into a
 // return buffer of a size the line's first byte chooses; the clock moves on
 // between commands, so clips play on their timers into a window. '@' stands

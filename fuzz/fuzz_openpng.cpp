@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenPNG on any bytes: the file reader and the whole picture assembly,
 // drawn by the library's own bitmap procedures into a picture box.
 #include <string>

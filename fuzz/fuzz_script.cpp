@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script interpreter on any text, on the headless desktop. '@' stands
 // for the scratch folder (with its '/'), which holds a picture of each kind
 // (@a.bmp, @a.png, @a.gif); shot, save, load and LoadPicture name files of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store on any bytes, two ways chosen by the first byte:
 //  - a write on an empty store: key, value name, type and data from the
 //    input. Whatever a write accepts reads back as the same type and bytes,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the fuzz targets of build-fuzz/ (or of $OMBRIX_FUZZ_BUILD; see
 # README): each target first over its seeds and its crash regression inputs,
 # then for SECONDS of fuzzing under its dictionary, JOBS targets at a time.

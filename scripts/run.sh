@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The whole job from a fresh clone: set-up, configure, build, then
 #   main  - the tour of the picture control (screenshots in out/)
 #   test  - every test, then the whole suite again under AddressSanitizer

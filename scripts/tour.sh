@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The main job: the tour of the picture control on the headless desktop,
 # its screenshots and saved form in out/.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The library's entry points as an in-process server: registration of its
 // creatable classes and their factories.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decodes a PNG file with the library's own decoder and reads its pixels:
 // the picture control draws the file (LoadPNG) and Point reads the colour of
 // a pixel of what it shows.

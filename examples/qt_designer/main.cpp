@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A window made in Qt Designer (window.ui): the picture control placed from
 // the widget box, its properties set in the property editor. The program
 // loads the picture and connects the control's signals.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two picture controls in a Qt layout beside a label: each shows another
 // picture while the pointer is over it and while it is pressed, and the
 // label says which one the pointer entered and how often each was clicked.

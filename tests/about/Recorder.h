@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Recording stand-ins for outside programs: a script that writes its
 // arguments, one a line, and then its working directory to a record file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A fixture with a folder of its own per test: its bin/ comes first on PATH
 // and, when asked, its registry.txt is the settings store. Both are restored

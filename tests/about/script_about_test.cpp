@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The information window driven through `ombrix script`, as a person would:
 // opened by the control, shot with the whole screen, its parts clicked, F1.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A stand-in for a host's picture box: a memory surface with a border,
 // 15 twips per pixel, an auto-redraw image and a background picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Configures and builds a CMake project against an installed tree, as a
 // developer's own project would be.

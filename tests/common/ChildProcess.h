@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A program run by a test while the test goes on: its standard output read as
 // it comes, its exit seen without waiting, and a stop that always ends it.

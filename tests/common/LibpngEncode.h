@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Writing PNG files with libpng, for tests and benchmarks that need inputs
 // made by another encoder.

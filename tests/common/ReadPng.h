@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // PNG files (screenshots, saved pictures) read back with libpng.
 #include <png.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Runs a shell command line for a test and captures what it prints.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Files for tests of any area: a fresh folder per test, whole files as bytes.
 #include <gtest/gtest.h>

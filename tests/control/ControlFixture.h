@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A form on a fresh headless desktop with one picture control, pictures
 // made of plain pixels, PNG files read back with libpng, and a runner of

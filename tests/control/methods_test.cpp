@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadPNG, ColorReplace and Point.
 #include <unistd.h>
 

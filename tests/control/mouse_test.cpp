@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hover tracking cases the script cannot reach: design mode, a child window
 // over the control, and the by-reference OLE parameters.
 #include "ControlFixture.h"

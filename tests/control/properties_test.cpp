@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Properties, notifications, persistence and the failures of the setters.
 #include <algorithm>
 

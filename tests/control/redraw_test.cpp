@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Redraw: the choice of the state picture, the mask modes, stretch and the
 // two auto-size steps.
 #include "ControlFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scenarios through `ombrix script`: the rows of the mouse transition table
 // and of Redraw's choice, seen in the event lines and in the screenshots.
 #include <unistd.h>

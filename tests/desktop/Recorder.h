@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A user control whose code writes down every notification it gets.
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The property bag and form files: every kind of value reads back exactly;
 // a damaged file is refused with its line and nothing changes.
 #include <gtest/gtest.h>

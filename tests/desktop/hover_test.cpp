@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The polling hover test a picture control builds from the desktop's
 // primitives: a fast timer, GetCursorPos, GetWindowRect and WindowFromPoint,
 // with a see-through label over the surface and a child control inside it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pointer, keys, capture and clicks through forms, user controls and
 // windowless labels; modal forms; the timer component.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The user control surface and the child components: styles, border,
 // sizes, errors, screenshots; picture box, image, label, list box.
 #include <gtest/gtest.h>

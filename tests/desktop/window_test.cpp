@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows, hit tests, the pointer and timers of the headless desktop.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A private settings store and folder per test, and helpers to run the tool.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Two builds of a stand-in outside error handler: one whose RaiseError
 # succeeds, one whose RaiseError raises.
 foreach(variant ok fails)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Fixture.h"
 #include "xpPicture/Server.h"
 #include "xpPicture/platform/runtime/CreateObject.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Things in the file system that are not regular files, made in a test's folder.
 #include <sys/socket.h>

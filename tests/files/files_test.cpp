@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared file helpers themselves: the limit, the faults and their
 // run-time errors, and a replacement that is never committed.
 #include <gtest/gtest.h>

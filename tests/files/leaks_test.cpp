@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Under the sanitizers, the tool's first use of the font libraries leaks
 // nothing the leak checker reports, with no suppression file at all.
 #include <gtest/gtest.h>

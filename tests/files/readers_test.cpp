@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every reader of a file refuses what is not a regular file, and one larger
 // than the limit, with a clear error: a folder, a FIFO (without hanging), a
 // socket, a device, a link to a FIFO.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every writer of a file only replaces a regular file: a folder, FIFO,
 // socket or device stays as it is and nothing is written; a symbolic link
 // is written through to its regular file and stays a link; a link to

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The install test drives cmake, the compiler and pkg-config itself.
 target_compile_definitions(${TEST_TARGET} PRIVATE
   OMBRIX_CMAKE="${CMAKE_COMMAND}"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Installs the build into a fresh prefix and builds programs against it,
 // once through the CMake package and once through pkg-config.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A control surface, container and timer clock in memory for the player tests.
 #include <map>

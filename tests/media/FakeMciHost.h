@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A clock and windows in memory for the MCI tests.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Helpers of the media tests: a temporary folder and the outside tools that
 // make fixtures and oracles (ImageMagick's convert, ffmpeg).

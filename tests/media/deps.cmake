@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 find_library(MEDIA_TEST_GIF_LIBRARY gif REQUIRED)
 target_link_libraries(${TEST_TARGET} PRIVATE ${MEDIA_TEST_GIF_LIBRARY})
 # The scenarios run the command-line tool and read its screenshots with libpng.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Playback driven as a host drives it: `ombrix script` with a picture
 // control, its MultiMedia object, the virtual clock and screenshots.
 #include <gtest/gtest.h>

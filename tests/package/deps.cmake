@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The package test runs CPack on this build tree and builds programs against
 # the unpacked packages.
 target_compile_definitions(${TEST_TARGET} PRIVATE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Builds the Debian packages of this tree, reads their control data, unpacks
 // them into a scratch folder (dpkg -x) and runs programs from that tree.
 #include <gtest/gtest.h>

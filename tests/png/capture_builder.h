@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A picture builder that keeps the colour tables as the bitmap module does
 // and, instead of drawing, reads the bitmap back as 0x00RRGGBB pixels, top

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole path with the library's own drawing: every file of the suite
 // drawn into a picture box of the desktop filled with the mask colour, as
 // `ombrix decode` does, and the box's picture compared with the oracle; then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every form of the reverse filters this processor runs gives the bytes of
 // the scalar form, for every filter type, pixel distance and row length.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The decompressor against zlib, and its edge cases.
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The expected picture of a PNG file, computed from libpng's raw samples
 // with the decoder's rules written out independently.

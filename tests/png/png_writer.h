@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small PNG files for the tests: chunks written by hand (any order, any
 // content), image data compressed by zlib, interlaced files by libpng.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every file of the PNG suite, decoded for each setting of the alpha and
 // transparency switches, against the picture computed from libpng's samples.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file reader: signature, chunk walk, header, text, time, gamma and background.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stages after inflate: unfiltering, interlacing, conversion,
 // transparency and picture assembly.
 #include <gtest/gtest.h>

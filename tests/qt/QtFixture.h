@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Qt desktop on Qt's offscreen platform, started once for the program,
 // and a form with an event log on it.

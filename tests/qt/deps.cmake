@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 target_link_libraries(${TEST_TARGET} PRIVATE OmbrixPictureQt Qt6::Widgets Qt6::Test)
 # The same tests again on a screen of twice the density (whole-ratio scaling).

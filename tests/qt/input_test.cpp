@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Real input through the native windows into the core's routing.
 #include <QCursor>
 #include <QDropEvent>

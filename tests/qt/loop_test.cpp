@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real clock, timers, DoEvents, modal loops and message boxes.
 #include <QApplication>
 #include <QMessageBox>

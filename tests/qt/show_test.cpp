@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ombrix show and ombrix script --show as a person runs them.
 #include <gtest/gtest.h>
 #include <signal.h>

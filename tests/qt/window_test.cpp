@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Forms and popups as native windows, painted from the composed pixels.
 #include <QGuiApplication>
 #include <QImage>

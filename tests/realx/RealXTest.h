@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A test with its own X server: programs started on it, and on a failure a
 // screenshot of the whole screen (PNG, under <build>/realx-shots/) and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A real X server for a test: Xvfb on a display number it picks itself, one
 // connection to it, its top-level windows by title, the real pointer and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The real-X tests start Xvfb themselves, drive the pointer through XTest and
 # read the screen back with XGetImage; realx_probe is the plain X client the
 # harness is checked against.

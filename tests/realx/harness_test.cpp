@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The harness itself, against a plain X client: what the end-to-end tests
 // rely on has to hold before their findings mean anything.
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `ombrix show` and `ombrix script --show` on a real X server: a form saved by
 // `ombrix script`, the real pointer and buttons, and the screen read back.
 #include <signal.h>

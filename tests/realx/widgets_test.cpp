@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two PictureWidgets in a Qt application's layout on a real X server: the
 // real pointer (XTest) over them, their pictures read back from the screen,
 // the tip and the events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The automation conversions and checked arithmetic, case by case.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Late binding through member tables: names, dispatch ids and kinds.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shared name and key helpers.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ombrix --help, ombrix help COMMAND, --version and the man page agree with
 // the commands the tool has.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small late-bound objects for the tooltip tests: forms and controls that
 // have only what the tooltip reads of them (hWnd, Container).

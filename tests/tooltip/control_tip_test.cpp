@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture control's tooltip, through `ombrix script` and on a form.
 #include <unistd.h>
 

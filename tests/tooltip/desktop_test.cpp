@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tooltip of a control on the headless desktop: shown on the virtual
 // clock, drawn on top of everything, gone with its control.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QI and CheckForPlixToolTip, with a small control of the test's own.
 #include <gtest/gtest.h>
 

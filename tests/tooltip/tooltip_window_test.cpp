@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tooltip window's behaviour on a clock and pointer of the test's own.
 #include <gtest/gtest.h>
 

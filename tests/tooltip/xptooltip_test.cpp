@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // xpToolTip against the desktop's tooltip window.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A list object as a host's list box offers it by late binding:
 // ListCount, List(index) and AddItem.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Qt desktop on the offscreen platform for the whole program, and a
 // window with a layout to put widgets in.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # PictureWidget, FormWidget and the Designer plugin on Qt's offscreen
 # platform; uiapp is a program built by uic from a form that uses the widget.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test UiPlugin)

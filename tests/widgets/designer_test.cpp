@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Designer plugin as Designer loads it, and a program that uic built
 // from a form with the widget on it.
 #include <QMetaProperty>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PictureWidget in a Qt layout on the offscreen platform.
 #include <QMetaProperty>
 #include <QSignalSpy>

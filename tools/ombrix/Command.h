@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Subcommands of `ombrix` register themselves with a static Command object.
 #include <functional>

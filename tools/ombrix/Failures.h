@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the library reported while a command of the tool ran: failures of
 // its procedures (reported to the error handler) and message boxes of

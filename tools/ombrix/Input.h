@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The input file of a command that decodes one.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What `ombrix info` and `ombrix decode` draw into: a borderless picture box
 // of the image's size on a form of the desktop, filled with one colour. The

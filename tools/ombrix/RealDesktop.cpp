@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt backend is loaded when a command first needs the real desktop, so
 // that the tool's other commands start without Qt.
 #include "RealDesktop.h"

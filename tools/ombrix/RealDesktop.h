@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The real desktop for the tool's commands: the Qt backend when the tool has
 // it. The commands stay the same either way.

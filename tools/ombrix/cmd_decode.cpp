@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ombrix decode: draws a PNG file with the library's decoder into a picture
 // box of the image's size and writes the box's picture as BMP or PNG.
 #include <cstdio>

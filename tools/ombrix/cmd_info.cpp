@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ombrix info: the read-only properties of the decoder after OpenPNG.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ombrix reg get|set|delete: edits the settings store.
 #include <algorithm>
 #include <cctype>

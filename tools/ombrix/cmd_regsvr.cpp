@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ombrix regsvr [-u]: registers or removes the library's classes.
 #include <cstdio>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ombrix script [--show] FILE|-: runs a script on the headless desktop, or
 // with --show on the real one (its `wait` runs the real event loop). Every
 // event a control raises is one line "event NAME.Event args..."; message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ombrix show FILE.frm: the saved form on the real desktop. Every event a
 // control raises is one line "event NAME.Event args..." on standard output,
 // written when it happens. Ends with 0 when the form is closed or on SIGINT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/about/AboutPictures.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The pictures of the About box, drawn in code for this library: the
 // background (which fixes the window's size), the product title, the help

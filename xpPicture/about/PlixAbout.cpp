@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/about/PlixAbout.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // `PlixAbout`: the library's information window, with its name and version,
 // the author line, two links to the maker and a help button that starts the

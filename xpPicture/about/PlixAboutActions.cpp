@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the About box does, apart from its window.
 
 #include "xpPicture/about/PlixAbout.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 # Draws the product title of the About box with ImageMagick and writes it as
 # run-length coverage (TitleArt.inc): each byte is a coverage level 0..15 in
 # the high nibble and a run length - 1 in the low nibble, rows top to bottom.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/bitmap/TimerProc.h"
 
 #include "xpPicture/errors/Procedure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The timer callback of the GIF players.
 #include <cstdint>

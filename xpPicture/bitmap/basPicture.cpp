@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/bitmap/basPicture.h"
 
 #include <cmath>

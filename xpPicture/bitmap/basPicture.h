@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The module basPicture: bitmap headers and colour tables shared by the whole
 // library, bitmaps built from decoded pixel buffers and drawn into a picture

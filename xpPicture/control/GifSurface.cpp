@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/control/GifSurface.h"
 
 #include "xpPicture/platform/Desktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The surface of the constituent GIF player: a child user control with its
 // own window, whose code is ctlGif. Registered with the framework as "ctlGif".

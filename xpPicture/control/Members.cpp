@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The automation face of xpPicture: _xpPicture in the order of the
 // interface, the events of __xpPicture, and the dispatch to the members.
 #include "xpPicture/control/xpPicture.h"

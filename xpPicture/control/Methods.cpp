@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture methods of the control (LoadPNG, ColorReplace, Point, About,
 // GetGif), MultiMedia, and the making of the constituents.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse states, hover tracking and the events of the control. Entering and
 // leaving are found by polling: tmrMouseIn, started by a move, compares the
 // pointer with the window rectangle and stops once the pointer has gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the control hands to playback, and the information window.
 #include "xpPicture/about/PlixAbout.h"
 #include "xpPicture/control/GifSurface.h"

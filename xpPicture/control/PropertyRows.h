@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // One row per member of _xpPicture, in the order of the interface: the
 // member's name, id, kinds, type and help string, and for a property how its

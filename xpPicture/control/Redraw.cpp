@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Redraw: the one drawing routine of the control. It chooses the picture of
 // the current state, composes it in pPrev and hands it to the surface as its
 // picture and mask; with AutoSize it fits the control to the picture or to

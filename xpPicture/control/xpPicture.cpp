@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/control/xpPicture.h"
 
 #include "xpPicture/Server.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 /// @file
 /// xpPicture: the picture control. It shows one of four state pictures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The `Error` class: the library-wide silent switch.
 #include "xpPicture/platform/runtime/Boolean.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/errors/Procedure.h"
 
 #include <atomic>

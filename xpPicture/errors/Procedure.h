@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The procedure error convention. A procedure runs its steps through one
 // Procedure object; a step that raises is skipped when the silent switch is

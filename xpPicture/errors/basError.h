@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The central error handler and its two helpers.
 #include <cstdint>

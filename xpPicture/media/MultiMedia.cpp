@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/media/MultiMedia.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // MultiMedia: plays an animated GIF or an AVI clip inside a picture control.
 // Hosts get the one instance of a control through its MultiMedia property.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/media/basAVI.h"
 
 #include "xpPicture/errors/Procedure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // basAVI: an AVI clip in a window through MCI text commands, under the one
 // alias "myAVI" of the process.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/media/ctlGif.h"
 
 #include <glob.h>

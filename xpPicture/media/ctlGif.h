@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // ctlGif: the animated GIF player inside the picture control. It decodes the
 // file through GDI+, draws one frame at a time onto its own surface and

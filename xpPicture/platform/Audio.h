@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Sound files in the shape of sndPlaySoundA, played through SDL2 audio.
 // A new sound stops the one that plays; SDL's output driver is chosen by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The data object of OLE drag and drop: data by clipboard format, and the
 // notification that carries it to a window.

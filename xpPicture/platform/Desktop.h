@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What the framework needs of the desktop it runs on, whichever backend that is.
 #include <cstdint>

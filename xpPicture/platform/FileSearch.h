@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Directory search in the shape of FindFirstFileA / FindClose. The last path
 // component may hold the wildcards * and ?, matched against the entries of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Files by path, for every reader and writer of the library and the tool.
 //

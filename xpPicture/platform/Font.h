@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Text of tooltips and the About box: FreeType glyphs of the face that
 // fontconfig finds for the family (Tahoma), or DejaVu Sans where the machine

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Form files: a text format that keeps a form and, per control, its class,
 // name, place and property bag in the order the control writes it. Pictures

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The control framework: forms, the surface of a user control, and the
 // child components a form or a surface holds (timer, picture box, image,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drawing functions of gdi32 (and FillRect, GetSysColor of user32) on
 // pixel memory, with the semantics of the real functions wherever the

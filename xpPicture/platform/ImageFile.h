@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Image files of the platform: BMP read and write, PNG write (screenshots).
 // Reading PNG is the decoder's own business and never done here.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The asynchronous key and button state, as GetAsyncKeyState reports it.
 // The desktop feeds it with every press and release it delivers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Large pixel and byte buffers: asked for huge pages before they are first
 // touched, so that a picture of many megabytes costs few page faults.

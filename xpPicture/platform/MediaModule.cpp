@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The media module, loaded with the first clip or sound.
 #include "xpPicture/platform/ModuleLoader.h"
 #include "xpPicture/platform/modules/media/MediaModule.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/MessageBox.h"
 
 #include <cstdio>

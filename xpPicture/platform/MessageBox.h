@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The modal message box. Where it goes is the backend's business: the
 // headless desktop writes it to standard error and answers OK at once.

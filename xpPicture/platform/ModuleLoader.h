@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Modules of the library: libraries beside libOmbrixPicture that it loads
 // the first time their part is used (media: clips and sounds; fonts: text),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Picture objects (what IPictureDisp is to a host): shared, reference-counted
 // and immutable once made. The empty reference is "none"; every Picture holds

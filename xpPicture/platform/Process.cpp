@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/Process.h"
 
 #include <limits.h>

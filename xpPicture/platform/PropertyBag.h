@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The property bag a host hands a control to save and restore its settings.
 // Keys keep the order the control writes them in.

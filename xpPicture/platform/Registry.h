@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The per-user settings store in the shape of the registry functions.
 // Backed by a text file: $OMBRIX_REGISTRY, else $XDG_CONFIG_HOME/Ombrix/registry.txt

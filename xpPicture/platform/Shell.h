@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Opening files and addresses in the shape of ShellExecuteA, without a shell:
 // a program is started with posix_spawn and an argument vector, and anything

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Pixel memory shared by the drawing functions and the desktop: 32-bit
 // pixels stored as a 32-bit DIB stores them (blue, green, red, unused), so a

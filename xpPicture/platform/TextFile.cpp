@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/TextFile.h"
 
 #include "xpPicture/platform/runtime/Errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-file reads and writes of raw bytes, with the run-time errors of the
 // automation runtime's file statements (53 file not found, 76 path not

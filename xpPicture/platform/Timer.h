@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // System timers of user32. They tick on the desktop's clock and arrive
 // through the message loop, one at a time; an interval below the platform's

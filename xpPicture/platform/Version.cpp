@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/Version.h"
 
 #include <sys/utsname.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The platform's version record and its visual style, in the shape of
 // GetVersionExA and GetCurrentThemeName. Linux has neither the NT family nor

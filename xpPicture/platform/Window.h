@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The window functions of user32 that the library and the framework use,
 // with the semantics of the real functions where the system relies on them.

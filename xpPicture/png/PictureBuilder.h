@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The drawing end of the decoder: colour tables, bitmap creators, drawing
 // into the target, and the capture of the background under the image. The

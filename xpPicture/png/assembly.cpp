@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsPNG: picture assembly, from the joined image data to the drawn bitmap.
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Large working buffers (huge pages, see platform/LargeBuffer.h) and the
 // memory helpers of the decoder.

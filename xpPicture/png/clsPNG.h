@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 /// @file
 /// clsPNG: the library's own PNG decoder, from the file's bytes to a picture

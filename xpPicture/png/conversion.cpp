@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsPNG: pixel format conversion from PNG rows to bitmap rows.
 #include <algorithm>
 

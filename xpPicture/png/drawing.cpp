@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsPNG: the library's own picture builder: the bitmap procedures of
 // basPicture, and GDI for the background under the image.
 #include <utility>

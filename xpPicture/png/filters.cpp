@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reverse filters in vector registers: Up 16 bytes a step; Sub,
 // Average and Paeth for pixels of 2 to 8 bytes, whose channels are
 // independent, so one register holds all of them and the row is walked

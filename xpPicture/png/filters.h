@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Whole-row reverse filters, shared by the plain and the interlaced path.
 // `bpp` is the pixel distance (1 to 8 bytes).

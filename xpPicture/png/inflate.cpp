@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsPNG: the DEFLATE decompressor (RFC 1951) for the image data and the
 // zTXt texts. Table-driven: one refill and one table probe per symbol.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Decode tables of the inflater: one probe of a main table (plus one of a
 // subtable for long codes) gives a symbol with everything needed to act on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsPNG: Adam7 interlaced images, pass by pass into one full image.
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"

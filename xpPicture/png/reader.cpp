@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsPNG: the file reader (signature, chunk walk, header, text and
 // background chunks) and the public properties.
 #include <algorithm>

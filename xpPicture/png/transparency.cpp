@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsPNG: the tRNS colour key, the solid background and the mix of
 // transparent pixels with the background.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsPNG: scanline unfiltering of plain images and the size functions.
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"

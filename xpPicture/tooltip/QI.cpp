@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/tooltip/QI.h"
 
 #include "xpPicture/about/PlixAbout.h"

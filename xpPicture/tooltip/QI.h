@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // QI: the tooltip of a picture control, one xpToolTip window per control.
 #include <cstdint>

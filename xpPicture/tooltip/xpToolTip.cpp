@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/tooltip/xpToolTip.h"
 
 #include "xpPicture/errors/Procedure.h"

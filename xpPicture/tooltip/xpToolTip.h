@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // xpToolTip: one tooltip window of the common controls for a form, with
 // the form's controls as tools. It reaches the window only by messages.

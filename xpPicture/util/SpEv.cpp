@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/util/SpEv.h"
 
 #include <optional>

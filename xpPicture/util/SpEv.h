@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // `SpEv`: small utility functions for the host application. An application
 // object (SpEv::App()) and creatable as "OmbrixPicture.SpEv"; it keeps no state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/widgets/FormWidget.h"
 
 #include "xpPicture/platform/FormFile.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 /// @file
 /// FormWidget: a form file shown inside a Qt widget, every control of it

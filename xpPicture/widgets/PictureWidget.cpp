@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/widgets/PictureWidget.h"
 
 #include <QResizeEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 /// @file
 /// PictureWidget: one xpPicture control as a Qt widget, for any Qt

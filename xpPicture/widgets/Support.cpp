@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/widgets/Support.h"
 
 #include <QColor>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What PictureWidget and FormWidget share: the desktop started on first use,
 // a form shown inside a widget, and values crossing between the control's

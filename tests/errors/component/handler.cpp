@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A stand-in for the outside component "OmbrixErrorHandler.ErrorHandler":
 // RaiseError appends what it was given to the file named by
 // OMBRIX_TEST_HANDLER_RECORD. Built a second time with OMBRIX_HANDLER_FAILS,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Switches the library's messages off, reads the switch back through late
 // binding, and shows the message a failure would produce.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Qt application that puts the picture control in a layout beside a label,
 // shows it and says what the widget shows.
 #include <QApplication>

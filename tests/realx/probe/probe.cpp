@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The smallest X client the harness is checked against: a window of one
 // colour at a given place that turns another colour while a button is held
 // and prints what the server sends it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small Qt application with two PictureWidgets in a layout beside a label.
 // It prints where the widgets are in its window and every event of theirs
 // (moves left out), one line each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A program whose window uic built from a form with the widget on it: it
 // shows the window, says what the widget was set to and in which mode the
 // control runs, and ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The script's desktop: one form at a time, the pointer and the clock of the
 // headless desktop, or with `realWait` the real desktop, whose event loop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The events of a form's controls as the tool writes them: one line
 // "event NAME.Event args..." each, flushed at once, so that a reader sees

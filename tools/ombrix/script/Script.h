@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A small VB-like script language that drives forms on the desktop: one
 // statement a line, expressions over the late-bound members of controls and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The desktop core: windows, input routing, timers and the message loop in
 // memory, the same for every backend. The backend gives the clock, shows the
 // windows (or not) and feeds input in through DesktopCore.h.

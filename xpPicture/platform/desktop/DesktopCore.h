@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The seam between the one desktop core and its backends. The core is the
 // window manager (window tree, z-order, hit-testing with see-through

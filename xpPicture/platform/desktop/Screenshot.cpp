@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/Desktop.h"
 #include "xpPicture/platform/ImageFile.h"
 

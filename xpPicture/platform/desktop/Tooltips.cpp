@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "tooltips_class32" on the desktop core, for every backend: a hidden
 // top-most popup owned by the form, which watches its tools' pointer
 // messages and shows itself on the desktop's clock.

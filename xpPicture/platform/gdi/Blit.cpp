@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BitBlt, StretchBlt and GdiTransparentBlt: whole rows at a time, with the
 // monochrome conversions done on a row buffer before the raster operation.
 #include <algorithm>

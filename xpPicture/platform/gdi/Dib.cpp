@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device-independent bitmaps: CreateDIBitmap and GetDIBits.
 #include <algorithm>
 #include <array>

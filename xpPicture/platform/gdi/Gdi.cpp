@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device contexts, bitmaps, brushes and their handle table.
 #include <algorithm>
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Shared pieces of the software GDI: the resolved view of a context that the
 // blits draw through, and the DIB row decoder that bitmaps and BMP files share.

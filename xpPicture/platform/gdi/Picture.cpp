@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/Picture.h"
 
 #include <array>

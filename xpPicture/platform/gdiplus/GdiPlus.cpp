@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/gdiplus/GdiPlus.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The part of the GDI+ flat interface that the GIF player uses, on giflib.
 // Images and graphics are 32-bit handles (0 is none); every function returns

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Graphics objects of GDI+ on the software GDI, and the GIF loader of
 // LoadPicture.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The objects of the GDI+ layer, shared by its units.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/gdiplus/GifImage.h"
 
 #include <gif_lib.h>

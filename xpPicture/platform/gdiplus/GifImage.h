@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A GIF decoded with giflib into its frames, and the composition of a frame
 // as a viewer shows it (disposal methods, transparency, local palettes).

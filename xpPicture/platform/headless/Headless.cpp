@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend of the desktop core: a virtual clock, scripted input,
 // modal loops run by a driver, and no native windows.
 #include <algorithm>

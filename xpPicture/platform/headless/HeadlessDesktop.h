@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The deterministic desktop in memory that tests and the command-line tool
 // drive: a virtual clock, a virtual pointer and keyboard, and the message

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The headless desktop's "tooltips_class32" windows, for tests and tools.
 #include "xpPicture/platform/tooltips/TooltipWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/mci/AviClip.h"
 
 #include "xpPicture/platform/modules/media/MediaModule.h"

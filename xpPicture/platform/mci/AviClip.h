@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // A video clip read with FFmpeg, frame by frame, as 32-bit pixels. Only
 // the AVI container is read, and only through the file protocol, so a name

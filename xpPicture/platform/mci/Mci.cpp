@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/mci/Mci.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Media Control Interface as text commands, for video clips of the
 // "avivideo" type, with one alias table for the whole process. Errors are

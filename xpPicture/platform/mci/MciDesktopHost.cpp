@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The MCI's clips on the desktop: they draw into a window's own pixels and
 // keep time by the desktop's clock and timers.
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Zero-based byte array with checked indexing (error 9), as the decoder
 // stages pass their working buffers.

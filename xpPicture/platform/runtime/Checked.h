@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Checked whole-number arithmetic: every result outside the target type is
 // error 6, a zero divisor error 11.

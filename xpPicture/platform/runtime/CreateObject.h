@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Objects by programmatic identifier, as COM's CoCreateInstance gives them.
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/runtime/Library.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The library object: what a host learns of the running library.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "xpPicture/platform/runtime/Object.h"
 
 #include "xpPicture/platform/runtime/Text.h"

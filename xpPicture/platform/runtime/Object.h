@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Late binding: objects whose members are reached by name or dispatch id.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // Small text helpers for names and keys that compare without case (ASCII only,
 // as the automation names, ProgIDs and settings keys are).

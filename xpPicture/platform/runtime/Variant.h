@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The automation Variant with the usual conversions.
 #include <cstdint>

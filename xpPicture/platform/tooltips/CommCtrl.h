@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The tooltip window class of the common controls ("tooltips_class32"):
 // its messages, flags and the ANSI tool record. Every backend's tooltip

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // What a "tooltips_class32" window does, apart from where it lives: the
 // tools and their texts, delays, colours, margins and maximum width, the

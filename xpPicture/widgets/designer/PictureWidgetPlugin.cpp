@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Qt Designer plugin: xpPicture in the widget box under OmbrixPicture.
 // Designer makes the control in design mode (ambient UserMode False); the
 // program that uic builds from the form makes it in run mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The fonts module: FreeType faces found with fontconfig, in a library of
 // their own, libOmbrixPictureFonts.so beside libOmbrixPicture, loaded when

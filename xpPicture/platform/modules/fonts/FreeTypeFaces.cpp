@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FreeType faces found with fontconfig: the fonts module.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

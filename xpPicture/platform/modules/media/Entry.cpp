@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table the media module hands to the library.
 #include <memory>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Clips read with FFmpeg, inside the media module.
 #include <sys/stat.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The clip reader of the media module (FFmpeg): only the AVI container,
 // only through the file protocol.

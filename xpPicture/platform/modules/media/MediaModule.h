@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The media module: clips (FFmpeg) and sounds (SDL2 audio) in a library of
 // their own, libOmbrixPictureMedia.so beside libOmbrixPicture, loaded the

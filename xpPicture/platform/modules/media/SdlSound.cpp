@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sounds through SDL2 audio, inside the media module.
 #include <SDL.h>
 
