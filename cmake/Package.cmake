@@ -66,10 +66,11 @@ forms in real windows (ombrix show).")
   set(CPACK_DEBIAN_TOOL_PACKAGE_SUGGESTS ${CPACK_DEBIAN_QT_PACKAGE_NAME})
 endif()
 
-# The licence, as Debian keeps it: /usr/share/doc/PACKAGE/copyright in each package.
+# The licences, as Debian keeps them: /usr/share/doc/PACKAGE/copyright in
+# each package, in Debian's machine-readable format (cmake/copyright).
 foreach(component ${OMBRIX_PACKAGE_COMPONENTS})
   string(TOUPPER ${component} upper)
-  install(FILES ${CMAKE_SOURCE_DIR}/LICENSE RENAME copyright
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/copyright
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()

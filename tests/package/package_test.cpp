@@ -93,8 +93,8 @@ TEST_F(PackageTest, ControlDataNamesVersionsDependencies) {
   ASSERT_EQ(cpack_.code, 0) << cpack_.out;
   ASSERT_EQ(unpack_.code, 0) << unpack_.out;
   const std::string arch = FirstLine(Shell("dpkg --print-architecture").out);
-  const std::string licence = Slurp(fs::path(OMBRIX_SOURCE_DIR) / "LICENSE");
-  ASSERT_FALSE(licence.empty());
+  const std::string copyright = Slurp(fs::path(OMBRIX_SOURCE_DIR) / "cmake/copyright");
+  ASSERT_FALSE(copyright.empty());
   const std::vector<Expected> expected = ExpectedPackages();
   EXPECT_EQ(debs_.size(), expected.size());
   for (const Expected& e : expected) {
@@ -109,7 +109,7 @@ TEST_F(PackageTest, ControlDataNamesVersionsDependencies) {
     const std::string depends = Field(e.package, "Depends");
     for (const std::string& d : e.depends) EXPECT_NE(depends.find(d), std::string::npos) << d << " in " << depends;
     EXPECT_EQ(depends.find(e.package + " "), std::string::npos) << depends;
-    EXPECT_EQ(Slurp(tree_ / "usr/share/doc" / e.package / "copyright"), licence);
+    EXPECT_EQ(Slurp(tree_ / "usr/share/doc" / e.package / "copyright"), copyright);
     const std::string contents = Shell("dpkg-deb -c " + Quote(debs_[e.package])).out;
     for (std::string f : e.files) {
       if (f.rfind("LIBDIR/", 0) == 0) f = " ./usr/" + (libdir_ / f.substr(7)).string();
@@ -121,6 +121,27 @@ TEST_F(PackageTest, ControlDataNamesVersionsDependencies) {
   }
   // The shared library's package holds no headers (they are the -dev package's).
   EXPECT_EQ(Shell("dpkg-deb -c " + Quote(debs_["libombrixpicture2"])).out.find("/include/"), std::string::npos);
+}
+
+// The packages' copyright file in Debian's machine-readable format carries
+// the licence of LICENSE word for word, and the PNG suite's for its files.
+TEST(Copyright, MachineReadableWithTheLicenceOfLicense) {
+  const std::string copyright = Slurp(fs::path(OMBRIX_SOURCE_DIR) / "cmake/copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  for (const char* stanza : {"\nFiles: *\nCopyright: the OmbrixPicture developers\nLicense: MIT\n",
+                             "\nFiles: tests/fixtures/pngsuite/*\n", "\nLicense: PngSuite\n", "\nLicense: MIT\n "})
+    EXPECT_NE(copyright.find(stanza), std::string::npos) << stanza;
+  // The permission and the disclaimer, as Debian indents them (" ." for an empty line).
+  const std::string licence = Slurp(fs::path(OMBRIX_SOURCE_DIR) / "LICENSE");
+  const size_t from = licence.find("Permission"), to = licence.find("SOFTWARE.\n", from);
+  ASSERT_NE(to, std::string::npos);
+  std::string indented;
+  std::istringstream in(licence.substr(from, to + 10 - from));
+  for (std::string line; std::getline(in, line);) indented += line.empty() ? " .\n" : " " + line + "\n";
+  EXPECT_NE(copyright.find("License: MIT\n" + indented), std::string::npos) << indented;
+  const std::string suite = Slurp(fs::path(OMBRIX_PNGSUITE_DIR) / "LICENSE");
+  EXPECT_NE(suite.find("Permission to use, copy, modify and distribute these images"), std::string::npos);
+  EXPECT_NE(copyright.find(" Permission to use, copy, modify and distribute these images for any\n"), std::string::npos);
 }
 
 TEST_F(PackageTest, UnpackedToolAndConsumerRun) {
