@@ -20,6 +20,10 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/ombrix.1.gz
   DEPENDS ${CMAKE_BINARY_DIR}/ombrix.1 VERBATIM)
 add_custom_target(ombrix_man ALL DEPENDS ${CMAKE_BINARY_DIR}/ombrix.1.gz)
 install(FILES ${CMAKE_BINARY_DIR}/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+# bash completion of the commands and their options, where bash-completion
+# loads it on demand.
+install(FILES ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.bash RENAME ombrix
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT tool)
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture/xpPicture
   COMPONENT dev FILES_MATCHING PATTERN "*.h")

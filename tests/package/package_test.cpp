@@ -45,7 +45,7 @@ std::vector<Expected> ExpectedPackages() {
        {"include/OmbrixPicture/xpPicture/control/xpPicture.h", "LIBDIR/libOmbrixPicture.so",
         "LIBDIR/pkgconfig/OmbrixPicture.pc", "LIBDIR/cmake/OmbrixPicture/OmbrixPictureConfig.cmake",
         "include/OmbrixPicture/xpPicture/widgets/PictureWidget.h"}},
-      {"ombrix", {"libombrixpicture2 (= " + kVersion + ")", "libc6 (>= "}, {"bin/ombrix", "share/man/man1/ombrix.1.gz"}},
+      {"ombrix", {"libombrixpicture2 (= " + kVersion + ")", "libc6 (>= "}, {"bin/ombrix", "share/man/man1/ombrix.1.gz", "share/bash-completion/completions/ombrix"}},
   };
   if (OMBRIX_PACKAGE_QT) {
     for (const char* f : {"LIBDIR/libOmbrixPictureWidgets.so", "LIBDIR/pkgconfig/OmbrixPictureWidgets.pc",

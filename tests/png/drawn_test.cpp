@@ -276,8 +276,11 @@ TEST(DecodeTool, RefusesAHeaderTooLargeForABox) {
       const auto r = xp::test::RunCommand(std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix decode '" + in + "' '" + out +
                                           "' 2>&1");
       EXPECT_EQ(r.code, 3);
-      EXPECT_EQ(r.out, "ombrix decode: " + std::to_string(w) + " x " + std::to_string(h) +
-                           " pixels is too large a picture\n");
+      EXPECT_EQ(r.out.rfind("ombrix decode: " + in + ": too large: " + std::to_string(w) + " x " + std::to_string(h) +
+                                " pixels (",
+                            0),
+                0u)
+          << r.out;
       EXPECT_FALSE(fs::exists(out));
     }
   }

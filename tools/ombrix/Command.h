@@ -11,11 +11,12 @@ namespace ombrix {
 
 using CommandFn = std::function<int(const std::vector<std::string>& args)>;
 
+// `summary` is the one line the overview (ombrix --help) gives the command;
 // `usage` is the command's one text for `ombrix help NAME` and for its usage
 // errors: its synopsis lines (each starting with the name), then after an
 // empty line what it does, its options and exit statuses.
 struct Command {
-  Command(const char* name, const char* usage, CommandFn run);
+  Command(const char* name, const char* summary, const char* usage, CommandFn run);
 };
 
 // Exit codes shared by the commands.

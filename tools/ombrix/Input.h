@@ -1,25 +1,21 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The input file of a command that decodes one.
-#include <cstdio>
+#include <cstdint>
 #include <string>
-
-#include "xpPicture/platform/Files.h"
 
 namespace ombrix {
 
-// After the decoder could not open `path`: true, with a message, when the
-// input exists but cannot be read as a file (a folder, device, FIFO, one
-// too large). A missing file is left to the decoder, which reports it in its
-// own way. Asked only after a failure, so a good file is opened once.
-inline bool SaidWhyUnreadable(const char* command, const std::string& path) {
-  std::string bytes;
-  const xp::platform::FileFault fault = xp::platform::ReadRegularFile(path, bytes);
-  if (fault == xp::platform::FileFault::kNone || fault == xp::platform::FileFault::kNotFound ||
-      fault == xp::platform::FileFault::kPathNotFound)
-    return false;
-  std::fprintf(stderr, "ombrix %s: %s: %s\n", command, path.c_str(), xp::platform::FileFaultText(fault));
-  return true;
-}
+// Why the decoder made no picture of `path`, in words, found by reading the
+// file again: "no such file", "empty file", "not a PNG file", "cut short at
+// byte N ...", "damaged chunk NAME ...", "no image data ...", or what the
+// file system said (a folder, a device, too large). `errorNumber` is the
+// decoder's ErrorNumber, `failure` the first failure the library reported
+// on the way ("" when none). Asked only after a failure, so that a good
+// file is read once.
+std::string WhyNotDecoded(const std::string& path, int32_t errorNumber, const std::string& failure);
+
+// "ombrix COMMAND: PATH: WHY" on standard error.
+void SayWhy(const char* command, const std::string& path, const std::string& why);
 
 }  // namespace ombrix

@@ -37,10 +37,13 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 int RunDecode(const std::vector<std::string>& a) {
   bool alpha = true, trans = true;
   uint32_t background = 0xFF00FF;  // the control's mask colour
-  const ombrix::Arguments args = ombrix::ParseArguments(a, {"--no-alpha", "--no-transparency"}, {"--background"});
+  bool verbose = false;
+  const ombrix::Arguments args =
+      ombrix::ParseArguments(a, {"--no-alpha", "--no-transparency", "--verbose"}, {"--background"});
   if (!args.error.empty()) return Usage(args.error);
   for (const auto& [option, value] : args.options) {
-    if (option == "--no-alpha") alpha = false;
+    if (option == "--verbose") verbose = true;
+    else if (option == "--no-alpha") alpha = false;
     else if (option == "--no-transparency") trans = false;
     else if (!ParseColour(value, background)) return Usage("--background takes RRGGBB");
   }
@@ -70,9 +73,8 @@ int RunDecode(const std::vector<std::string>& a) {
   png.SetToBkgrnd(xp::True);
   png.SetAlpha(xp::ToBoolean(alpha));
   png.SetTrans(xp::ToBoolean(trans));
-  const ombrix::FailureWatch failures;
+  const ombrix::FailureWatch failures(verbose);
   const bool opened = xp::IsTrue(png.OpenPNG(in));
-  if (!opened && ombrix::SaidWhyUnreadable("decode", in)) return kExitNotOpened;
   // A header read before the file failed counts too: too large is said first.
   if (!opened && !tooWide && png.GetWidth() >= 1 && png.GetHeight() >= 1 &&
       !ombrix::BoxSizeOk(png.GetWidth(), png.GetHeight())) {
@@ -80,16 +82,15 @@ int RunDecode(const std::vector<std::string>& a) {
     tooHigh = png.GetHeight();
   }
   if (tooWide) {
-    std::fprintf(stderr, "ombrix decode: %d x %d pixels is too large a picture\n", tooWide, tooHigh);
+    ombrix::SayWhy("decode", in,
+                   "too large: " + std::to_string(tooWide) + " x " + std::to_string(tooHigh) +
+                       " pixels (a picture takes at most " + std::to_string(xp::platform::kMaxWindowSide) +
+                       " pixels a side and " + std::to_string(xp::platform::kMaxWindowPixels) + " in all)");
     return kExitNotOpened;
   }
-  if (!opened) {
-    std::fprintf(stderr, "ombrix decode: %s: not opened, ErrorNumber %d\n", in.c_str(), png.GetErrorNumber());
-    return kExitNotOpened;
-  }
-  // A picture that the decoder or the drawing failed on is no result.
-  if (failures.Failed()) {
-    std::fprintf(stderr, "ombrix decode: %s: the decoder reported failures; nothing written\n", in.c_str());
+  // Not opened, or a picture that the decoder or the drawing failed on: no result.
+  if (!opened || failures.Failed()) {
+    ombrix::SayWhy("decode", in, ombrix::WhyNotDecoded(in, png.GetErrorNumber(), failures.First()) + "; nothing written");
     return kExitNotOpened;
   }
   const xp::platform::Surface& pixels = target.Pixels();
@@ -102,8 +103,8 @@ int RunDecode(const std::vector<std::string>& a) {
 }
 
 const ombrix::Command kDecode(
-    "decode",
-    "decode [--no-alpha] [--no-transparency] [--background RRGGBB] [--] IN.png OUT.bmp|OUT.png\n"
+    "decode", "draw a PNG file with the library's own decoder and write it as BMP or PNG",
+    "decode [--no-alpha] [--no-transparency] [--background RRGGBB] [--verbose] [--] IN.png OUT.bmp|OUT.png\n"
     "\n"
     "Draws IN.png with the library's own decoder into a picture of the image's\n"
     "size filled with the background colour, and writes it as a 24-bit BMP, or\n"
@@ -111,6 +112,9 @@ const ombrix::Command kDecode(
     "  --no-alpha            draw without the alpha channel\n"
     "  --no-transparency     draw without the transparent colour (tRNS)\n"
     "  --background RRGGBB   the fill colour (default FF00FF, the mask colour)\n"
+    "  --verbose             also show the library's own error messages\n"
+    "A file that does not decode is named with its cause: no such file, empty\n"
+    "file, not a PNG file, cut short at byte N, damaged chunk NAME, too large.\n"
     "Exit status: 0 written; 1 OUT cannot be written; 2 bad arguments; 3 the\n"
     "decoder did not open the file or reported a failure (nothing is written).",
     RunDecode);

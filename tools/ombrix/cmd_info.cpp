@@ -8,6 +8,7 @@
 #include "Failures.h"
 #include "Input.h"
 #include "PngTarget.h"
+#include "xpPicture/platform/Files.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {
@@ -44,9 +45,10 @@ std::string Visible(const std::string& s) {
 }
 
 int RunInfo(const std::vector<std::string>& a) {
-  const ombrix::Arguments args = ombrix::ParseArguments(a, {"--json"}, {});
+  const ombrix::Arguments args = ombrix::ParseArguments(a, {"--json", "--verbose"}, {});
   if (!args.error.empty()) return ombrix::UsageError("info", args.error);
-  const bool json = !args.options.empty();
+  bool json = false, verbose = false;
+  for (const auto& [option, value] : args.options) (option == "--json" ? json : verbose) = true;
   const std::vector<std::string>& files = args.operands;
   if (files.size() != 1) return ombrix::UsageError("info", "expected one IN.png");
   std::string in = files[0];
@@ -63,10 +65,20 @@ int RunInfo(const std::vector<std::string>& a) {
   png.SetToBkgrnd(xp::True);
   png.SetAlpha(xp::True);
   png.SetTrans(xp::True);
-  const ombrix::FailureWatch failures;
+  const ombrix::FailureWatch failures(verbose);
   const xp::Boolean opened = png.OpenPNG(in);
   const bool failed = failures.Failed();
-  if (!xp::IsTrue(opened) && ombrix::SaidWhyUnreadable("info", in)) return kExitNotOpened;
+  // What was read is printed all the same; the cause goes to standard error.
+  if (!xp::IsTrue(opened) || failed) {
+    ombrix::SayWhy("info", in, ombrix::WhyNotDecoded(in, png.GetErrorNumber(), failures.First()));
+    // One that cannot be read as a file (a folder, a device) has nothing to
+    // print; a missing one reads as no bytes, as the decoder reads it.
+    std::string bytes;
+    const xp::platform::FileFault fault = xp::platform::ReadRegularFile(in, bytes);
+    if (fault != xp::platform::FileFault::kNone && fault != xp::platform::FileFault::kNotFound &&
+        fault != xp::platform::FileFault::kPathNotFound)
+      return kExitNotOpened;
+  }
 
   struct Field {
     const char* name;
@@ -106,14 +118,17 @@ int RunInfo(const std::vector<std::string>& a) {
   return xp::IsTrue(opened) && !failed ? ombrix::kExitOk : kExitNotOpened;
 }
 
-const ombrix::Command kInfo("info",
-                            "info [--json] [--] IN.png\n"
+const ombrix::Command kInfo("info", "print what the decoder read from a PNG file (header, texts, time, gamma)",
+                            "info [--json] [--verbose] [--] IN.png\n"
                             "\n"
                             "Prints what the library's decoder read from IN.png: the header,\n"
                             "transparency, background, texts, time and gamma.\n"
-                            "  --json   as one JSON object\n"
+                            "  --json      as one JSON object (its keys: man ombrix)\n"
+                            "  --verbose   also show the library's own error messages\n"
+                            "A file that does not decode is named with its cause on standard error.\n"
                             "Exit status: 0 read; 2 bad arguments; 3 the decoder did not open the file\n"
-                            "or reported a failure (what was read is printed).",
+                            "or reported a failure (what was read is printed, unless IN is no\n"
+                            "regular file).",
                             RunInfo);
 
 }  // namespace

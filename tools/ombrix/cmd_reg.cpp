@@ -124,6 +124,6 @@ int RunReg(const std::vector<std::string>& all) {
   return UsageError("");
 }
 
-const ombrix::Command kReg("reg", kUsage, RunReg);
+const ombrix::Command kReg("reg", "read, write or delete a value of the settings store", kUsage, RunReg);
 
 }  // namespace

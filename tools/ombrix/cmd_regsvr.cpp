@@ -20,7 +20,7 @@ int RunRegsvr(const std::vector<std::string>& a) {
   return 0;
 }
 
-const ombrix::Command kRegsvr("regsvr",
+const ombrix::Command kRegsvr("regsvr", "register the library's classes in the settings store (-u: remove them)",
                               "regsvr [-u]\n"
                               "\n"
                               "Registers the library's classes (OmbrixPicture.xpPicture, OmbrixPicture.SpEv,\n"

@@ -58,7 +58,7 @@ int RunScript(const std::vector<std::string>& all) {
 }
 
 const ombrix::Command kScript(
-    "script",
+    "script", "run a script that drives picture controls on the headless desktop",
     "script [--show] [--] FILE|-\n"
     "\n"
     "Runs a script (FILE, or - for standard input) on the headless desktop and\n"

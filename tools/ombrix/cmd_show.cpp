@@ -46,7 +46,7 @@ int RunShow(const std::vector<std::string>& all) {
   return status;
 }
 
-const ombrix::Command kShow("show",
+const ombrix::Command kShow("show", "open a saved form in a real window",
                             "show [--] FILE.frm\n"
                             "\n"
                             "Opens a saved form (the save of ombrix script) on the real desktop and\n"

@@ -12,6 +12,7 @@
 namespace ombrix {
 namespace {
 struct Entry {
+  const char* summary;
   const char* usage;
   CommandFn run;
 };
@@ -21,7 +22,9 @@ std::map<std::string, Entry>& Commands() {
 }
 }  // namespace
 
-Command::Command(const char* name, const char* usage, CommandFn run) { Commands()[name] = {usage, std::move(run)}; }
+Command::Command(const char* name, const char* summary, const char* usage, CommandFn run) {
+  Commands()[name] = {summary, usage, std::move(run)};
+}
 
 Arguments ParseArguments(const std::vector<std::string>& args, std::initializer_list<std::string_view> flags,
                          std::initializer_list<std::string_view> valued, bool dashOperands) {
@@ -83,7 +86,7 @@ void PrintUsage(std::FILE* to, const char* usage) {
   });
 }
 
-// Every command's synopsis lines.
+// Every command's synopsis lines and what it does.
 void PrintOverview(std::FILE* to) {
   std::fprintf(to,
                "usage: ombrix COMMAND [ARGS]\n"
@@ -94,6 +97,7 @@ void PrintOverview(std::FILE* to) {
     ForEachLine(usage.substr(0, usage.find("\n\n")), [&](std::string_view line) {
       std::fprintf(to, "  ombrix %.*s\n", static_cast<int>(line.size()), line.data());
     });
+    std::fprintf(to, "      %s\n", e.summary);
   }
   std::fprintf(to, "\n`ombrix help COMMAND` describes a command, its options and exit statuses.\n");
 }
@@ -111,10 +115,11 @@ int RunHelp(const std::vector<std::string>& a) {
   return kExitOk;
 }
 
-const Command kHelp("help",
+const Command kHelp("help", "describe a command, its options and exit statuses",
                     "help [COMMAND]\n"
                     "\n"
-                    "Prints the usage of COMMAND, or without one the list of commands.",
+                    "Prints the usage of COMMAND, or without one the list of commands.\n"
+                    "Exit status: 0 printed; 2 an unknown command.",
                     RunHelp);
 
 }  // namespace
