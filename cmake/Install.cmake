@@ -9,8 +9,8 @@ install(TARGETS OmbrixPicture EXPORT OmbrixPictureTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
-# The modules lie beside the library, where the library looks for them.
-install(TARGETS ${OMBRIX_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+# The modules lie in the library's private folder, where it looks for them.
+install(TARGETS ${OMBRIX_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${OMBRIX_MODULE_FOLDER} COMPONENT runtime)
 install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 # The man page with the project's version, compressed as Debian keeps them
 # (-n: the same bytes each build).
@@ -24,9 +24,19 @@ install(FILES ${CMAKE_BINARY_DIR}/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 # loads it on demand.
 install(FILES ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.bash RENAME ombrix
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT tool)
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture/xpPicture
-  COMPONENT dev FILES_MATCHING PATTERN "*.h")
+# The public headers and those they include; no internal header.
+include(${CMAKE_SOURCE_DIR}/cmake/PublicHeaders.cmake)
+set(OMBRIX_INSTALLED_HEADERS ${OMBRIX_PUBLIC_HEADERS} ${OMBRIX_PLATFORM_HEADERS})
+if(OMBRIX_QT)
+  list(APPEND OMBRIX_INSTALLED_HEADERS ${OMBRIX_PUBLIC_WIDGETS_HEADERS})
+endif()
+install(CODE "
+  set(CXX \"${CMAKE_CXX_COMPILER}\")
+  set(SOURCE \"${CMAKE_SOURCE_DIR}\")
+  set(SCRATCH \"${CMAKE_BINARY_DIR}\")
+  set(HEADERS \"${OMBRIX_INSTALLED_HEADERS}\")
+  set(DESTINATION \"${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture\")
+  include(\"${CMAKE_SOURCE_DIR}/cmake/InstallHeaders.cmake\")" COMPONENT dev)
 install(EXPORT OmbrixPictureTargets NAMESPACE OmbrixPicture::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture COMPONENT dev)
 # The Qt widgets: find_package(OmbrixPicture COMPONENTS Widgets), target

@@ -7,8 +7,10 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ombrixpicture)
 set(CPACK_PACKAGE_VENDOR "OmbrixPicture developers")
-set(OMBRIX_PACKAGE_CONTACT "OmbrixPicture developers" CACHE STRING "Maintainer field of the Debian packages")
-set(CPACK_PACKAGE_CONTACT "${OMBRIX_PACKAGE_CONTACT}")
+# A name and an address, as Debian's Maintainer field needs; a release sets its own.
+set(OMBRIX_PACKAGE_MAINTAINER "OmbrixPicture developers <developers@ombrixpicture.example.org>" CACHE STRING
+  "Maintainer field of the Debian packages (name <address>)")
+set(CPACK_PACKAGE_CONTACT "${OMBRIX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -60,19 +62,50 @@ The Qt widgets PictureWidget (one picture control in any Qt layout) and
 FormWidget (a saved form), the Qt Designer plugin that places the control
 on a form, and the Qt 6 backend of the library's desktop, which shows its
 forms in real windows (ombrix show).")
-  # The widgets' targets in -dev need their library and Qt's headers.
-  set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "${CPACK_DEBIAN_QT_PACKAGE_NAME}, qt6-base-dev")
+  # -dev holds the widgets' headers, link, CMake targets and .pc file too:
+  # they need the widgets' library, and Qt's headers once a program uses them.
+  set(CPACK_COMPONENT_DEV_DEPENDS runtime qt)
+  set(CPACK_DEBIAN_DEV_PACKAGE_SUGGESTS "qt6-base-dev")
   # `ombrix show` and `script --show` need the Qt desktop; the rest does not.
   set(CPACK_DEBIAN_TOOL_PACKAGE_SUGGESTS ${CPACK_DEBIAN_QT_PACKAGE_NAME})
 endif()
 
-# The licences, as Debian keeps them: /usr/share/doc/PACKAGE/copyright in
-# each package, in Debian's machine-readable format (cmake/copyright).
+# The licences and the changelog, as Debian keeps them in each package:
+# /usr/share/doc/PACKAGE/copyright in Debian's machine-readable format
+# (cmake/copyright) and changelog.gz (cmake/changelog.Debian; -n: the same
+# bytes each build).
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+  COMMAND gzip -9n -c ${CMAKE_SOURCE_DIR}/cmake/changelog.Debian > ${CMAKE_BINARY_DIR}/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/cmake/changelog.Debian VERBATIM)
+add_custom_target(ombrix_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
 foreach(component ${OMBRIX_PACKAGE_COMPONENTS})
   string(TOUPPER ${component} upper)
-  install(FILES ${CMAKE_SOURCE_DIR}/cmake/copyright
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/copyright ${CMAKE_BINARY_DIR}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
     COMPONENT ${component} EXCLUDE_FROM_ALL)
+endforeach()
+
+# The packages with libraries in the loader's folders: a triggers file that
+# updates its cache, and lintian's overrides with the reasons for what it
+# would warn of (cmake/debian/).
+set(OMBRIX_LIBRARY_COMPONENTS runtime)
+if(OMBRIX_QT)
+  list(APPEND OMBRIX_LIBRARY_COMPONENTS qt)
+endif()
+foreach(component ${OMBRIX_LIBRARY_COMPONENTS})
+  string(TOUPPER ${component} upper)
+  set(PACKAGE ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+  set(MAJOR ${PROJECT_VERSION_MAJOR})
+  set(overrides ${CMAKE_BINARY_DIR}/lintian/${PACKAGE})
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides.in ${overrides} @ONLY)
+  if(component STREQUAL "qt")
+    configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides-qt.in ${overrides}.qt @ONLY)
+    file(READ ${overrides}.qt more)
+    file(APPEND ${overrides} "${more}")
+  endif()
+  install(FILES ${overrides} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+    COMPONENT ${component} EXCLUDE_FROM_ALL)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/cmake/debian/triggers)
 endforeach()
 
 include(CPack)

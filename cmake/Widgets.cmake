@@ -23,8 +23,13 @@ file(RELATIVE_PATH OMBRIX_DESIGNER_TO_LIB "${OMBRIX_DESIGNER_FULL_DIR}" "${CMAKE
 add_library(OmbrixPictureDesigner MODULE
   ${CMAKE_SOURCE_DIR}/xpPicture/widgets/designer/PictureWidgetPlugin.cpp
   ${CMAKE_SOURCE_DIR}/xpPicture/widgets/designer/designer.qrc)
+# In the build tree the plugin lies where it lies to the library folder once
+# installed, so that its one run path holds in both and names a folder that
+# exists. It has a soname, as Debian's tools expect of every shared object.
+file(RELATIVE_PATH OMBRIX_LIB_TO_DESIGNER "${CMAKE_INSTALL_FULL_LIBDIR}" "${OMBRIX_DESIGNER_FULL_DIR}")
 set_target_properties(OmbrixPictureDesigner PROPERTIES AUTOMOC ON AUTORCC ON
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/designer)
-ombrix_run_path(OmbrixPictureDesigner "$ORIGIN/${OMBRIX_DESIGNER_TO_LIB}" "$ORIGIN/../lib")
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${OMBRIX_LIB_TO_DESIGNER})
+target_link_options(OmbrixPictureDesigner PRIVATE -Wl,-soname,libOmbrixPictureDesigner.so.${PROJECT_VERSION_MAJOR})
+ombrix_run_path(OmbrixPictureDesigner "$ORIGIN/${OMBRIX_DESIGNER_TO_LIB}")
 target_link_libraries(OmbrixPictureDesigner PRIVATE OmbrixPictureWidgets Qt6::UiPlugin)
 install(TARGETS OmbrixPictureDesigner LIBRARY DESTINATION ${OMBRIX_DESIGNER_PLUGIN_DIR} COMPONENT qt)

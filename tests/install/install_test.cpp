@@ -77,6 +77,23 @@ TEST_F(InstallTest, InstallsHeadersLibraryPackageAndTool) {
   ASSERT_EQ(install_.code, 0) << install_.out;
   EXPECT_TRUE(fs::exists(prefix_ / "include/OmbrixPicture/xpPicture/errors/Error.h"));
   EXPECT_TRUE(fs::exists(prefix_ / "include/OmbrixPicture/xpPicture/platform/runtime/Variant.h"));
+  // only the public headers and what they include: no implementation's
+  // header, no empty folder
+  for (const char* internal : {"png/inflate_tables.h", "png/buffers.h", "control/PropertyRows.h",
+                               "platform/headless/HeadlessDesktop.h", "platform/modules/media/MediaModule.h"})
+    EXPECT_FALSE(fs::exists(prefix_ / "include/OmbrixPicture/xpPicture" / internal)) << internal;
+  for (const auto& e : fs::recursive_directory_iterator(prefix_ / "include"))
+    EXPECT_FALSE(e.is_directory() && fs::is_empty(e.path())) << e.path();
+  // the installed headers are all that the installed headers need
+  std::string unit;
+  for (const auto& e : fs::recursive_directory_iterator(prefix_ / "include/OmbrixPicture"))
+    if (e.path().extension() == ".h" && e.path().string().find("/widgets/") == std::string::npos)
+      unit += "#include \"" + e.path().string() + "\"\n";
+  const fs::path source = root_ / "all-headers.cpp";
+  std::ofstream(source) << unit;
+  const auto cc = Shell(std::string("'") + OMBRIX_CXX + "' -std=c++20 -fsyntax-only -I " +
+                        Quote(prefix_ / "include/OmbrixPicture") + " " + Quote(source));
+  EXPECT_EQ(cc.code, 0) << unit << cc.out;
   EXPECT_FALSE(Find("libOmbrixPicture.so").empty());
   EXPECT_FALSE(Find("OmbrixPictureConfig.cmake").empty());
   EXPECT_FALSE(Find("OmbrixPictureConfigVersion.cmake").empty());
@@ -131,6 +148,11 @@ TEST_F(InstallTest, NoRunPathSearchesTheWorkingFolder) {
         const size_t colon = paths.find(':', at);
         const std::string entry = paths.substr(at, colon == std::string::npos ? std::string::npos : colon - at);
         EXPECT_TRUE(entry.starts_with("/") || entry.starts_with("$ORIGIN")) << e.path() << ": '" << paths << "'";
+        // and names a folder that exists, in the build tree as installed
+        if (entry.starts_with("$ORIGIN")) {
+          const fs::path folder = e.path().parent_path() / ("." + entry.substr(7));
+          EXPECT_TRUE(fs::is_directory(folder)) << e.path() << ": '" << entry << "'";
+        }
         if (colon == std::string::npos) break;
         at = colon + 1;
       }
@@ -139,11 +161,14 @@ TEST_F(InstallTest, NoRunPathSearchesTheWorkingFolder) {
   EXPECT_GT(checked, 2);  // the tool and the Qt libraries carry a run path
 }
 
-// The modules lie beside the installed library. A decode loads neither; a
-// sound without the media module names the missing module and plays nothing.
-TEST_F(InstallTest, ModulesBesideTheLibraryLoadedOnlyWhenUsed) {
+// The modules lie in the installed library's private folder, nothing but the
+// library and its links beside it. A decode loads neither; a sound without
+// the media module names the missing module and plays nothing.
+TEST_F(InstallTest, ModulesInTheLibrarysPrivateFolderLoadedOnlyWhenUsed) {
   ASSERT_EQ(install_.code, 0) << install_.out;
-  const fs::path lib = Find("libOmbrixPicture.so").parent_path();
+  const fs::path lib = Find("libOmbrixPicture.so").parent_path() / OMBRIX_MODULE_FOLDER;
+  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
+    EXPECT_FALSE(fs::exists(lib.parent_path() / module)) << module;
   ASSERT_FALSE(lib.empty());
   for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
     ASSERT_TRUE(fs::exists(lib / module)) << module;

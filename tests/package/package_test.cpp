@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -213,6 +215,149 @@ TEST_F(PackageTest, ExamplesBuildAndRunAgainstTheUnpackedTree) {
     EXPECT_NE(r.out.find("qt_designer: Point at the picture, picture 32 x 32, tooltip \"A control placed in Designer\"\n"),
               std::string::npos)
         << r.out;
+  }
+}
+
+// lintian finds no error and no warning in any package; what it would warn
+// of for a reason is overridden in the package, the reason beside it. Every
+// program and shared object of the packages is built hardened: read-only
+// relocations bound at start-up, the stack protector, and FORTIFY in the
+// library.
+TEST_F(PackageTest, LintianFindsNoErrorOrWarningBinariesHardened) {
+  ASSERT_EQ(cpack_.code, 0) << cpack_.out;
+  std::string debs;
+  for (const auto& [name, path] : debs_) debs += " " + Quote(path);
+  const auto r = Shell("lintian --tag-display-limit 0" + debs);
+  EXPECT_NE(r.code, 127) << "lintian is not installed (scripts/packages.txt)";
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);)
+    EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
+  ASSERT_EQ(unpack_.code, 0) << unpack_.out;
+  int checked = 0;
+  for (const auto& e : fs::recursive_directory_iterator(tree_)) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    if (Slurp(e.path()).substr(0, 4) != "\x7f" "ELF") continue;
+    ++checked;
+    SCOPED_TRACE(e.path().string());
+    const std::string dynamic = Shell("readelf -d " + Quote(e.path())).out;
+    EXPECT_NE(dynamic.find("BIND_NOW"), std::string::npos);
+    EXPECT_NE(Shell("readelf -lW " + Quote(e.path())).out.find("GNU_RELRO"), std::string::npos);
+    const std::string symbols = Shell("readelf --dyn-syms -W " + Quote(e.path())).out;
+    EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+    if (e.path().filename() == "libOmbrixPicture.so." + kVersion) {
+      EXPECT_NE(symbols.find("_chk@"), std::string::npos) << "no FORTIFY function";
+    }
+  }
+  EXPECT_GE(checked, 7);  // the library, two modules, the tool, the Qt backend, the widgets, the plugin
+}
+
+// Each package installed by dpkg into a root of its own (the machine's
+// package list copied in, so that dpkg checks the dependencies): all four
+// together, then each with only what its Depends field names of ours, and
+// alone without them, which dpkg must refuse. In each root every binary
+// finds its libraries there, and each package's files do their work.
+TEST_F(PackageTest, EachPackageInstallsInACleanRootWithItsDependencies) {
+  ASSERT_EQ(cpack_.code, 0) << cpack_.out;
+  // The maintainer scripts run outside the root; their ldconfig is a stub.
+  const fs::path stub = root_ / "stub";
+  fs::create_directories(stub);
+  xp::test::Spit(stub / "ldconfig", "#!/bin/sh\nexit 0\n");
+  fs::permissions(stub / "ldconfig", fs::perms::owner_all);
+  auto install = [&](const fs::path& root, const std::vector<std::string>& packages) {
+    fs::remove_all(root);
+    fs::create_directories(root / "var/lib/dpkg/info");
+    fs::create_directories(root / "var/lib/dpkg/updates");
+    fs::copy_file("/var/lib/dpkg/status", root / "var/lib/dpkg/status");
+    xp::test::Spit(root / "var/lib/dpkg/available", "");
+    std::string debs;
+    for (const std::string& p : packages) debs += " " + Quote(debs_[p]);
+    Result r = Shell("PATH=" + Quote(stub) + ":\"$PATH\" dpkg --root=" + Quote(root) +
+                     " --force-not-root --force-script-chrootless --log=/dev/null -i" + debs);
+    // without the lists of the machine's files, which the root has no need of
+    std::istringstream in(r.out);
+    r.out.clear();
+    for (std::string line; std::getline(in, line);)
+      if (line.find("files list file") == std::string::npos) r.out += line + "\n";
+    return r;
+  };
+  // Our packages that `package` names in Depends, and theirs.
+  std::function<void(const std::string&, std::set<std::string>&)> closure = [&](const std::string& p,
+                                                                                 std::set<std::string>& out) {
+    if (!out.insert(p).second) return;
+    const std::string depends = Field(p, "Depends");
+    for (const auto& [other, path] : debs_)
+      if (other != p && (depends.find(other + " (") != std::string::npos)) closure(other, out);
+  };
+  // What the files of each package must do in a root that holds it.
+  const std::string lib = libdir_.string();
+  auto works = [&](const fs::path& root, const std::set<std::string>& have) {
+    const fs::path usr = root / "usr";
+    // every binary finds our libraries in the root and the others on the machine
+    for (const auto& e : fs::recursive_directory_iterator(usr)) {
+      if (!e.is_regular_file() || e.is_symlink() || Slurp(e.path()).substr(0, 4) != "\x7f" "ELF") continue;
+      const auto deps = Shell("env -u LD_LIBRARY_PATH ldd " + Quote(e.path()));
+      EXPECT_EQ(deps.out.find("not found"), std::string::npos) << e.path() << "\n" << deps.out;
+      for (size_t at = deps.out.find("libOmbrixPicture"); at != std::string::npos;
+           at = deps.out.find("libOmbrixPicture", at + 1)) {
+        const size_t arrow = deps.out.find(" => ", at), end = deps.out.find('\n', at);
+        if (arrow < end) {
+          EXPECT_EQ(deps.out.substr(arrow + 4, usr.string().size()), usr.string()) << deps.out;
+        }
+      }
+    }
+    if (have.count("ombrix")) {
+      const auto version = Shell("env -u LD_LIBRARY_PATH " + Quote(usr / "bin/ombrix") + " --version");
+      EXPECT_EQ(version.out, "ombrix " + kVersion + "\n");
+      EXPECT_TRUE(fs::exists(usr / "share/bash-completion/completions/ombrix"));
+    }
+    if (have.count("libombrixpicture2")) {
+      EXPECT_TRUE(fs::exists(usr / lib / "ombrixpicture2/libOmbrixPictureMedia.so"));
+      EXPECT_TRUE(fs::exists(usr / lib / "ombrixpicture2/libOmbrixPictureFonts.so"));
+    }
+    if (have.count("libombrixpicture-dev")) {
+      // the CMake package, with the widgets, resolves in the root
+      const fs::path build = root / "widgets-consumer";
+      const auto configure = Shell("'" + std::string(OMBRIX_CMAKE) + "' -S '" + OMBRIX_SOURCE_DIR +
+                                   "/tests/install/widgets-consumer' -B " + Quote(build) +
+                                   " -DCMAKE_PREFIX_PATH=" + Quote(usr) + " -DCMAKE_CXX_COMPILER='" + OMBRIX_CXX + "'");
+      EXPECT_EQ(configure.code, 0) << configure.out;
+      const std::string pkgConfig = "PKG_CONFIG_PATH=" + Quote(usr / lib / "pkgconfig") + " '" + OMBRIX_PKG_CONFIG + "' ";
+      EXPECT_EQ(Shell(pkgConfig + "--exists OmbrixPictureWidgets OmbrixPicture").code, 0);
+    }
+    for (const std::string& p : have) {
+      EXPECT_TRUE(fs::exists(usr / "share/doc" / p / "copyright")) << p;
+      EXPECT_TRUE(fs::exists(usr / "share/doc" / p / "changelog.gz")) << p;
+    }
+  };
+  std::vector<std::string> all;
+  for (const auto& [name, path] : debs_) all.push_back(name);
+  {
+    SCOPED_TRACE("all");
+    const auto r = install(root_ / "root-all", all);
+    ASSERT_EQ(r.code, 0) << r.out;
+    works(root_ / "root-all", std::set<std::string>(all.begin(), all.end()));
+  }
+  for (const std::string& p : all) {
+    SCOPED_TRACE(p);
+    std::set<std::string> with;
+    closure(p, with);
+    const fs::path root = root_ / ("root-" + p);
+    const auto r = install(root, std::vector<std::string>(with.begin(), with.end()));
+    ASSERT_EQ(r.code, 0) << r.out;
+    works(root, with);
+    fs::remove_all(root);
+    if (with.size() > 1) {
+      const auto alone = install(root, {p});
+      EXPECT_NE(alone.code, 0) << alone.out;
+      EXPECT_NE(alone.out.find("dependency problems"), std::string::npos) << alone.out;
+      fs::remove_all(root);
+    }
+  }
+  // -dev needs the widgets' library for its widgets part
+  std::set<std::string> dev;
+  closure("libombrixpicture-dev", dev);
+  if (OMBRIX_PACKAGE_QT) {
+    EXPECT_TRUE(dev.count("libombrixpicture-qt2"));
   }
 }
 

@@ -7,6 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+// The library's private folder of modules, below its own (the build names it).
+#ifndef OMBRIX_MODULE_FOLDER
+#define OMBRIX_MODULE_FOLDER ""
+#endif
+
 namespace xp::platform {
 namespace {
 
@@ -27,7 +32,7 @@ std::string LibraryFolder() {
 const void* LoadModule(const char* file, const char* entry, uint32_t version, const char* without) noexcept {
   try {
     const std::string folder = LibraryFolder();
-    const std::string path = folder + file;
+    const std::string path = folder + OMBRIX_MODULE_FOLDER + file;
     std::string why;
     const void* table = nullptr;
     if (folder.empty() || folder[0] != '/') {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The fonts module: FreeType faces found with fontconfig, in a library of
-// their own, libOmbrixPictureFonts.so beside libOmbrixPicture, loaded when
+// their own, libOmbrixPictureFonts.so in libOmbrixPicture's private folder, loaded when
 // text is first drawn or measured. The library reaches it through one table.
 #include <cstdint>
 #include <string>

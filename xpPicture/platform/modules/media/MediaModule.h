@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 // The media module: clips (FFmpeg) and sounds (SDL2 audio) in a library of
-// their own, libOmbrixPictureMedia.so beside libOmbrixPicture, loaded the
+// their own, libOmbrixPictureMedia.so in libOmbrixPicture's private folder, loaded the
 // first time a clip or a sound is used, so that a program that only shows
 // pictures never loads those libraries. The library reaches the module
 // through one table of functions.
@@ -37,7 +37,7 @@ struct ModuleTable {
   void (*closeClip)(void* clip);
 };
 
-// The module's file beside the library and the one function it exports.
+// The module's file in the library's private folder and the one function it exports.
 inline constexpr const char* kModuleFile = "libOmbrixPictureMedia.so";
 inline constexpr const char* kModuleEntry = "OmbrixPictureMediaModule";
 
