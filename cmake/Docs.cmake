@@ -1,20 +1,21 @@
 # SPDX-License-Identifier: MIT
 # The API reference: `cmake --build build --target docs` writes
-# build/docs/html/. The target fails when a public member of the control,
-# the decoder or the widgets has no comment (the headers of OMBRIX_DOCS_CHECKED).
+# build/docs/html/ from the public headers (cmake/PublicHeaders.cmake). The
+# target fails on any warning of Doxygen (a public member without its
+# description, a broken reference) and on a setter whose description is not
+# its own (cmake/DocsCheck.cmake); the tests build it.
 find_program(DOXYGEN_EXECUTABLE doxygen)
 if(DOXYGEN_EXECUTABLE)
   set(OMBRIX_DOCS_DIR ${CMAKE_BINARY_DIR}/docs)
-  set(OMBRIX_DOCS_CHECKED
-    xpPicture/control/xpPicture.h
-    xpPicture/png/clsPNG.h
-    xpPicture/widgets/PictureWidget.h
-    xpPicture/widgets/FormWidget.h)
+  include(${CMAKE_SOURCE_DIR}/cmake/PublicHeaders.cmake)
+  set(OMBRIX_DOCS_HEADERS ${OMBRIX_PUBLIC_HEADERS} ${OMBRIX_PUBLIC_WIDGETS_HEADERS})
+  list(TRANSFORM OMBRIX_DOCS_HEADERS PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE OMBRIX_DOCS_INPUT)
+  list(JOIN OMBRIX_DOCS_INPUT " " OMBRIX_DOCS_INPUT)
   configure_file(${CMAKE_SOURCE_DIR}/docs/api/Doxyfile.in ${OMBRIX_DOCS_DIR}/Doxyfile @ONLY)
   add_custom_target(docs
-    COMMAND ${CMAKE_COMMAND} -E rm -rf ${OMBRIX_DOCS_DIR}/html
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${OMBRIX_DOCS_DIR}/html ${OMBRIX_DOCS_DIR}/xml
     COMMAND ${DOXYGEN_EXECUTABLE} ${OMBRIX_DOCS_DIR}/Doxyfile
-    COMMAND ${CMAKE_COMMAND} -DLOG=${OMBRIX_DOCS_DIR}/warnings.log "-DCHECKED=${OMBRIX_DOCS_CHECKED}"
+    COMMAND ${CMAKE_COMMAND} -DLOG=${OMBRIX_DOCS_DIR}/warnings.log -DXML=${OMBRIX_DOCS_DIR}/xml
       -P ${CMAKE_SOURCE_DIR}/cmake/DocsCheck.cmake
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     COMMENT "API reference in ${OMBRIX_DOCS_DIR}/html"

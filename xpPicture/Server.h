@@ -15,9 +15,10 @@ inline constexpr const char* kProgIdPicture = "OmbrixPicture.xpPicture";
 inline constexpr const char* kProgIdSpEv = "OmbrixPicture.SpEv";
 inline constexpr const char* kProgIdError = "OmbrixPicture.Error";
 
-// A creatable class of this library. Modules declare theirs with a static
-// ServerClass object; DllGetClassObject hands out exactly these.
+/// A creatable class of this library. Modules declare theirs with a static
+/// ServerClass object; DllGetClassObject hands out exactly these.
 struct ServerClass {
+  /// Registers `create` as the factory of `progid` ("OmbrixPicture.xpPicture", ...).
   ServerClass(const char* progid, std::function<rt::ObjectRef()> create);
 };
 

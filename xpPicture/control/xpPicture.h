@@ -131,108 +131,93 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl, p
   /// The event table of __xpPicture.
   static std::span<const EventInfo> EventTable();
 
-  /** @name Properties */
-  //@{
+  /** @name Properties
+   *  Each property as its getter and its setter.
+   */
+  ///@{
   /// Enabled: whether the control takes input; a disabled control shows PictureDis.
   Boolean GetEnabled();
+  /// Sets Enabled: enables or disables the surface, notifies the host (PropertyChanged "Enabled") and redraws, so that a disabled control shows PictureDis.
   void SetEnabled(Boolean New_Enabled);
-  //@}
-  //@{
   /// PlixToolTip: the tooltip's text, which may hold several lines.
   std::string GetPlixToolTip();
+  /// Sets PlixToolTip: notifies the host and attaches the tooltip with the new text.
   void SetPlixToolTip(const std::string& New_PlixToolTip);
-  //@}
-  //@{
   /// PlixToolTipDelay: how long the tooltip stays visible, in milliseconds (5000).
   int16_t GetPlixToolTipDelay();
+  /// Sets PlixToolTipDelay, in milliseconds: notifies the host and attaches the tooltip again with the new time.
   void SetPlixToolTipDelay(int16_t New_PlixToolTipDelay);
-  //@}
-  //@{
   /// MouseIcon: the pointer shown over the control when MousePointer is 99.
   platform::PictureRef GetMouseIcon();
+  /// Sets MouseIcon: passes the picture on to the surface and notifies the host.
   void SetMouseIcon(platform::PictureRef New_MouseIcon);
-  //@}
-  //@{
   /// MousePointer: the pointer shape over the control (0-15, 99 for MouseIcon).
   int32_t GetMousePointer();
+  /// Sets MousePointer: passes the shape on to the surface (narrowed to 16 bits) and notifies the host.
   void SetMousePointer(int32_t New_MousePointer);
-  //@}
-  //@{
   /// AutoSize: the control takes the size of its picture.
   Boolean GetAutoSize();
+  /// Sets AutoSize: notifies the host and redraws; when on, the control takes its picture's size.
   void SetAutoSize(Boolean New_AutoSize);
-  //@}
-  //@{
   /// Picture: the picture of the normal state.
   platform::PictureRef GetPicture();
+  /// Sets Picture, the normal state's picture: notifies the host and redraws.
   void SetPicture(platform::PictureRef New_Picture);
-  //@}
-  //@{
   /// PictureDis: the picture of the disabled state.
   platform::PictureRef GetPictureDis();
+  /// Sets PictureDis, the disabled state's picture: notifies the host and redraws.
   void SetPictureDis(platform::PictureRef New_PictureDis);
-  //@}
-  //@{
   /// PictureDown: the picture while pressed with the pointer over the control.
   platform::PictureRef GetPictureDown();
+  /// Sets PictureDown: notifies the host without a redraw; the picture shows from the next press.
   void SetPictureDown(platform::PictureRef New_PictureDown);
-  //@}
-  //@{
   /// PictureOver: the picture while the pointer is over the control.
   platform::PictureRef GetPictureOver();
+  /// Sets PictureOver: notifies the host without a redraw; the picture shows when the pointer next comes over the control.
   void SetPictureOver(platform::PictureRef New_PictureOver);
-  //@}
-  //@{
   /// OLEDropMode: 0 no drops, 1 drops raise the OLE events.
   int16_t GetOLEDropMode();
+  /// Sets OLEDropMode: passes the mode on to the surface and notifies the host.
   void SetOLEDropMode(int16_t New_OLEDropMode);
-  //@}
-  //@{
   /// BackColor: the fill colour of the surface (an OLE colour).
   int32_t GetBackColor();
+  /// Sets BackColor (an OLE colour): redraws, then notifies the host.
   void SetBackColor(int32_t New_BackColor);
-  //@}
-  //@{
   /// MaskColor: the see-through colour in mask mode cMaskColor (FF00FF).
   int32_t GetMaskColor();
+  /// Sets MaskColor (an OLE colour): redraws with the new see-through colour, then notifies the host.
   void SetMaskColor(int32_t New_MaskColor);
-  //@}
-  //@{
   /// BorderStyle: the surface's border, a cBorderStyle.
   int32_t GetBorderStyle();
+  /// Sets BorderStyle (a cBorderStyle): passes it on to the surface, notifies the host and redraws.
   void SetBorderStyle(int32_t New_BorderStyle);
-  //@}
-  //@{
   /// BackStyle: opaque or see-through, a cBackStyle.
   int32_t GetBackStyle();
+  /// Sets BackStyle (a cBackStyle): passes it on to the surface, notifies the host and redraws.
   void SetBackStyle(int32_t New_BackStyle);
-  //@}
-  //@{
   /// Stretch: the picture is stretched to the control's size.
   Boolean GetStretch();
+  /// Sets Stretch: notifies the host and redraws the picture stretched or at its own size.
   void SetStretch(Boolean New_Stretch);
-  //@}
-  //@{
   /// AllPicturesSame: every state shows Picture.
   Boolean GetAllPicturesSame();
+  /// Sets AllPicturesSame: notifies the host and redraws; when on, every state shows Picture.
   void SetAllPicturesSame(Boolean New_AllPicturesSame);
-  //@}
-  //@{
   /// MaskColorMode: where the see-through colour comes from, a cMaskColorMode.
   int32_t GetMaskColorMode();
+  /// Sets MaskColorMode (a cMaskColorMode): notifies the host and redraws.
   void SetMaskColorMode(int32_t New_MaskColorMode);
-  //@}
   /// The window handle of the surface.
   int32_t GethWnd();
   /// The device context of the surface.
   int32_t Gethdc();
   /// The player of GIF animations and AVI clips shown in the control.
   std::shared_ptr<MultiMedia> GetMultiMedia();
-  //@{
   /// SpecialEvents: kept for old hosts; reads as Nothing, a set does nothing.
   rt::ObjectRef GetSpecialEvents() { return {}; }
+  /// SpecialEvents cannot be set: any value is taken and nothing changes.
   void SetSpecialEvents(const rt::Variant&) {}
-  //@}
+  ///@}
 
   /** @name Methods */
   //@{

@@ -10,10 +10,11 @@
 
 namespace xp::rt {
 
-// Hands out instances of one class.
+/// Hands out instances of one class.
 class ClassFactory {
  public:
   virtual ~ClassFactory() = default;
+  /// A new instance of the class.
   virtual ObjectRef CreateInstance() = 0;
 };
 using ClassFactoryRef = std::shared_ptr<ClassFactory>;

@@ -8,8 +8,11 @@
 
 namespace xp::rt {
 
+/// The library's version, as its library object and `ombrix --version` give it.
 struct LibraryVersion {
-  int32_t major, minor, revision;
+  int32_t major;     ///< the major version, also the soname's (2 of 2.8.0)
+  int32_t minor;     ///< the minor version (8 of 2.8.0)
+  int32_t revision;  ///< the revision (0 of 2.8.0)
 };
 
 // File name without extension ("OmbrixPicture").
