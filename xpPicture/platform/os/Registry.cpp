@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "xpPicture/platform/os/Files.h"
+#include "xpPicture/platform/runtime/CreateObject.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
@@ -477,5 +478,17 @@ bool ParseKeyPath(const std::string& path, HKEY& root, std::string& subkey) {
   else return false;
   return true;
 }
+
+namespace {
+
+// CreateObject finds the servers it does not know in the store.
+[[maybe_unused]] const bool g_serverLookupSet = [] {
+  rt::SetServerPathLookup([](std::string_view progid) {
+    return ReadRegistryString(HKEY_CURRENT_USER, rt::ServerKey(progid), "");
+  });
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace xp::platform

@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::rt {
@@ -31,7 +30,11 @@ void* LoadServer(const std::string& path) {
   return h;
 }
 
+ServerPathLookup g_serverPathLookup = nullptr;
+
 }  // namespace
+
+void SetServerPathLookup(ServerPathLookup lookup) { g_serverPathLookup = lookup; }
 
 ClassFactoryRef MakeFactory(std::function<ObjectRef()> create) {
   auto f = std::make_shared<FunctionFactory>();
@@ -55,7 +58,7 @@ ObjectRef CreateObject(std::string_view progid) {
   if (progid.empty()) Raise(errCantCreateObject);
   ClassFactoryRef factory = FindClass(progid);
   if (!factory) {
-    auto path = platform::ReadRegistryString(platform::HKEY_CURRENT_USER, ServerKey(progid), "");
+    auto path = g_serverPathLookup ? g_serverPathLookup(progid) : std::nullopt;
     // Only an absolute path: a bare name would send the loader searching
     // LD_LIBRARY_PATH and the system folders for whatever carries that name.
     if (!path || path->empty() || path->front() != '/') Raise(errCantCreateObject);
