@@ -58,10 +58,9 @@ ObjectRef CreateObject(std::string_view progid) {
   if (progid.empty()) Raise(errCantCreateObject);
   ClassFactoryRef factory = FindClass(progid);
   if (!factory) {
-    auto path = g_serverPathLookup ? g_serverPathLookup(progid) : std::nullopt;
-    // Only an absolute path: a bare name would send the loader searching
-    // LD_LIBRARY_PATH and the system folders for whatever carries that name.
-    if (!path || path->empty() || path->front() != '/') Raise(errCantCreateObject);
+    // The store gives only a library it may trust (see SetServerPathLookup).
+    const auto path = g_serverPathLookup ? g_serverPathLookup(progid) : std::nullopt;
+    if (!path || path->empty()) Raise(errCantCreateObject);
     void* h = LoadServer(*path);
     if (!h) Raise(errCantCreateObject);
     auto get = reinterpret_cast<GetClassObjectFn>(dlsym(h, kGetClassObjectSymbol));

@@ -38,9 +38,11 @@ inline constexpr const char* kGetClassObjectSymbol = "DllGetClassObject";
 inline constexpr int32_t S_OK_ = 0;
 inline constexpr int32_t CLASS_E_CLASSNOTAVAILABLE_ = static_cast<int32_t>(0x80040111u);
 
-// Where CreateObject finds the path of a ProgID's server library: the
-// settings store installs its reader of ServerKey here (the runtime lies
-// below the store). Without one, only in-process classes are found.
+// Where CreateObject finds the server library of a ProgID it does not know:
+// the path to load, or none. The settings store installs its reader of
+// ServerKey here (the runtime lies below the store); it gives only a library
+// that no one else could have changed, by its real path. Without a lookup,
+// only in-process classes are found.
 using ServerPathLookup = std::optional<std::string> (*)(std::string_view progid);
 void SetServerPathLookup(ServerPathLookup lookup);
 
