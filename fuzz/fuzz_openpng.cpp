@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   png.SetTrans(xp::ToBoolean(mode & 16));
   // the scalar and the vector filters, both builds of the Huffman loop
   namespace pf = xp::png_filters;
-  pf::UseCode((mode & 32) ? pf::Code::Scalar : pf::BestCode());
-  xp::UseInflateCode((mode & 64) ? xp::InflateCode::Generic : xp::InflateCode::Bmi2);
+  const pf::ScopedCode filters((mode & 32) ? pf::Code::Scalar : pf::BestCode());
+  const xp::ScopedInflateCode inflate((mode & 64) ? xp::InflateCode::Generic : xp::InflateCode::Bmi2);
   std::string p = path;
   png.OpenPNG(p);
   return 0;
