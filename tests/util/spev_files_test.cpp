@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "tests/common/TestFiles.h"
-#include "tests/util/TestList.h"
+#include "tests/common/TestList.h"
 #include "xpPicture/Server.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/os/MessageBox.h"
