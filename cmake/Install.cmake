@@ -24,7 +24,8 @@ install(FILES ${CMAKE_BINARY_DIR}/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 # loads it on demand.
 install(FILES ${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.bash RENAME ombrix
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT tool)
-# The public headers and those they include; no internal header.
+# The public headers and those they include, no internal header; and the
+# forwarding headers of compat/ that keep the old path of one of them.
 include(${CMAKE_SOURCE_DIR}/cmake/PublicHeaders.cmake)
 set(OMBRIX_INSTALLED_HEADERS ${OMBRIX_PUBLIC_HEADERS} ${OMBRIX_PLATFORM_HEADERS})
 if(OMBRIX_QT)
@@ -35,6 +36,7 @@ install(CODE "
   set(SOURCE \"${CMAKE_SOURCE_DIR}\")
   set(SCRATCH \"${CMAKE_BINARY_DIR}\")
   set(HEADERS \"${OMBRIX_INSTALLED_HEADERS}\")
+  set(COMPAT \"${CMAKE_SOURCE_DIR}/compat\")
   set(DESTINATION \"${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture\")
   include(\"${CMAKE_SOURCE_DIR}/cmake/InstallHeaders.cmake\")" COMPONENT dev)
 install(EXPORT OmbrixPictureTargets NAMESPACE OmbrixPicture::

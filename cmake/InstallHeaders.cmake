@@ -1,8 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Installs HEADERS (public headers, relative to SOURCE) and every header of
 # the source tree they include, as the preprocessor finds them, below
-# ${CMAKE_INSTALL_PREFIX}/${DESTINATION}. Run at install time, so that the
-# set follows the includes as they are; nothing else of the tree goes out.
+# ${CMAKE_INSTALL_PREFIX}/${DESTINATION}, and each forwarding header of
+# COMPAT (a header's old path) whose target is one of them. Run at install
+# time, so that the set follows the includes as they are; nothing else of
+# the tree goes out.
+cmake_policy(PUSH)
+cmake_policy(VERSION 3.25)
 function(ombrix_header_closure out)
   # a name of its own: installs of one tree may run at once (the tests')
   string(RANDOM LENGTH 16 tag)
@@ -37,3 +41,13 @@ foreach(header IN LISTS wanted)
   get_filename_component(folder "${header}" DIRECTORY)
   file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${DESTINATION}/${folder}" TYPE FILE FILES "${SOURCE}/${header}")
 endforeach()
+file(GLOB_RECURSE forwards RELATIVE "${COMPAT}" "${COMPAT}/*.h")
+foreach(header IN LISTS forwards)
+  file(STRINGS "${COMPAT}/${header}" includes REGEX "^#include \"")
+  string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" target "${includes}")
+  if(target IN_LIST wanted)
+    get_filename_component(folder "${header}" DIRECTORY)
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${DESTINATION}/${folder}" TYPE FILE FILES "${COMPAT}/${header}")
+  endif()
+endforeach()
+cmake_policy(POP)

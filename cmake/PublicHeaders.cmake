@@ -6,8 +6,8 @@
 # OMBRIX_PLATFORM_HEADERS: the platform layer's forms and pictures, which the
 # examples use to host a control; installed, not yet in the reference.
 set(OMBRIX_PLATFORM_HEADERS
-  xpPicture/platform/Framework.h
-  xpPicture/platform/Picture.h)
+  xpPicture/platform/framework/Framework.h
+  xpPicture/platform/gdi/Picture.h)
 set(OMBRIX_PUBLIC_HEADERS
   xpPicture/control/xpPicture.h
   xpPicture/png/clsPNG.h

@@ -9,6 +9,7 @@ set_target_properties(OmbrixPictureWidgets PROPERTIES AUTOMOC ON
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME Widgets)
 ombrix_run_path(OmbrixPictureWidgets "$ORIGIN")  # beside the Qt backend it loads
 target_link_libraries(OmbrixPictureWidgets PUBLIC OmbrixPicture Qt6::Widgets PRIVATE OmbrixPictureQt)
+ombrix_in_layer(OmbrixPictureWidgets widgets)
 
 # Installed into Qt's own designer plugin folder (below the install prefix,
 # so that a prefix of Qt's own puts it where Designer looks); overridable.
@@ -32,4 +33,5 @@ set_target_properties(OmbrixPictureDesigner PROPERTIES AUTOMOC ON AUTORCC ON
 target_link_options(OmbrixPictureDesigner PRIVATE -Wl,-soname,libOmbrixPictureDesigner.so.${PROJECT_VERSION_MAJOR})
 ombrix_run_path(OmbrixPictureDesigner "$ORIGIN/${OMBRIX_DESIGNER_TO_LIB}")
 target_link_libraries(OmbrixPictureDesigner PRIVATE OmbrixPictureWidgets Qt6::UiPlugin)
+ombrix_in_layer(OmbrixPictureDesigner widgets)
 install(TARGETS OmbrixPictureDesigner LIBRARY DESTINATION ${OMBRIX_DESIGNER_PLUGIN_DIR} COMPONENT qt)

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace ombrix {
 namespace {

@@ -8,7 +8,7 @@
 #include "Failures.h"
 #include "Input.h"
 #include "PngTarget.h"
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {

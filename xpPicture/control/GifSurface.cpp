@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "xpPicture/control/GifSurface.h"
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Timer.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/desktop/Timer.h"
 #include "xpPicture/platform/runtime/Checked.h"
 
 namespace xp {

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/Object.h"
 #include "xpPicture/media/MultiMedia.h"
@@ -292,7 +292,6 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl, p
   const std::string& sState() const noexcept { return sState_; }
   platform::TimerControl* TimerMouseIn() const noexcept { return tmrMouseIn.get(); }
   platform::PictureBox* BufferPrev() const noexcept { return pPrev.get(); }
-  platform::PictureBox* BufferReplace() const noexcept { return pReplace.get(); }
   platform::Label* LabelTrans() const noexcept { return lblTrans.get(); }
   platform::UserControl* GifSurface() const noexcept { return cGif.get(); }
   /// @endcond

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "xpPicture/widgets/FormWidget.h"
 
-#include "xpPicture/platform/FormFile.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/FormFile.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/widgets/Support.h"
 
 namespace ombrix {

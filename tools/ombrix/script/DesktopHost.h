@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Script.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 namespace ombrix::script {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 
 namespace xp::platform {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "xpPicture/platform/FormFile.h"
+#include "xpPicture/platform/framework/FormFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 #include <algorithm>
 #include <map>
 
-#include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/desktop/Desktop.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Text.h"

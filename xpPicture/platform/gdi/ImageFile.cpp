@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 
 #include <png.h>
 
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/gdi/GdiInternal.h"
 
 namespace xp::platform {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 // The Qt 6 desktop: the desktop core's top-level windows shown as native
 // windows, on the real clock, with real input. Only programs (the tool,
@@ -7,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/Window.h"
 
 class QWidget;
 

@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Moved to xpPicture/platform/desktop/DataObject.h; this header forwards to it for one release.
+#include "xpPicture/platform/desktop/DataObject.h"

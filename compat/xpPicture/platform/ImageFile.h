@@ -1,0 +1,4 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// Moved to xpPicture/platform/gdi/ImageFile.h; this header forwards to it for one release.
+#include "xpPicture/platform/gdi/ImageFile.h"
