@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "xpPicture/platform/runtime/Export.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
 
 namespace xp {
@@ -17,7 +18,7 @@ inline constexpr const char* kProgIdError = "OmbrixPicture.Error";
 
 /// A creatable class of this library. Modules declare theirs with a static
 /// ServerClass object; DllGetClassObject hands out exactly these.
-struct ServerClass {
+struct OMBRIX_API ServerClass {
   /// Registers `create` as the factory of `progid` ("OmbrixPicture.xpPicture", ...).
   ServerClass(const char* progid, std::function<rt::ObjectRef()> create);
 };

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "xpPicture/platform/runtime/Export.h"
 #include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/runtime/Boolean.h"
@@ -61,7 +62,7 @@ struct EventInfo {
 /// Each property is a getter with its setter; a setter redraws where the
 /// change shows. Failures follow the library's convention: a reported error,
 /// never an exception.
-class xpPicture : public platform::UserControlCode, public PlixToolTipControl, public MultiMediaOwner {
+class OMBRIX_API xpPicture : public platform::UserControlCode, public PlixToolTipControl, public MultiMediaOwner {
  public:
   /// The class name forms and CreateObject know the control by.
   static constexpr const char* kClassName = "xpPicture";

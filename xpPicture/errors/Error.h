@@ -2,6 +2,7 @@
 #pragma once
 /// @file
 /// The Error class: the library-wide silent switch.
+#include "xpPicture/platform/runtime/Export.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/Object.h"
 
@@ -19,7 +20,7 @@ Boolean& SilentSwitchInitialised() noexcept;
 /// While the switch is on, a failing statement of the library is skipped and
 /// its procedure goes on; while it is off, the failure is reported (message
 /// box, error log) and the procedure returns.
-class Error : public rt::Object {
+class OMBRIX_API Error : public rt::Object {
  public:
   /// The dispatch id of SilentError, for late-bound calls.
   static constexpr int32_t kDispIdSilentError = 0x68030000;

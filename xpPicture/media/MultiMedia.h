@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "xpPicture/platform/runtime/Export.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/Object.h"
 
@@ -21,7 +22,7 @@ enum mmType : int32_t {
 };
 
 /// What MultiMedia needs of the picture control that owns it (xpPicture).
-class MultiMediaOwner {
+class OMBRIX_API MultiMediaOwner {
  public:
   virtual ~MultiMediaOwner() = default;
   /// The control's GIF player (its cGif); null when it has none.
@@ -35,7 +36,7 @@ class MultiMediaOwner {
 /// Terminate stop it. Hosts do not create it: xpPicture::GetMultiMedia
 /// hands out the control's one instance. Once the control is gone, the
 /// object a host still holds does nothing.
-class MultiMedia : public rt::Object {
+class OMBRIX_API MultiMedia : public rt::Object {
  public:
   /// The dispatch id of Init, for late-bound calls.
   static constexpr int32_t kDispIdInit = 0x60030002;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "xpPicture/platform/runtime/Export.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Object.h"
@@ -18,7 +19,7 @@ namespace xp {
 /// The PNG decoder. Set the target (SetPicBox) and the options, then call
 /// OpenPNG: it reads the file, inflates and unfilters the image data and
 /// draws the picture into the target. The properties tell what was read.
-class clsPNG {
+class OMBRIX_API clsPNG {
  public:
   /// A decoder without a target.
   clsPNG();

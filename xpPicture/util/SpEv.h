@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "xpPicture/platform/runtime/Export.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/Object.h"
 
@@ -33,7 +34,7 @@ enum cMouseButton : int32_t {
 /// application object: a host calls SpEv::App() (in a script plainly `SpEv`)
 /// without creating one. Failures follow the library's convention: the
 /// function reports and gives its empty result.
-class SpEv : public rt::Object {
+class OMBRIX_API SpEv : public rt::Object {
  public:
   /// The dispatch id of TextRead, for late-bound calls.
   static constexpr int32_t kDispIdTextRead = 0x60030000;

@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "xpPicture/platform/runtime/Export.h"
 #include "xpPicture/platform/runtime/Object.h"
 
 namespace xp::rt {
 
 /// Hands out instances of one class.
-class ClassFactory {
+class OMBRIX_API ClassFactory {
  public:
   virtual ~ClassFactory() = default;
   /// A new instance of the class.
