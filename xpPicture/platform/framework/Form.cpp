@@ -48,11 +48,13 @@ Form::Form(std::string name) : name_(std::move(name)), caption_(name_) {
   if (!IsWindowClass(kFormClass)) RegisterWindowClass(kFormClass, DefWindowProcA);
   hwnd_ = CreateWindowExA(0, kFormClass, caption_.c_str(), WS_POPUP, 0, 0, 320, 240, 0, 0, AppInstance(), nullptr);
   SetWindowProc(hwnd_, fw::MakeWindowProc({nullptr, this, this}));
+  fw::RegisterFormWindow(hwnd_, this);
 }
 
 Form::~Form() {
   if (modal_) Hide();
   RemoveAll();
+  fw::RegisterFormWindow(hwnd_, nullptr);
   if (hwnd_) DestroyWindow(hwnd_);
 }
 

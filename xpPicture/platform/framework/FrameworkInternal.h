@@ -42,6 +42,9 @@ struct WindowOwner {
 };
 WNDPROC MakeWindowProc(WindowOwner owner);
 
+// Keeps the form of each form window, for FormOfWindow; null forgets it.
+void RegisterFormWindow(HWND window, Form* form);
+
 // Resizes pixels, keeping what fits and filling the rest.
 void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t fill);
 
