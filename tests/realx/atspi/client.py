@@ -11,11 +11,15 @@ for the application and the object to appear; exit status 1 when they do not.
 """
 import sys
 import time
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+
+# Debian's libatspi marks the names of its action calls old; they are the ones it has.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 PATIENCE = 20.0
 
@@ -124,7 +128,15 @@ def main(argv):
         return 0
     if argv[1] == "at" and len(argv) == 5:
         x, y = int(argv[3]), int(argv[4])
-        obj = app
+        # The application has no place of its own: its window that holds the point.
+        obj = None
+        for i in range(app.get_child_count()):
+            w = app.get_child_at_index(i)
+            if w is not None and has(w, "Component") and w.contains(x, y, Atspi.CoordType.SCREEN):
+                obj = w
+        if obj is None:
+            print("no window at %d,%d" % (x, y), file=sys.stderr)
+            return 1
         while True:
             hit = obj.get_accessible_at_point(x, y, Atspi.CoordType.SCREEN) if has(obj, "Component") else None
             if hit is None or hit == obj:
