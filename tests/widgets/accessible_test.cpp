@@ -10,9 +10,9 @@
 
 #include "WidgetsFixture.h"
 #include "xpPicture/control/xpPicture.h"
-#include "xpPicture/platform/FormFile.h"
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/framework/FormFile.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/widgets/FormWidget.h"
 #include "xpPicture/widgets/PictureWidget.h"
 #include "xpPicture/widgets/Support.h"

@@ -6,7 +6,7 @@
 
 #include <unordered_map>
 
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/widgets/FormWidget.h"
 #include "xpPicture/widgets/PictureWidget.h"
 

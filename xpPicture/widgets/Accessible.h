@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "xpPicture/widgets/ControlAccessible.h"
+#include "xpPicture/platform/qt/QtAccessible.h"
 
 class QWidget;
 

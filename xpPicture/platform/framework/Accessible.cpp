@@ -1,12 +1,12 @@
 // The controls of a form as a screen reader sees them: their descriptions,
 // the Press that does what a click does, and the announcements of changes.
-#include "xpPicture/platform/Accessible.h"
+#include "xpPicture/platform/framework/Accessible.h"
 
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 
 namespace xp::platform {
