@@ -179,9 +179,17 @@ TEST(PictureWidgetReader, PressRaisesWhatAClickAtTheCentreRaisesAndKeysStillRais
   EXPECT_EQ(pressed, (std::vector<std::string>{"MouseDown(1,0,28,18)", "MouseUp(1,0,28,18)", "Click"}));
   EXPECT_EQ(pressed, s.log);
   EXPECT_EQ(States(s.Reader()->state()), "focusable,hot");  // released again
-  // The keys of a focused control raise nothing, as before.
+  // The keys of a focused control raise nothing, as before. The focus lands
+  // on the view inside the widget; it reads as the widget does.
   s.log.clear();
   s.pic->setFocus();
+  Settle();
+  QAccessibleInterface* focused = QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(Str(focused->text(QAccessible::Name)), Str(s.Reader()->text(QAccessible::Name)));
+  EXPECT_EQ(focused->role(), QAccessible::Button);
+  EXPECT_TRUE(focused->state().focused);
+  EXPECT_EQ(focused->childCount(), 0);
   for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) QTest::keyClick(s.pic, k);
   Settle();
   EXPECT_TRUE(s.log.empty());

@@ -37,11 +37,49 @@ class FormWindowAccessible : public QAccessibleWidget {
   mutable FormChildren children_;
 };
 
+// The view that shows a window inside a host widget takes the keys for it
+// (the host's focus proxy), so a reader hears focus arrive on the view: it
+// reads as its host does and has no children of its own (the host has them).
+class HostedViewAccessible : public QAccessibleWidget {
+ public:
+  explicit HostedViewAccessible(QWidget* view) : QAccessibleWidget(view, QAccessible::Client) {}
+
+  QAccessibleInterface* host() const {
+    QWidget* h = widget()->parentWidget();
+    return h ? QAccessible::queryAccessibleInterface(h) : nullptr;
+  }
+  QString text(QAccessible::Text t) const override {
+    QAccessibleInterface* h = host();
+    return h ? h->text(t) : QString();
+  }
+  QAccessible::Role role() const override {
+    QAccessibleInterface* h = host();
+    return h ? h->role() : QAccessible::Client;
+  }
+  QAccessible::State state() const override {
+    QAccessibleInterface* h = host();
+    QAccessible::State st = h ? h->state() : QAccessibleWidget::state();
+    st.focused = widget()->hasFocus();
+    return st;
+  }
+  int childCount() const override { return 0; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QStringList actionNames() const override {
+    QAccessibleInterface* h = host();
+    return h && h->actionInterface() ? h->actionInterface()->actionNames() : QStringList();
+  }
+  void doAction(const QString& action) override {
+    if (QAccessibleInterface* h = host(); h && h->actionInterface()) h->actionInterface()->doAction(action);
+  }
+};
+
 QAccessibleInterface* Factory(const QString&, QObject* object) {
-  // Hosted windows belong to their host's interface; popups (tooltips) are plain windows.
-  if (auto* w = dynamic_cast<internal::MirrorWindow*>(object); w && w->framed && !w->hosted)
-    return new FormWindowAccessible(w);
-  return nullptr;
+  auto* w = dynamic_cast<internal::MirrorWindow*>(object);
+  if (!w || !w->framed) return nullptr;  // popups (tooltips) are plain windows
+  if (w->hosted) return new HostedViewAccessible(w);
+  return new FormWindowAccessible(w);
 }
 
 void Announce(Control& control, const AccessibleAnnouncement& what) {
