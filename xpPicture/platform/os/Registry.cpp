@@ -246,7 +246,9 @@ std::mutex g_mutex;
 class FileLock {
  public:
   FileLock() {
-    const std::string path = RegistryFilePath() + ".lock";
+    const std::string store = RegistryFilePath();
+    if (store.empty()) return;  // no store: every write is refused
+    const std::string path = store + ".lock";
     std::error_code ec;
     fs::path p(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
@@ -288,10 +290,16 @@ bool IsStorableName(std::string_view name) {
 }
 
 std::string RegistryFilePath() {
-  if (const char* p = std::getenv("OMBRIX_REGISTRY"); p && *p) return p;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/Ombrix/registry.txt";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/Ombrix/registry.txt";
-  return ".ombrix-registry.txt";
+  // Only absolute paths: a relative one would take the store (and the
+  // libraries it names) from whatever folder the process works in.
+  const auto absolute = [](const char* name) -> const char* {
+    const char* v = std::getenv(name);
+    return v && v[0] == '/' ? v : nullptr;
+  };
+  if (const char* p = absolute("OMBRIX_REGISTRY")) return p;
+  if (const char* x = absolute("XDG_CONFIG_HOME")) return std::string(x) + "/Ombrix/registry.txt";
+  if (const char* h = absolute("HOME")) return std::string(h) + "/.config/Ombrix/registry.txt";
+  return "";
 }
 
 long RegOpenKeyExA(HKEY root, const std::string& subkey, uint32_t, uint32_t, HKEY* result) {
