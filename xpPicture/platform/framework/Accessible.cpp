@@ -36,6 +36,12 @@ void RegisterFormWindow(HWND window, Form* form) {
   if (form) FormWindows()[window] = form;
   else FormWindows().erase(window);
 }
+
+void CheckFormControls(HWND window) {
+  if (!AccessibleListening()) return;
+  if (Form* form = FormOfWindow(window))
+    for (const ControlRef& c : form->Controls()) c->CheckAccessible();
+}
 }  // namespace fw
 
 Form* FormOfWindow(HWND window) {

@@ -137,6 +137,7 @@ void Form::Hide() {
   if (modal_) {
     modal_ = false;
     for (HWND h : disabledByModal_) EnableWindow(h, true);
+    for (HWND h : disabledByModal_) fw::CheckFormControls(h);
     disabledByModal_.clear();
   }
   if (was) NotifyShown(*this, "Hide");
@@ -149,6 +150,7 @@ void Form::ShowModal() {
     if (h != hwnd_ && GetClassNameA(h) == kFormClass && IsWindowEnabled(h)) {
       EnableWindow(h, false);
       disabledByModal_.push_back(h);
+      fw::CheckFormControls(h);
     }
   modal_ = true;
   Show();

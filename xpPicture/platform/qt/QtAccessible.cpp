@@ -83,6 +83,8 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
 }
 
 void Announce(Control& control, const AccessibleAnnouncement& what) {
+  // Without a reader Qt sends nothing: no interface is made for it either.
+  if (!QAccessible::isActive()) return;
   const Form* form = control.GetForm();
   QWidget* w = form ? NativeWindow(form->hWnd()) : nullptr;
   if (!w) return;
@@ -133,8 +135,6 @@ void PressLater(const std::shared_ptr<Control>& control) {
 }
 
 void AnnounceTo(QAccessibleInterface* iface, const AccessibleAnnouncement& what) {
-  // As Qt's own widgets do, whether a reader is there or not: a handler
-  // installed for Qt's events hears them too.
   if (!iface) return;
   auto send = [iface](QAccessible::Event type) {
     QAccessibleEvent e(iface, type);
