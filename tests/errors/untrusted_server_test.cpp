@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "Fixture.h"
+#include "tests/common/StoreFixture.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
 
 using namespace xp;

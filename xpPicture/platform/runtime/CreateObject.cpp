@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "xpPicture/platform/Files.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/Files.h"
+#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::rt {
