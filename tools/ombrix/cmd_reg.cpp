@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/os/Registry.h"
 
 namespace {
@@ -80,6 +81,8 @@ bool ParseDword(const std::string& text, uint32_t& out) {
 }
 
 int RunReg(const std::vector<std::string>& all) {
+  // A store half written when a signal ends the tool leaves no temporary.
+  RemoveTemporariesOnSignals();
   // Values may be negative numbers: only --type and -- are options here.
   const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {"--type"}, true);
   if (!args.error.empty()) return UsageError(args.error);

@@ -373,6 +373,9 @@ struct Cache {
   Store store;
 } g_cache;
 
+// Why the store could not be read the last time, for the message.
+FileFault g_readFault = FileFault::kNone;
+
 // The store, read when the file has changed; null when the file exists but
 // cannot be read (or there is no store): the store then reads as empty, and
 // writers refuse, so that a rewrite cannot lose what it holds.
@@ -380,12 +383,12 @@ Store* Load() {
   static Store empty;
   empty = Store{};
   const std::string path = RegistryFilePath();
-  if (path.empty()) return nullptr;
+  if (path.empty()) return g_readFault = FileFault::kNoName, nullptr;
   const Identity id = IdentityOf(path);
   if (g_cache.valid && g_cache.path == path && g_cache.id == id && id.size >= 0) return &g_cache.store;
   g_cache.valid = false;
   std::string text;
-  switch (ReadRegularFile(path, text, kMaxStoreBytes)) {
+  switch (g_readFault = ReadRegularFile(path, text, kMaxStoreBytes)) {
     case FileFault::kNone: break;
     case FileFault::kNotFound:
     case FileFault::kPathNotFound: return &empty;
@@ -502,7 +505,9 @@ long Modify(Change&& change) {
   FileLock lock;
   if (long rc = lock.Take(); rc != ERROR_SUCCESS) return rc;
   Store* s = Load();
-  if (!s) return Problem(ERROR_ACCESS_DENIED, "cannot read " + RegistryFilePath() + ", so it is not rewritten");
+  if (!s)
+    return Problem(ERROR_ACCESS_DENIED, "cannot read " + RegistryFilePath() + " (" + FileFaultText(g_readFault) +
+                                            "), so it is not rewritten");
   bool save = false;
   const long rc = change(*s, save);
   if (rc != ERROR_SUCCESS || !save) return rc;

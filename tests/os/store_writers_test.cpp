@@ -9,9 +9,9 @@
 #include <fstream>
 #include <functional>
 
-#include "Fixture.h"
+#include "tests/common/StoreFixture.h"
 #include "xpPicture/errors/basError.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 
 using namespace xp;
 using namespace xp::platform;
