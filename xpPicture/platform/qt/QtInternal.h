@@ -15,6 +15,7 @@
 #include "xpPicture/platform/desktop/DesktopCore.h"
 #include "xpPicture/platform/desktop/Window.h"
 
+class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -68,6 +69,7 @@ void KeyPress(const QKeyEvent& e);
 void KeyRelease(const QKeyEvent& e);
 
 // ---- drag and drop; `state` is 0 on entering, 2 while moving over
+void DragEnter(MirrorWindow& w, QDragEnterEvent& e);
 void DragOver(MirrorWindow& w, QDragMoveEvent& e, int16_t state);
 void LeaveDrag(MirrorWindow& w);
 void Drop(MirrorWindow& w, QDropEvent& e);
