@@ -1,5 +1,5 @@
 // What a person's hands do to a form in `ombrix show` on a real X server:
-// a drag from another program.
+// a drag from another program and fast click series.
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -15,6 +15,18 @@ using Env = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
 const std::string kOmbrix = OMBRIX_BINARY_DIR "/bin/ombrix";
 const std::string kExamples = OMBRIX_SOURCE_DIR "/examples/";
+
+// P1 with the example pictures (examples/draw_assets.sh); a face pixel of
+// the gradient tells the states apart.
+constexpr int32_t kP1X = 40, kP1Y = 20, kFaceX = 6, kFaceY = 16;
+constexpr uint32_t kOverFace = 0x6494E5, kDownFace = 0x3565BC;
+const std::string kPicturesForm =
+    "form 320 200\n"
+    "add xpPicture P1 40 20 48 32\n"
+    "P1.BorderStyle = 0\n"
+    "print P1.LoadPNG(\"" + kExamples + "normal.png\")\n"
+    "Set P1.PictureOver = LoadPicture(\"" + kExamples + "over.bmp\")\n"
+    "Set P1.PictureDown = LoadPicture(\"" + kExamples + "down.bmp\")\n";
 
 class InputTest : public RealXTest {
  protected:
@@ -35,7 +47,25 @@ class InputTest : public RealXTest {
     if (form) form_ = *form;
     return show;
   }
-  bool MoveTo(int32_t cx, int32_t cy) { return X().MovePointer(form_.x + cx, form_.y + cy); }
+  bool MoveTo(int32_t cx, int32_t cy) {
+    at_ = {cx, cy};
+    return X().MovePointer(form_.x + cx, form_.y + cy);
+  }
+  // Onto the client point a pixel to and fro (`stride` screen pixels at a
+  // scale) until the control has seen the pointer arrive.
+  bool Enter(ChildProcess& show, const std::string& control, int32_t cx, int32_t cy, int32_t stride = 1) {
+    int step = 0;
+    return WaitUntil(
+        [&] {
+          show.Pump();
+          if (show.HasLine("event " + control + ".MouseEnter")) return true;
+          MoveTo(cx + (step++ & 1) * stride, cy);
+          return false;
+        },
+        kPatience, 50ms);
+  }
+  uint32_t Pixel(int32_t cx, int32_t cy) { return X().Grab(form_.x + cx, form_.y + cy, 1, 1).Row(0)[0]; }
+
   // The lines of the program that begin with `prefix`, without it.
   static std::vector<std::string> Lines(const ChildProcess& p, const std::string& prefix) {
     std::vector<std::string> r;
@@ -52,6 +82,7 @@ class InputTest : public RealXTest {
   }
 
   TopWindow form_;
+  std::pair<int32_t, int32_t> at_;  // the pointer's last client point
 };
 
 // ---- a drag from another program ---------------------------------------------
@@ -150,6 +181,57 @@ TEST_F(InputTest, ADragFromAnotherProgramGlidesOverTheFormOntoTheControlThatTake
   }
 }
 #endif
+
+// ---- fast click series -------------------------------------------------------
+
+// Presses 60 ms apart pair up: the first of a pair is a press (MouseDown,
+// MouseUp, Click), the second a double click, which the control has no
+// event for (only its MouseUp shows); the press after a pair begins a new
+// one. The last press of a series is held until the pressed picture shows.
+// Presses far apart are all ordinary presses.
+TEST_F(InputTest, FastClicksPairUpIntoAPressAndADoubleClickAndTheNextPressIsAnOrdinaryOne) {
+  ChildProcess& show = Show(kPicturesForm);
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_TRUE(Enter(show, "P1", kP1X + 20, kP1Y + 12)) << show.Out();
+  ASSERT_TRUE(WaitUntil([&] { return Pixel(kP1X + kFaceX, kP1Y + kFaceY) == kOverFace; }, kPatience));
+  const std::string at = std::to_string(at_.first - kP1X) + " " + std::to_string(at_.second - kP1Y);
+  const std::string down = "P1.MouseDown 1 0 " + at, up = "P1.MouseUp 1 0 " + at;
+  struct Case {
+    int presses;
+    std::chrono::milliseconds apart;
+    bool pairs;
+  } cases[] = {{2, 60ms, true}, {3, 60ms, true}, {4, 60ms, true}, {5, 60ms, true}, {3, 900ms, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.presses << " presses " << c.apart.count() << " ms apart");
+    // Well past the double-click time since the last press.
+    std::this_thread::sleep_for(1s);
+    show.Pump();
+    const size_t before = Events(show).size();
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.presses; ++i) {
+      if (i > 0) std::this_thread::sleep_for(c.apart);
+      ASSERT_TRUE(X().Button(1, true));
+      const bool ordinary = !c.pairs || i % 2 == 0;
+      if (i == c.presses - 1 && ordinary) {
+        EXPECT_TRUE(WaitUntil([&] { return Pixel(kP1X + kFaceX, kP1Y + kFaceY) == kDownFace; }, kPatience))
+            << "press " << i + 1 << " shows no pressed picture";
+      }
+      ASSERT_TRUE(X().Button(1, false));
+      if (ordinary) expected.insert(expected.end(), {down, up, "P1.Click"});
+      else expected.push_back(up);
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          show.Pump();
+          const std::vector<std::string> e = Events(show);
+          return static_cast<int>(std::count(e.begin() + static_cast<long>(before), e.end(), up)) >= c.presses;
+        },
+        kPatience))
+        << show.Out();
+    const std::vector<std::string> e = Events(show);
+    EXPECT_EQ(std::vector<std::string>(e.begin() + static_cast<long>(before), e.end()), expected);
+  }
+}
 
 }  // namespace
 }  // namespace realx

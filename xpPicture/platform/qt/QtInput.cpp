@@ -44,12 +44,16 @@ int32_t VirtualKey(const QKeyEvent& e) {
   return core::VirtualKeyFromName(QKeySequence(key).toString(QKeySequence::PortableText).toStdString());
 }
 
-// Qt's own rule: the same button again within the time and the distance of a double click.
+// Qt's own rule: the same button again within the time and the distance of
+// a double click. A double click ends the series: the press after it is the
+// first of a new pair.
 bool SecondOfDoubleClick(MirrorWindow::Clicks& c, const QMouseEvent& e) {
   const QPoint at = e.position().toPoint();
-  const bool second = c.lastPress && e.timestamp() - c.lastPressTime < static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
+  const bool second = c.lastPress && e.button() == c.lastButton &&
+                      e.timestamp() - c.lastPressTime < static_cast<ulong>(QGuiApplication::styleHints()->mouseDoubleClickInterval()) &&
                       (at - c.lastPressAt).manhattanLength() <= QGuiApplication::styleHints()->mouseDoubleClickDistance();
   c.lastPress = !second;
+  c.lastButton = e.button();
   c.lastPressTime = e.timestamp();
   c.lastPressAt = at;
   return second;
@@ -102,22 +106,33 @@ void PointerLeft() { P().pointerLeft = true; }
 
 void MouseMove(MirrorWindow& w, const QMouseEvent& e) { PointerFrom(w, e); }
 
+namespace {
+// A double click: the left button's goes to the core as one, another
+// button's is a press of that button.
+void DoubleClickOf(const QMouseEvent& e) {
+  if (e.button() == Qt::LeftButton) core::DoubleClick();
+  else if (const int32_t b = ButtonKey(e.button())) core::SetButton(b, true);
+}
+}  // namespace
+
 void MousePress(MirrorWindow& w, const QMouseEvent& e) {
   PointerFrom(w, e);
-  // The second press of a double click is the double click (Qt tells of it only after the press).
-  if (e.button() == Qt::LeftButton && SecondOfDoubleClick(w.clicks, e)) {
-    w.clicks.doubleClicked = true;
-    core::DoubleClick();
-    return;
-  }
+  // A press that is the second of a pair is the double click (where Qt
+  // delivers that press, it tells of the double click only after it).
+  w.clicks.doubleClicked = SecondOfDoubleClick(w.clicks, e);
+  if (w.clicks.doubleClicked) return DoubleClickOf(e);
   if (const int32_t b = ButtonKey(e.button())) core::SetButton(b, true);
 }
 
 void MouseDoubleClick(MirrorWindow& w, const QMouseEvent& e) {
-  if (std::exchange(w.clicks.doubleClicked, false)) return;
+  if (std::exchange(w.clicks.doubleClicked, false)) return;  // its press was taken as the double click
+  // Qt delivered no press for it: the pair ends here all the same.
   PointerFrom(w, e);
-  if (e.button() == Qt::LeftButton) core::DoubleClick();
-  else if (const int32_t b = ButtonKey(e.button())) core::SetButton(b, true);
+  w.clicks.lastPress = false;
+  w.clicks.lastButton = e.button();
+  w.clicks.lastPressTime = e.timestamp();
+  w.clicks.lastPressAt = e.position().toPoint();
+  DoubleClickOf(e);
 }
 
 void MouseRelease(MirrorWindow& w, const QMouseEvent& e) {

@@ -36,10 +36,11 @@ class MirrorWindow : public QWidget {
   PictureRef cursorIcon;
   // The input part's memory of the last press, for Qt's double-click rule.
   struct Clicks {
-    bool lastPress = false;
+    bool lastPress = false;  // a press that a second one would make a double click
+    Qt::MouseButton lastButton = Qt::NoButton;
     ulong lastPressTime = 0;
     QPoint lastPressAt;
-    bool doubleClicked = false;
+    bool doubleClicked = false;  // the last press was taken as the double click
   } clicks;
   // The drag part's target under a drag and where the drag was last.
   HWND dragTarget = 0;
