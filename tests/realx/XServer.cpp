@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -166,6 +167,16 @@ bool XServer::MovePointer(int32_t x, int32_t y) {
   if (!display_ || !XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime)) return false;
   XSync(display_, False);
   return PointerPosition() == std::pair<int32_t, int32_t>{x, y};
+}
+
+std::optional<XServer::PointerLook> XServer::PointerShape() {
+  int event = 0, error = 0;
+  if (!display_ || !XFixesQueryExtension(display_, &event, &error)) return std::nullopt;
+  XFixesCursorImage* image = XFixesGetCursorImage(display_);
+  if (!image) return std::nullopt;
+  PointerLook c{image->cursor_serial, image->width, image->height, image->xhot, image->yhot};
+  XFree(image);
+  return c;
 }
 
 bool XServer::Button(int button, bool down) {

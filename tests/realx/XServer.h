@@ -66,6 +66,13 @@ class XServer {
   // there.
   bool MovePointer(int32_t x, int32_t y);
   std::optional<std::pair<int32_t, int32_t>> PointerPosition();
+  // The pointer's shape as the server shows it now: its hot spot and size,
+  // and a number that differs for every other shape; none without XFixes.
+  struct PointerLook {
+    unsigned long serial = 0;
+    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
+  };
+  std::optional<PointerLook> PointerShape();
   // A button (1 left, 2 middle, 3 right) pressed or released by XTest.
   bool Button(int button, bool down);
 

@@ -1,7 +1,7 @@
 # The real-X tests start Xvfb themselves, drive the pointer through XTest and
 # read the screen back with XGetImage; realx_probe is the plain X client the
 # harness is checked against.
-pkg_check_modules(REALX_X11 REQUIRED IMPORTED_TARGET x11 xtst)
+pkg_check_modules(REALX_X11 REQUIRED IMPORTED_TARGET x11 xtst xfixes)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::REALX_X11)
 add_executable(realx_probe ${CMAKE_CURRENT_LIST_DIR}/probe/probe.cpp)
 target_link_libraries(realx_probe PRIVATE PkgConfig::REALX_X11)

@@ -1,5 +1,6 @@
 // What a person's hands do to a form in `ombrix show` on a real X server:
-// a drag from another program and fast click series.
+// a drag from another program, fast click series, and pointing at the
+// edges of a control at twice the density.
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -230,6 +231,67 @@ TEST_F(InputTest, FastClicksPairUpIntoAPressAndADoubleClickAndTheNextPressIsAnOr
         << show.Out();
     const std::vector<std::string> e = Events(show);
     EXPECT_EQ(std::vector<std::string>(e.begin() + static_cast<long>(before), e.end()), expected);
+  }
+}
+
+// ---- the edges of a control at twice the density ------------------------------
+
+// At Qt's scale factor 2 each form pixel is a 2 x 2 block of screen pixels;
+// the pointer is on the form pixel whose block holds it. P1 (48 x 32 at
+// 40, 20, the cross pointer) covers the screen pixels 80-175 and 40-103.
+// Each pair of screen pixels lies either side of one edge; the other
+// coordinate is the second pixel of a block, which counts as its first.
+TEST_F(InputTest, AtTwiceTheDensityThePointerIsOnTheFormPixelThatHoldsIt) {
+  ChildProcess& show = Show(
+      "form 320 200\n"
+      "add xpPicture P1 40 20 48 32\n"
+      "P1.BorderStyle = 0\n"
+      "P1.BackColor = &HFF&\n"
+      "P1.MousePointer = 2\n",
+      {{"QT_SCALE_FACTOR", "2"}});
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_EQ(form_.width, 640);
+  // The pointer's shapes over the background and over P1.
+  ASSERT_TRUE(MoveTo(200, 300));
+  std::this_thread::sleep_for(300ms);
+  const auto plain = X().PointerShape();
+  ASSERT_TRUE(plain) << "no XFixes";
+  ASSERT_TRUE(Enter(show, "P1", 128, 72, 2)) << show.Out();
+  ASSERT_TRUE(WaitUntil([&] { return X().PointerShape()->serial != plain->serial; }, kPatience)) << "no cross over P1";
+  const unsigned long cross = X().PointerShape()->serial;
+
+  struct Case {
+    const char* edge;
+    int32_t outX, outY, inX, inY;  // screen pixels, from the form's corner
+    int32_t x, y;                   // where the inside one is on P1
+  } cases[] = {
+      {"left", 79, 73, 80, 73, 0, 16},
+      {"right", 176, 73, 175, 73, 47, 16},
+      {"top", 129, 39, 129, 40, 24, 0},
+      {"bottom", 129, 104, 129, 103, 24, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.edge);
+    show.Pump();
+    const size_t before = Lines(show, "event P1.MouseMove ").size();
+    ASSERT_TRUE(MoveTo(c.outX, c.outY));
+    EXPECT_TRUE(WaitUntil([&] { return X().PointerShape()->serial == plain->serial; }, kPatience))
+        << "the cross outside P1";
+    ASSERT_TRUE(MoveTo(c.inX, c.inY));
+    EXPECT_TRUE(WaitUntil([&] { return X().PointerShape()->serial == cross; }, kPatience)) << "no cross inside P1";
+    const std::string inside = "0 0 " + std::to_string(c.x) + " " + std::to_string(c.y);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          show.Pump();
+          const std::vector<std::string> m = Lines(show, "event P1.MouseMove ");
+          return m.size() > before && m.back() == inside;
+        },
+        kPatience));
+    // The move outside raised nothing: the inside one is the only move since.
+    const std::vector<std::string> m = Lines(show, "event P1.MouseMove ");
+    EXPECT_EQ(std::vector<std::string>(m.begin() + static_cast<long>(before), m.end()),
+              std::vector<std::string>{inside})
+        << show.Out();
   }
 }
 

@@ -57,6 +57,8 @@ void StopPresenting();
 // ---- input
 // Whether global pointer positions are to be had (not where the compositor withholds them).
 void UseGlobalPositions(bool use);
+// Whether the X server's own pointer positions correct Qt's rounded ones (at a scale).
+void WatchNativePositions(bool watch);
 // Where the pointer is when the native windows no longer see it.
 void CursorPos(POINT& point);
 void PointerEntered();
