@@ -48,8 +48,8 @@ TEST_F(QtInputTest, PointerAndButtonsReachTheControlInOrder) {
                                            "P1.MouseUp", "P1.Click"}));
   pf::POINT p{0, 0};
   pf::GetCursorPos(&p);
-  EXPECT_EQ(p.x, 60 + 31);
-  EXPECT_EQ(p.y, 40 + 31);
+  EXPECT_EQ(p.x, native->geometry().x() + 31);
+  EXPECT_EQ(p.y, native->geometry().y() + 31);
 }
 
 TEST_F(QtInputTest, APointerThatLeftTheWindowsIsWhereTheSystemSaysAndTheControlIsLeft) {

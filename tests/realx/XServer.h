@@ -32,7 +32,8 @@ inline constexpr std::chrono::milliseconds kPatience = 30s;
 struct TopWindow {
   unsigned long id = 0;
   std::string title;  // _NET_WM_NAME, else WM_NAME
-  int32_t x = 0, y = 0, width = 0, height = 0;  // on the screen
+  int32_t x = 0, y = 0, width = 0, height = 0;  // on the screen, inside its border
+  int32_t border = 0;                           // the X border around it
   bool overrideRedirect = false;  // a popup that a window manager would leave alone
 };
 
@@ -61,6 +62,16 @@ class XServer {
   // on the way); false after kPatience or when `watch` has ended.
   bool WaitForWindows(const std::function<bool(const std::vector<TopWindow>&)>& done,
                       xp::test::ChildProcess* watch = nullptr);
+
+  // Whether a window manager runs (it redirects what the root's children ask
+  // for); waits for one up to kPatience or until `watch` has ended.
+  bool WaitForWindowManager(xp::test::ChildProcess* watch = nullptr);
+  // Under a window manager: the viewable window with this title inside its
+  // frame, and the frame (the root's child that holds it).
+  struct Framed {
+    TopWindow client, frame;
+  };
+  std::optional<Framed> WaitForFramedWindow(const std::string& title, xp::test::ChildProcess* watch = nullptr);
 
   // The real pointer, moved by XTest; false when the server did not put it
   // there.

@@ -31,6 +31,7 @@ class MirrorWindow : public QWidget {
 
   Surface composed;  // the window as the core composes it; painted from its own memory
   QRect applied;     // the geometry last given to the native window
+  bool placed = false;  // given its first place on the screen
   WindowRegionRef region;
   int16_t cursorShape = -1;
   PictureRef cursorIcon;
@@ -65,8 +66,10 @@ class MirrorWindow : public QWidget {
   void dragLeaveEvent(QDragLeaveEvent*) override;
   void dropEvent(QDropEvent* e) override;
 
- private:
-  // The person moved or sized the form: the form follows (its Resize runs).
+
+ public:
+  // The person (or the window manager) moved or sized the form: the form
+  // follows (its Resize runs).
   void Follow();
 };
 
