@@ -135,6 +135,7 @@ bool StartDesktop(std::string* why) {
   InstallAccessibility();
   s.start = std::chrono::steady_clock::now();
   UseGlobalPositions(QGuiApplication::platformName() != "wayland");
+  WatchNativePositions(true);
   s.quit = false;
   ApplyScreen(*screen);
   s.timer = std::make_unique<QTimer>();
@@ -155,6 +156,7 @@ void StopDesktop() {
   IntegrationState& s = I();
   if (!s.running) return;
   s.running = false;
+  WatchNativePositions(false);
   StopPresenting();
   s.timer.reset();
   s.signalNotifier.reset();
