@@ -5,7 +5,9 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "xpPicture/platform/Desktop.h"
@@ -17,6 +19,16 @@
 namespace xp::platform {
 namespace desktop {
 namespace {
+
+// Where the children of a window with many of them lie: a grid over their
+// rectangles, so that finding the one under a point looks at the few in its
+// cell instead of every child. Made again after any change of the layout.
+struct ChildIndex {
+  uint64_t layout = UINT64_MAX;
+  int32_t cell = 1, cols = 0, rows = 0;
+  RECT area{0, 0, 0, 0};                     // in the parent's client area
+  std::vector<std::vector<uint32_t>> cells;  // places in `children`, top-most first
+};
 
 struct Win {
   HWND handle = 0;
@@ -37,7 +49,10 @@ struct Win {
   SurfaceRef surface;
   WindowRegionRef region;
   std::vector<RECT> dirty;  // top-level: what a presenter repaints, in its pixels
+  std::unique_ptr<ChildIndex> index;
 };
+
+using TimerKey = std::pair<HWND, uintptr_t>;
 
 struct TimerEntry {
   HWND hwnd;
@@ -46,6 +61,9 @@ struct TimerEntry {
   TIMERPROC proc;
   uint64_t due;
   uint64_t seq;
+  bool watchesPointer = false;
+  bool parked = false;         // waits for something to move instead of ticking
+  uint64_t seen = UINT64_MAX;  // the moves its last tick saw
 };
 
 struct Msg {
@@ -69,8 +87,17 @@ struct State {
   std::deque<Msg> queue;
   // by window and id, so that setting, killing and a window's end find
   // their timers at once among many
-  std::map<std::pair<HWND, uintptr_t>, TimerEntry> timers;
+  std::map<TimerKey, TimerEntry> timers;
+  // The armed timers in the order they tick: by due time, then by when
+  // they were set. A run takes the first, never looks at the others.
+  std::set<std::tuple<uint64_t, uint64_t, TimerKey>> dueOrder;
+  std::set<TimerKey> parked;
   uint64_t timerSeq = 0;
+  // Counters of change: `moves` counts whatever a tick that watches the
+  // pointer may look at (the pointer, the windows, their pixels), `layout`
+  // whatever hit-testing looks at.
+  uint64_t moves = 0;
+  uint64_t layout = 0;
   uintptr_t nextTimerId = 0x7E00;
   std::map<std::string, WNDPROC> classes;
   Backend* backend = nullptr;
@@ -102,6 +129,45 @@ Win* Find(HWND h) {
 Backend& B() { return S().backend ? *S().backend : DefaultBackend(); }
 uint64_t Clock() { return B().Now(); }
 void Wake() { B().Wake(); }
+
+void Arm(TimerEntry& t, uint64_t due) {
+  t.due = due;
+  S().dueOrder.emplace(due, t.seq, TimerKey{t.hwnd, t.id});
+}
+
+void Disarm(TimerEntry& t) {
+  State& s = S();
+  if (t.parked) {
+    s.parked.erase({t.hwnd, t.id});
+    t.parked = false;
+  } else {
+    s.dueOrder.erase({t.due, t.seq, TimerKey{t.hwnd, t.id}});
+  }
+}
+
+// Something that a pointer-watching tick looks at changed: the timers that
+// wait tick again, on their own beat.
+void Moved() {
+  State& s = S();
+  ++s.moves;
+  if (s.parked.empty()) return;
+  const uint64_t now = Clock();
+  for (const TimerKey& key : s.parked) {
+    TimerEntry& t = s.timers.at(key);
+    t.parked = false;
+    uint64_t due = t.due;
+    if (due <= now) due += ((now - due) / t.interval + 1) * t.interval;
+    Arm(t, due);
+  }
+  s.parked.clear();
+  Wake();
+}
+
+// Windows came, went, moved, changed their order, shape or state.
+void LayoutChanged() {
+  ++S().layout;
+  Moved();
+}
 
 std::vector<HWND>& Siblings(const Win& w) {
   if (w.child) return Find(w.parent)->children;
@@ -231,6 +297,63 @@ void Pump() {
 
 namespace {
 
+constexpr size_t kIndexFrom = 32;  // children; below that a look at each is cheaper
+constexpr int32_t kIndexCells = 64;  // per side, at most
+
+void BuildIndex(Win& parent) {
+  auto& index = parent.index;
+  if (!index) index = std::make_unique<ChildIndex>();
+  ChildIndex& ix = *index;
+  ix.layout = S().layout;
+  ix.cells.clear();
+  bool any = false;
+  RECT area{0, 0, 0, 0};
+  for (HWND c : parent.children) {
+    const Win* cw = Find(c);
+    if (!cw || cw->rect.right <= cw->rect.left || cw->rect.bottom <= cw->rect.top) continue;
+    area = any ? RECT{std::min(area.left, cw->rect.left), std::min(area.top, cw->rect.top),
+                      std::max(area.right, cw->rect.right), std::max(area.bottom, cw->rect.bottom)}
+               : cw->rect;
+    any = true;
+  }
+  ix.area = area;
+  const int64_t span = std::max<int64_t>(int64_t{area.right} - area.left, int64_t{area.bottom} - area.top);
+  ix.cell = static_cast<int32_t>(std::max<int64_t>(16, (span + kIndexCells - 1) / kIndexCells));
+  ix.cols = any ? static_cast<int32_t>((int64_t{area.right} - area.left + ix.cell - 1) / ix.cell) : 0;
+  ix.rows = any ? static_cast<int32_t>((int64_t{area.bottom} - area.top + ix.cell - 1) / ix.cell) : 0;
+  ix.cells.resize(static_cast<size_t>(ix.cols) * static_cast<size_t>(ix.rows));
+  for (uint32_t i = 0; i < parent.children.size(); ++i) {
+    const Win* cw = Find(parent.children[i]);
+    if (!cw || cw->rect.right <= cw->rect.left || cw->rect.bottom <= cw->rect.top) continue;
+    const RECT& r = cw->rect;
+    const int32_t x0 = static_cast<int32_t>((int64_t{r.left} - area.left) / ix.cell);
+    const int32_t x1 = static_cast<int32_t>((int64_t{r.right} - 1 - area.left) / ix.cell);
+    const int32_t y0 = static_cast<int32_t>((int64_t{r.top} - area.top) / ix.cell);
+    const int32_t y1 = static_cast<int32_t>((int64_t{r.bottom} - 1 - area.top) / ix.cell);
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x) ix.cells[static_cast<size_t>(y) * ix.cols + x].push_back(i);
+  }
+}
+
+// The children that may lie under a point of the parent's client area,
+// top-most first, each given to `each` until it says false: all of them
+// for a parent of a few, else those of the point's cell.
+template <class F>
+void ForChildrenAt(Win& parent, int32_t x, int32_t y, F&& each) {
+  if (parent.children.size() < kIndexFrom) {
+    for (HWND c : parent.children)
+      if (!each(c)) return;
+    return;
+  }
+  if (!parent.index || parent.index->layout != S().layout) BuildIndex(parent);
+  const ChildIndex& ix = *parent.index;
+  if (x < ix.area.left || y < ix.area.top || x >= ix.area.right || y >= ix.area.bottom) return;
+  const size_t cell = static_cast<size_t>((int64_t{y} - ix.area.top) / ix.cell) * ix.cols +
+                      static_cast<size_t>((int64_t{x} - ix.area.left) / ix.cell);
+  for (uint32_t i : ix.cells[cell])
+    if (!each(parent.children[i])) return;
+}
+
 // The window that takes the pointer at a screen point. For input a disabled
 // top-level window refuses the point instead of passing it on.
 HWND HitTest(POINT pt, bool forInput) {
@@ -246,21 +369,25 @@ HWND HitTest(POINT pt, bool forInput) {
       continue;
     }
     HWND found = top;
+    RECT at = r;  // the found window's rectangle on the screen
     bool descend = true;
     while (descend) {
       descend = false;
-      const Win* parent = Find(found);
-      for (HWND c : parent->children) {
+      Win* parent = Find(found);
+      const RECT pr = at;
+      ForChildrenAt(*parent, pt.x - pr.left, pt.y - pr.top, [&](HWND c) {
         const Win* cw = Find(c);
-        if (!cw || !cw->visible || (cw->exStyle & WS_EX_TRANSPARENT)) continue;
-        const RECT cr = ScreenRect(*cw);
-        if (!Contains(cr, pt.x, pt.y)) continue;
-        if (cw->region && !cw->region->Solid(pt.x - cr.left, pt.y - cr.top)) continue;
-        if (!cw->enabled) break;  // a disabled child leaves the point to its parent
+        if (!cw || !cw->visible || (cw->exStyle & WS_EX_TRANSPARENT)) return true;
+        const RECT cr{pr.left + cw->rect.left, pr.top + cw->rect.top, pr.left + cw->rect.right,
+                      pr.top + cw->rect.bottom};
+        if (!Contains(cr, pt.x, pt.y)) return true;
+        if (cw->region && !cw->region->Solid(pt.x - cr.left, pt.y - cr.top)) return true;
+        if (!cw->enabled) return false;  // a disabled child leaves the point to its parent
         found = c;
+        at = cr;
         descend = true;
-        break;
-      }
+        return false;
+      });
     }
     return found;
   }
@@ -305,12 +432,16 @@ void DestroyTree(HWND h) {
   // children go first to last, so each is found at once
   if (auto at = std::find(sib.begin(), sib.end(), h); at != sib.end()) sib.erase(at);
   if (Win* owner = w->child ? nullptr : Find(w->parent)) owner->owned.erase(h);
-  s.timers.erase(s.timers.lower_bound({h, 0}), s.timers.upper_bound({h, UINTPTR_MAX}));
+  for (auto t = s.timers.lower_bound({h, 0}), end = s.timers.upper_bound({h, UINTPTR_MAX}); t != end;) {
+    Disarm(t->second);
+    t = s.timers.erase(t);
+  }
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [h](const Msg& m) { return m.hwnd == h; }),
                 s.queue.end());
   if (s.capture == h) s.capture = 0;
   if (s.focus == h) s.focus = 0;
   s.windows.erase(h);
+  LayoutChanged();
 }
 
 void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t originY);
@@ -330,6 +461,10 @@ void Reset(int32_t width, int32_t height) {
   s.topLevel.clear();
   s.queue.clear();
   s.timers.clear();
+  s.dueOrder.clear();
+  s.parked.clear();
+  ++s.layout;
+  ++s.moves;
   s.pointer = {0, 0};
   s.capture = s.focus = 0;
   s.pointerShape = 0;
@@ -347,41 +482,56 @@ void SetScreen(int32_t width, int32_t height, int32_t twipsPerPixel) {
   SetScreenSize(width, height);
 }
 
-void RunTimers(uint64_t until, const std::function<void(uint64_t)>& reach) {
+bool RunTimers(uint64_t until, const std::function<void(uint64_t)>& reach, const std::function<bool()>& yield) {
   State& s = S();
   for (;;) {
     Pump();
-    TimerEntry* next = nullptr;
-    for (auto& [key, t] : s.timers)
-      if (t.due <= until && (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq))) next = &t;
-    if (!next) break;
-    if (reach) reach(next->due);
+    if (s.dueOrder.empty()) break;
+    const auto first = s.dueOrder.begin();
+    const auto [due, seq, key] = *first;
+    if (due > until) break;
+    if (yield && yield()) {
+      Pump();
+      return true;
+    }
+    s.dueOrder.erase(first);
+    TimerEntry& next = s.timers.at(key);
+    // Nothing that the tick looks at has moved since its last one, and the
+    // pointer cannot move unseen: it waits for a move instead of ticking.
+    if (next.watchesPointer && next.seen == s.moves && B().PointerKnown()) {
+      next.parked = true;
+      s.parked.insert(key);
+      continue;
+    }
+    if (reach) reach(due);
     const uint64_t now = Clock();
-    next->due += next->interval;
     // A clock that ran past several ticks gives one, as the system's timers do.
-    if (next->due <= now) next->due = now + next->interval;
-    const HWND hwnd = next->hwnd;
-    const uintptr_t id = next->id;
-    const TIMERPROC proc = next->proc;
+    Arm(next, due + next.interval > now ? due + next.interval : now + next.interval);
+    next.seen = s.moves;
+    const HWND hwnd = next.hwnd;
+    const uintptr_t id = next.id;
+    const TIMERPROC proc = next.proc;
     if (proc)
       proc(hwnd, WM_TIMER, id, static_cast<uint32_t>(now));
     else
       Dispatch(hwnd, WM_TIMER, id, 0);
   }
   Pump();
+  return false;
 }
 
 bool NextTimerDue(uint64_t* due) {
   const State& s = S();
-  if (s.timers.empty()) return false;
-  uint64_t first = s.timers.begin()->second.due;
-  for (const auto& [key, t] : s.timers) first = std::min(first, t.due);
-  if (due) *due = first;
+  if (s.dueOrder.empty()) return false;
+  if (due) *due = std::get<0>(*s.dueOrder.begin());
   return true;
 }
 
+void PointerMayHaveMoved() { Moved(); }
+
 void PointerTo(int32_t x, int32_t y) {
   S().pointer = {x, y};
+  Moved();
   SendPointer(WM_MOUSEMOVE);
 }
 
@@ -399,11 +549,13 @@ void SetButton(int32_t button, bool down) {
   if (!IsButton(button)) return;
   S().keyDown[button] = down;
   NotifyKeyState(button, down);
+  Moved();
   SendPointer(down ? DownMessage(button) : UpMessage(button));
 }
 
 void DoubleClick() {
   S().keyDown[VK_LBUTTON] = true;
+  Moved();
   NotifyKeyState(VK_LBUTTON, true);
   SendPointer(WM_LBUTTONDBLCLK);
 }
@@ -602,6 +754,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
   DropSurface(w);
   InsertTop(child ? Find(parent)->children : s.topLevel, h, (exStyle & WS_EX_TOPMOST) != 0);
   if (!child && parent) Find(parent)->owned.insert(h);
+  LayoutChanged();
   if (Dispatch(h, WM_CREATE, style, reinterpret_cast<LPARAM>(param)) == -1) {
     DestroyWindow(h);
     return 0;
@@ -705,6 +858,7 @@ bool ShowWindow(HWND hwnd, int32_t cmd) {
   const bool show = cmd != SW_HIDE;
   if (was != show) {
     w->visible = show;
+    LayoutChanged();
     if (w->child) MarkDirty(hwnd);
     Dispatch(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
     w = Find(hwnd);
@@ -730,6 +884,7 @@ bool EnableWindow(HWND hwnd, bool enable) {
   const bool wasDisabled = !w->enabled;
   if (w->enabled != enable) {
     w->enabled = enable;
+    LayoutChanged();
     if (!enable && S().capture == hwnd) S().capture = 0;
     Dispatch(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
     Wake();
@@ -760,6 +915,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
   // What a child covered before and covers after is shown again.
   if (w->child) MarkDirty(hwnd);
   w->rect = r;
+  LayoutChanged();
   if (sized) DropSurface(*w);
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
@@ -826,6 +982,7 @@ bool SetWindowRgn(HWND hwnd, WindowRegionRef region, bool) {
   if (region && region->solid.size() != static_cast<size_t>(region->width) * static_cast<size_t>(region->height))
     return false;
   w->region = std::move(region);
+  LayoutChanged();
   MarkDirty(hwnd);
   Wake();
   return true;
@@ -883,6 +1040,7 @@ SurfaceRef GetWindowSurface(HWND hwnd) {
   EnsureSurface(*w);
   // Whoever takes the pixels may draw into them.
   MarkDirty(hwnd);
+  Moved();
   return w->surface;
 }
 
@@ -890,6 +1048,7 @@ bool InvalidateRect(HWND hwnd, const RECT*, bool) {
   Win* w = Find(hwnd);
   if (!w) return false;
   w->invalid = true;
+  Moved();
   Wake();
   return true;
 }
@@ -898,31 +1057,46 @@ bool UpdateWindow(HWND hwnd) { return PaintIfInvalid(hwnd); }
 
 // ---- Timer.h ---------------------------------------------------------------
 
-uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc) {
+namespace {
+
+uintptr_t SetTimerOf(HWND hwnd, uintptr_t idEvent, uint32_t interval, bool watchesPointer, TIMERPROC proc) {
   State& s = S();
   if (hwnd && !Find(hwnd)) return 0;
-  const uint32_t interval = std::max(elapse, USER_TIMER_MINIMUM);
   if (!hwnd && (idEvent == 0 || !s.timers.count({0, idEvent}))) idEvent = s.nextTimerId++;
-  if (auto it = s.timers.find({hwnd, idEvent}); it != s.timers.end()) {
-    TimerEntry& t = it->second;
-    t.interval = interval;
-    t.proc = std::move(proc);
-    t.due = Clock() + interval;
-    t.seq = s.timerSeq++;
-    Wake();
-    return hwnd ? (idEvent ? idEvent : 1) : idEvent;
-  }
-  s.timers.emplace(std::pair{hwnd, idEvent},
-                   TimerEntry{hwnd, idEvent, interval, std::move(proc), Clock() + interval, s.timerSeq++});
+  auto it = s.timers.find({hwnd, idEvent});
+  if (it != s.timers.end())
+    Disarm(it->second);
+  else
+    it = s.timers.emplace(TimerKey{hwnd, idEvent}, TimerEntry{hwnd, idEvent, 0, {}, 0, 0}).first;
+  TimerEntry& t = it->second;
+  t.interval = interval;
+  t.proc = std::move(proc);
+  t.seq = s.timerSeq++;
+  t.watchesPointer = watchesPointer;
+  t.seen = UINT64_MAX;
+  Arm(t, Clock() + interval);
   Wake();
   return hwnd ? (idEvent ? idEvent : 1) : idEvent;
 }
 
+}  // namespace
+
+uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc) {
+  return SetTimerOf(hwnd, idEvent, std::max(elapse, USER_TIMER_MINIMUM), false, std::move(proc));
+}
+
+uintptr_t SetComponentTimer(uint32_t elapse, bool watchesPointer, TIMERPROC proc) {
+  return SetTimerOf(0, 0, std::max(elapse, kTimerResolution), watchesPointer, std::move(proc));
+}
+
 bool KillTimer(HWND hwnd, uintptr_t idEvent) {
   State& s = S();
-  const bool killed = s.timers.erase({hwnd, idEvent}) != 0;
+  const auto it = s.timers.find({hwnd, idEvent});
+  if (it == s.timers.end()) return false;
+  Disarm(it->second);
+  s.timers.erase(it);
   Wake();
-  return killed;
+  return true;
 }
 
 uint32_t GetTickCount() { return static_cast<uint32_t>(Clock()); }
