@@ -23,6 +23,7 @@ struct QtBackend {
   void (*stop)() = nullptr;
   bool (*run)(const std::function<bool()>*, uint32_t) = nullptr;
   void (*quitOnSignals)() = nullptr;
+  bool (*quitRequested)() = nullptr;
 };
 
 template <class F>
@@ -72,6 +73,8 @@ const QtBackend* LoadQt(std::string* why) {
                !Find(lib, "OmbrixQtRunEventLoop", qt.run) || !Find(lib, "OmbrixQtQuitOnSignals", qt.quitOnSignals)) {
       error = std::string("the desktop backend ") + OMBRIX_QT_LIBRARY + " lacks an entry point";
       qt = {};
+    } else {
+      Find(lib, "OmbrixQtQuitRequested", qt.quitRequested);
     }
   }
   if (!qt.start) {
@@ -92,9 +95,19 @@ bool StartRealDesktop(std::string* why) {
 void StopRealDesktop() {
   if (const QtBackend* qt = LoadQt(nullptr)) qt->stop();
 }
+namespace {
+bool g_loopEndedBySignal = false;
+}
 bool RunRealDesktop(const std::function<bool()>& done, uint32_t milliseconds) {
   const QtBackend* qt = LoadQt(nullptr);
-  return qt && qt->run(done ? &done : nullptr, milliseconds);
+  const bool ran = qt && qt->run(done ? &done : nullptr, milliseconds);
+  if (qt && !ran) g_loopEndedBySignal = true;
+  return ran;
+}
+bool RealDesktopStopped() {
+  const QtBackend* qt = LoadQt(nullptr);
+  if (qt && qt->quitRequested) return qt->quitRequested();
+  return g_loopEndedBySignal;
 }
 #else
 bool StartRealDesktop(std::string* why) {
@@ -103,6 +116,7 @@ bool StartRealDesktop(std::string* why) {
 }
 void StopRealDesktop() {}
 bool RunRealDesktop(const std::function<bool()>&, uint32_t) { return false; }
+bool RealDesktopStopped() { return false; }
 #endif
 
 }  // namespace ombrix
