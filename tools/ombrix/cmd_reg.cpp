@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Command.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/Registry.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "xpPicture/platform/DataObject.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/qt/QtDesktop.h"
 
 namespace ombrix::detail {

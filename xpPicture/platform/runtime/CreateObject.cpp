@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::rt {
