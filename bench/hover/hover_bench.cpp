@@ -175,6 +175,8 @@ class Bench {
     r.startMs = Median(starts);
     if (StartUp(s) < 0) return r;
     for (int i = 0; i < runs; ++i) latencies.push_back(Enter());
+    if (std::getenv("HOVER_BENCH_SAMPLES"))
+      for (double l : latencies) std::fprintf(stderr, "%s: %.2f ms\n", s.name.c_str(), l);
     r.latencyMs = Median(latencies);
     r.restCpu = RestCpu();
     Stop();

@@ -404,9 +404,20 @@ TEST_F(WindowTest, ComponentTimersTickAtOneMillisecondAndSetTimerAtTen) {
   const auto record = [&log](const char* name) {
     return [&log, name](HWND, uint32_t, uintptr_t, uint32_t t) { log.push_back(name + std::string("@") + std::to_string(t)); };
   };
+  const HWND w = Top(0, 0, 10, 10);
   const uintptr_t component = SetComponentTimer(0, false, record("c"));
   SetTimer(0, 0, 0, record("s"));
+  // A window's timer that watches the pointer: SetTimer's interval, and it waits once it has looked.
+  SetPointerTimer(w, 5, 0, record("p"));
   hl::Advance(10);
-  EXPECT_EQ(log, (std::vector<std::string>{"c@1", "c@2", "c@3", "c@4", "c@5", "c@6", "c@7", "c@8", "c@9", "c@10", "s@10"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"c@1", "c@2", "c@3", "c@4", "c@5", "c@6", "c@7", "c@8", "c@9", "c@10", "s@10",
+                                           "p@10"}));
   EXPECT_TRUE(KillTimer(0, component));
+  log.clear();
+  hl::Advance(30);
+  EXPECT_EQ(log, (std::vector<std::string>{"s@20", "s@30", "s@40"}));
+  hl::MovePointer(3, 3);
+  hl::Advance(10);
+  EXPECT_EQ(log.back(), "p@50");
+  EXPECT_TRUE(KillTimer(w, 5));
 }

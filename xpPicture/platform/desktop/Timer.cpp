@@ -42,6 +42,10 @@ uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc
   return SetTimerOf(hwnd, idEvent, std::max(elapse, USER_TIMER_MINIMUM), false, std::move(proc));
 }
 
+uintptr_t SetPointerTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc) {
+  return SetTimerOf(hwnd, idEvent, std::max(elapse, USER_TIMER_MINIMUM), true, std::move(proc));
+}
+
 uintptr_t SetComponentTimer(uint32_t elapse, bool watchesPointer, TIMERPROC proc) {
   return SetTimerOf(0, 0, std::max(elapse, kTimerResolution), watchesPointer, std::move(proc));
 }

@@ -29,6 +29,9 @@ bool KillTimer(HWND hwnd, uintptr_t idEvent);
 // ticking, until something moves.
 inline constexpr uint32_t kTimerResolution = 1;
 uintptr_t SetComponentTimer(uint32_t elapse, bool watchesPointer, TIMERPROC proc);
+// SetTimer for a tick that looks only at the pointer and the windows: it
+// waits, as above, while neither moves.
+uintptr_t SetPointerTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc);
 
 // Milliseconds of the desktop's clock.
 uint32_t GetTickCount();

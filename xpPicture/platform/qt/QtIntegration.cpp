@@ -49,6 +49,10 @@ IntegrationState& I() {
 
 int g_signalPipe[2] = {-1, -1};
 
+// A run of the core's timers takes at most this long before input and
+// signals come in between (the rest runs right after them).
+constexpr auto kTimerSlice = std::chrono::milliseconds(4);
+
 class QtBackend : public core::Backend {
  public:
   uint64_t Now() override {
@@ -58,6 +62,7 @@ class QtBackend : public core::Backend {
   bool Presents() const override { return true; }
   void Wake() override { Schedule(); }
   void CursorPos(POINT& point) override { internal::CursorPos(point); }
+  bool PointerKnown() override { return internal::PointerKnown(); }
   void ProcessEvents() override {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     core::RunTimers(Now());
@@ -72,6 +77,12 @@ class QtBackend : public core::Backend {
 QtBackend& Backend() {
   static QtBackend backend;
   return backend;
+}
+
+void RunDueTimers() {
+  const auto deadline = std::chrono::steady_clock::now() + kTimerSlice;
+  core::RunTimers(Backend().Now(), {}, [deadline] { return std::chrono::steady_clock::now() >= deadline; });
+  Sync();  // arms the timer again, at once if ticks are still due
 }
 
 int32_t ShowMessageBox(const MessageBoxRecord& box) {
@@ -136,10 +147,7 @@ bool StartDesktop(std::string* why) {
   s.timer = std::make_unique<QTimer>();
   s.timer->setSingleShot(true);
   s.timer->setTimerType(Qt::PreciseTimer);
-  QObject::connect(s.timer.get(), &QTimer::timeout, [] {
-    core::RunTimers(Backend().Now());
-    Sync();
-  });
+  QObject::connect(s.timer.get(), &QTimer::timeout, RunDueTimers);
   core::SetBackend(&Backend());
   s.previousBox = SetMessageBoxHandler(ShowMessageBox);
   s.running = true;

@@ -58,6 +58,9 @@ void StopPresenting();
 void UseGlobalPositions(bool use);
 // Where the pointer is when the native windows no longer see it.
 void CursorPos(POINT& point);
+// Whether the native windows tell of every move (the pointer is over them,
+// or the compositor keeps its position to itself anyway).
+bool PointerKnown();
 void PointerEntered();
 void PointerLeft();
 void MouseMove(MirrorWindow& w, const QMouseEvent& e);
