@@ -363,29 +363,43 @@ namespace {
 
 // ---- ending, signals and many controls -----------------------------------------
 
-// However many signals come, the program ends with status 0 and never
-// blocks in its handler (it used to, on a full pipe).
-TEST_F(ShowTest, AStormOfSignalsEndsItWithStatusZero) {
-  ChildProcess& show = Show();
-  ASSERT_NE(form_.id, 0u);
-  for (int i = 0; i < 300000 && !show.Exited(); ++i) show.Signal(i & 1 ? SIGINT : SIGTERM);
-  EXPECT_EQ(show.WaitForExit(kPatience), 0);
-}
-
-// A form of 8000 controls (each starts its hover timer when the form loads)
-// answers the pointer and ends on SIGTERM well within the bound.
-TEST_F(ShowTest, AFormOfEightThousandControlsStaysResponsiveAndEndsOnSigterm) {
+// A form of many small controls, each of which starts its hover timer when
+// the form loads: many.frm in the test's folder, C4050 at (400, 280), 8 x 7.
+void MakeManyControls(const std::filesystem::path& dir) {
   std::string script = "form 800 560\n";
   for (int i = 0; i < 8000; ++i)
     script += "add xpPicture C" + std::to_string(i) + " " + std::to_string(i % 100 * 8) + " " +
               std::to_string(i / 100 * 7) + " 8 7\n";
-  xp::test::Spit(Dir() / "many.txt", script + "save \"many.frm\"\n");
-  const auto made = xp::test::RunCommand("cd '" + Dir().string() + "' && '" + kOmbrix + "' script many.txt");
+  xp::test::Spit(dir / "many.txt", script + "save \"many.frm\"\n");
+  const auto made = xp::test::RunCommand("cd '" + dir.string() + "' && '" + kOmbrix + "' script many.txt");
   ASSERT_EQ(made.code, 0) << made.out;
+}
+
+// Whether the process has its own handler for the signal (SigCgt of /proc).
+bool Catches(pid_t pid, int sig) {
+  const std::string status = xp::test::Slurp("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("SigCgt:");
+  return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (sig - 1) & 1) != 0;
+}
+
+// However many signals come, the program ends with status 0 and never
+// blocks in its handler: here they come while the form loads, before the
+// event loop reads any (the handler used to block on its full pipe).
+TEST_F(ShowTest, AStormOfSignalsEndsItWithStatusZero) {
+  MakeManyControls(Dir());
+  ChildProcess& show = Start("show", {kOmbrix, "show", "many.frm"});
+  ASSERT_TRUE(WaitUntil([&] { return Catches(show.Pid(), SIGTERM) || show.Exited(); }, kPatience));
+  for (int i = 0; i < 300000 && !show.Exited(); ++i) show.Signal(i & 1 ? SIGINT : SIGTERM);
+  EXPECT_EQ(show.WaitForExit(kPatience), 0);
+}
+
+// A form of 8000 controls answers the pointer and ends on SIGTERM well
+// within the bound.
+TEST_F(ShowTest, AFormOfEightThousandControlsStaysResponsiveAndEndsOnSigterm) {
+  MakeManyControls(Dir());
   constexpr auto kBound = 10s;  // far above what it needs; the frozen program took 20 s
   ChildProcess& show = Show("many.frm");
   ASSERT_NE(form_.id, 0u);
-  // C4050 lies at (400, 280), 8 x 7.
   EXPECT_TRUE(WaitUntil(
       [&] {
         show.Pump();

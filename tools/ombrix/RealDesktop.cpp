@@ -4,6 +4,7 @@
 
 #if OMBRIX_HAVE_QT
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -93,7 +94,16 @@ bool StartRealDesktop(std::string* why) {
   return true;
 }
 void StopRealDesktop() {
-  if (const QtBackend* qt = LoadQt(nullptr)) qt->stop();
+  const QtBackend* qt = LoadQt(nullptr);
+  if (!qt) return;
+  // Ended by a signal: the tool is on its way out, and later ones change
+  // nothing (the stop would put back their default, which ends the process
+  // with their status).
+  if (RealDesktopStopped()) {
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+  }
+  qt->stop();
 }
 namespace {
 bool g_loopEndedBySignal = false;

@@ -17,8 +17,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 #include "xpPicture/platform/desktop/Desktop.h"
@@ -40,6 +43,7 @@ struct IntegrationState {
   uint64_t armedDue = 0;
   MessageBoxHandler previousBox;
   std::unique_ptr<QSocketNotifier> signalNotifier;
+  struct sigaction previousInt {}, previousTerm {};  // put back when the desktop stops
 };
 
 IntegrationState& I() {
@@ -47,7 +51,18 @@ IntegrationState& I() {
   return s;
 }
 
+// The signal handler only notes the signal and wakes the loop: the pipe
+// never blocks it (a full pipe has told already).
 int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_signalled = 0;
+
+void OnSignal(int) {
+  const int saved = errno;
+  g_signalled = 1;
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &b, 1);
+  errno = saved;
+}
 
 // A run of the core's timers takes at most this long before input and
 // signals come in between (the rest runs right after them).
@@ -161,7 +176,14 @@ void StopDesktop() {
   s.running = false;
   StopPresenting();
   s.timer.reset();
-  s.signalNotifier.reset();
+  if (s.signalNotifier) {
+    s.signalNotifier.reset();
+    // What was there before, unless the program has set its own since.
+    for (auto [sig, previous] : {std::pair{SIGINT, &s.previousInt}, std::pair{SIGTERM, &s.previousTerm}}) {
+      struct sigaction now {};
+      if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == OnSignal) sigaction(sig, previous, nullptr);
+    }
+  }
   SetMessageBoxHandler(std::move(s.previousBox));
   core::SetBackend(nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -196,25 +218,24 @@ void Quit() {
   QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
 }
 
-bool QuitRequested() { return I().quit; }
+bool QuitRequested() { return I().quit || g_signalled; }
 
 void QuitOnSignals() {
   IntegrationState& s = I();
   if (!s.running || s.signalNotifier) return;
-  if (g_signalPipe[0] < 0 && pipe(g_signalPipe) != 0) return;
+  if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  g_signalled = 0;
   struct sigaction sa {};
-  sa.sa_handler = [](int) {
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &b, 1);
-  };
+  sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, &s.previousInt);
+  sigaction(SIGTERM, &sa, &s.previousTerm);
   s.signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
   QObject::connect(s.signalNotifier.get(), &QSocketNotifier::activated, [] {
-    char b = 0;
-    [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &b, 1);
+    char b[256];
+    while (read(g_signalPipe[0], b, sizeof b) > 0) {
+    }
     Quit();
   });
 }
@@ -230,4 +251,5 @@ bool OmbrixQtRunEventLoop(const std::function<bool()>* done, uint32_t millisecon
   return xp::platform::qt::RunEventLoop(done ? *done : std::function<bool()>(), milliseconds);
 }
 void OmbrixQtQuitOnSignals() { xp::platform::qt::QuitOnSignals(); }
+bool OmbrixQtQuitRequested() { return xp::platform::qt::QuitRequested(); }
 }
