@@ -415,6 +415,34 @@ TEST_F(ShowTest, AFormOfEightThousandControlsStaysResponsiveAndEndsOnSigterm) {
   EXPECT_LT(Clock::now() - asked, kBound);
 }
 
+// A lost display (the server drops the connection, as xkill does) ends the
+// program with a message and status 1, not with a crash on the way out.
+TEST_F(ShowTest, ALostDisplayEndsItWithAMessageAndStatusOne) {
+  ChildProcess& show = Show();
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_TRUE(X().KillClient(form_.id));
+  EXPECT_EQ(show.WaitForExit(kPatience), 1);
+  EXPECT_NE(xp::test::Slurp(Dir() / "show.err").find("lost the connection to the display"), std::string::npos)
+      << xp::test::Slurp(Dir() / "show.err");
+}
+
+// A caption longer than one request to the server may carry (over 16 MiB)
+// used to break the connection: the title bar gets its first 4096
+// characters, and the program goes on.
+TEST_F(ShowTest, AHugeCaptionIsCutInTheTitleAndTheProgramGoesOn) {
+  std::string form = xp::test::Slurp(Dir() / "form.frm");
+  const size_t at = form.find("Caption \"Form1\"");
+  ASSERT_NE(at, std::string::npos) << form;
+  form.replace(at, 15, "Caption \"" + std::string(size_t{17} << 20, 'x') + "\"");
+  xp::test::Spit(Dir() / "huge.frm", form);
+  ChildProcess& show = Start("show", {kOmbrix, "show", "huge.frm"});
+  EXPECT_TRUE(X().WaitForWindows(
+      [](const std::vector<TopWindow>& all) { return all.size() == 1 && all[0].title == std::string(4096, 'x'); },
+      &show));
+  show.Signal(SIGTERM);
+  EXPECT_EQ(show.WaitForExit(kPatience), 0);
+}
+
 // After SIGTERM or SIGINT `script --show` runs nothing more of its script:
 // no save, no print, and status 0 as `show` gives.
 TEST_F(ShowTest, ScriptShowRunsNothingAfterASignal) {

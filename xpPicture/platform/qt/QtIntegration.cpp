@@ -6,9 +6,12 @@
 // timers, shows message boxes and quits.
 #include "xpPicture/platform/qt/QtDesktop.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -19,6 +22,8 @@
 #include <chrono>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <utility>
@@ -44,6 +49,7 @@ struct IntegrationState {
   MessageBoxHandler previousBox;
   std::unique_ptr<QSocketNotifier> signalNotifier;
   struct sigaction previousInt {}, previousTerm {};  // put back when the desktop stops
+  bool exitWatched = false;
 };
 
 IntegrationState& I() {
@@ -98,6 +104,32 @@ void RunDueTimers() {
   const auto deadline = std::chrono::steady_clock::now() + kTimerSlice;
   core::RunTimers(Backend().Now(), {}, [deadline] { return std::chrono::steady_clock::now() >= deadline; });
   Sync();  // arms the timer again, at once if ticks are still due
+}
+
+bool DisplayConnectionLost() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  return c && xcb_connection_has_error(c) != 0;
+}
+
+// The process ends while the desktop runs: Qt ends it so when the
+// connection to the display is lost (the server went, or dropped us). The
+// windows and the application cannot be taken down over a dead
+// connection, so they are let go as they are.
+void EndingWhileRunning() {
+  IntegrationState& s = I();
+  if (!s.running) return;
+  if (DisplayConnectionLost()) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: lost the connection to the display%s%s\n", program_invocation_short_name,
+                 display ? " " : "", display ? display : "");
+  }
+  s.running = false;
+  AbandonPresenting();
+  (void)s.timer.release();
+  (void)s.signalNotifier.release();
+  (void)s.ownApp.release();
+  core::SetBackend(nullptr);
 }
 
 int32_t ShowMessageBox(const MessageBoxRecord& box) {
@@ -167,6 +199,8 @@ bool StartDesktop(std::string* why) {
   s.previousBox = SetMessageBoxHandler(ShowMessageBox);
   s.running = true;
   Schedule();
+  // After the states above: an exit handler runs before what was made before it goes.
+  if (!std::exchange(s.exitWatched, true)) std::atexit(EndingWhileRunning);
   return true;
 }
 

@@ -52,6 +52,9 @@ void Sync();
 bool Syncing();
 // Closes every native window and forgets every hosting.
 void StopPresenting();
+// Lets go of every native window without touching it: the connection to
+// the display is gone and the process is ending.
+void AbandonPresenting();
 
 // ---- input
 // Whether global pointer positions are to be had (not where the compositor withholds them).
