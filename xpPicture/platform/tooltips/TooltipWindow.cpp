@@ -49,7 +49,18 @@ std::string TooltipWindow::DisplayText(const std::string& text) const {
 }
 
 TooltipWindow::TooltipWindow(Host& host, uint32_t style)
-    : host_(host), style_(style), bkColor_(GetSysColor(COLOR_INFOBK)), textColor_(GetSysColor(COLOR_INFOTEXT)), font_(Font::Default()) {}
+    : host_(host), style_(style), bkColor_(GetSysColor(COLOR_INFOBK)), textColor_(GetSysColor(COLOR_INFOTEXT)) {}
+
+// The face is looked for when a tip is first measured or drawn: a form of
+// many controls, each with its tooltip window, does not start with a search
+// of the system's fonts.
+const FontRef& TooltipWindow::TipFont() const {
+  if (!fontOpened_) {
+    font_ = Font::Default();
+    fontOpened_ = true;
+  }
+  return font_;
+}
 
 int TooltipWindow::FindTool(const TOOLINFOA& ti) const {
   // Window tools are known by their window alone, area tools by owner and id.
@@ -203,11 +214,11 @@ void TooltipWindow::TipSize(const std::string& text, int32_t& width, int32_t& he
     for (char c : text)
       if (c != '\r' && c != '\n') one.push_back(c);
     if (!one.empty()) l.push_back(std::move(one));
-  } else if (font_) {
-    l = font_->BreakLines(text, std::max(maxWidth_, 1));
+  } else if (const FontRef& font = TipFont()) {
+    l = font->BreakLines(text, std::max(maxWidth_, 1));
   }
   int32_t tw = 0, th = 0;
-  if (font_) font_->MeasureLines(l, tw, th);
+  if (const FontRef& font = TipFont()) font->MeasureLines(l, tw, th);
   width = tw + 2 * (kTextPadding + kBorder) + margin_.left + margin_.right;
   height = th + 2 * (kTextPadding + kBorder) + margin_.top + margin_.bottom;
   if (lines) *lines = std::move(l);
@@ -341,15 +352,16 @@ void TooltipWindow::Paint(Surface& target) const {
     target.Row(y)[0] = frame;
     target.Row(y)[target.width - 1] = frame;
   }
-  if (!font_) return;
+  const FontRef& font = TipFont();
+  if (!font) return;
   const int32_t left = kBorder + kTextPadding + margin_.left;
   const int32_t top = kBorder + kTextPadding + margin_.top;
   const int32_t right = target.width - kBorder - kTextPadding - margin_.right;
   const int32_t bottom = target.height - kBorder - kTextPadding - margin_.bottom;
   int32_t y = top;
   for (const auto& line : lines_) {
-    font_->Draw(target, left, y, line, textColor_ & 0x00FFFFFF, left, top, right, bottom);
-    y += font_->LineHeight();
+    font->Draw(target, left, y, line, textColor_ & 0x00FFFFFF, left, top, right, bottom);
+    y += font->LineHeight();
   }
 }
 
