@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <thread>
 
-#include "../common/ReadPng.h"
-#include "../common/TestCommand.h"
+#include "tests/common/ReadPng.h"
+#include "tests/common/TestCommand.h"
 #include "RealXTest.h"
 #include "xpPicture/platform/gdi/Font.h"
 

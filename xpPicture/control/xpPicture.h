@@ -306,7 +306,6 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl, p
   const std::string& sState() const noexcept { return sState_; }
   platform::TimerControl* TimerMouseIn() const noexcept { return tmrMouseIn.get(); }
   platform::PictureBox* BufferPrev() const noexcept { return pPrev.get(); }
-  platform::PictureBox* BufferReplace() const noexcept { return pReplace.get(); }
   platform::Label* LabelTrans() const noexcept { return lblTrans.get(); }
   platform::UserControl* GifSurface() const noexcept { return cGif.get(); }
   /// @endcond

@@ -324,7 +324,6 @@ class UserControl : public Control, public Container {
 
   // The form or surface that holds this control, as an object.
   rt::ObjectRef Parent() const;
-  UserControl& Extender() noexcept { return *this; }
   // The host's ambient UserMode: False while the form is being designed.
   Boolean AmbientUserMode() const;
   // Tells the host a saved setting changed.
@@ -349,8 +348,6 @@ class UserControl : public Control, public Container {
 
   void PaintWindow(Surface& target) override;
   void Unsite() override;
-  // The drawing layer of the scale area (what hDC draws into).
-  const SurfaceRef& Layer() const noexcept { return layer_; }
 
  protected:
   std::span<const rt::MemberInfo> OwnMembers() const override;

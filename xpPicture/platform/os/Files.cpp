@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 #include "xpPicture/platform/os/LargeBuffer.h"
@@ -254,6 +256,43 @@ FileFault ReplacementFile::Commit() {
   }
   temp_.clear();
   return FileFault::kNone;
+}
+
+std::string WhyNotLoadable(const std::string& path, std::string& real) {
+  real.clear();
+  if (path.empty() || path.front() != '/') return "not an absolute path";
+  if (path.find('\0') != std::string::npos) return "not a usable file name";
+  for (size_t at = 1; at <= path.size();) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part(path.data() + at, end - at);
+    if (part.empty() || part == "." || part == "..") return "not a normalised path (an empty, . or .. part)";
+    at = end + 1;
+  }
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::strerror(errno);
+  real = resolved;
+  std::free(resolved);
+  const uid_t me = ::geteuid();
+  const auto othersMay = [&](const std::string& name, const struct stat& st, bool stickyAllowed) -> std::string {
+    if (st.st_uid != 0 && st.st_uid != me) return name + " belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(stickyAllowed && (st.st_mode & S_ISVTX)))
+      return name + " can be changed by other users";
+    return "";
+  };
+  // The folders from the root down; the real path has no link, ".." or "//".
+  const size_t leaf = real.rfind('/');
+  for (size_t end = 0; end <= leaf; end = real.find('/', end + 1)) {
+    const std::string folder = end == 0 ? "/" : real.substr(0, end);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    if (std::string why = othersMay("the folder " + folder, st, end < leaf); !why.empty()) return why;
+    if (end == leaf) break;
+  }
+  struct stat st {};
+  if (::lstat(real.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return real + " is not a regular file";
+  return othersMay("the file " + real, st, false);
 }
 
 FileFault WriteRegularFile(const std::string& path, std::string_view bytes, Flush flush) {

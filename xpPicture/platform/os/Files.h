@@ -91,4 +91,13 @@ class ReplacementFile {
 // The whole new content at once.
 FileFault WriteRegularFile(const std::string& path, std::string_view bytes, Flush flush = Flush::kToDisk);
 
+// Why the file at `path` may not be trusted with code (a library to load),
+// or empty when it may: the path is absolute and normalised (no empty, "."
+// or ".." part), and the file it resolves to (`real`) is a regular file that
+// only root or this user can change, in folders that only they can change,
+// up to "/". A folder with the sticky bit (such as /tmp) may be writable by
+// others above the file's own folder: nobody can rename what another owns
+// there.
+std::string WhyNotLoadable(const std::string& path, std::string& real);
+
 }  // namespace xp::platform

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "xpPicture/platform/os/Files.h"
+#include "xpPicture/platform/runtime/CreateObject.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
@@ -246,7 +248,9 @@ std::mutex g_mutex;
 class FileLock {
  public:
   FileLock() {
-    const std::string path = RegistryFilePath() + ".lock";
+    const std::string store = RegistryFilePath();
+    if (store.empty()) return;  // no store: every write is refused
+    const std::string path = store + ".lock";
     std::error_code ec;
     fs::path p(path);
     if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
@@ -288,10 +292,16 @@ bool IsStorableName(std::string_view name) {
 }
 
 std::string RegistryFilePath() {
-  if (const char* p = std::getenv("OMBRIX_REGISTRY"); p && *p) return p;
-  if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x) return std::string(x) + "/Ombrix/registry.txt";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.config/Ombrix/registry.txt";
-  return ".ombrix-registry.txt";
+  // Only absolute paths: a relative one would take the store (and the
+  // libraries it names) from whatever folder the process works in.
+  const auto absolute = [](const char* name) -> const char* {
+    const char* v = std::getenv(name);
+    return v && v[0] == '/' ? v : nullptr;
+  };
+  if (const char* p = absolute("OMBRIX_REGISTRY")) return p;
+  if (const char* x = absolute("XDG_CONFIG_HOME")) return std::string(x) + "/Ombrix/registry.txt";
+  if (const char* h = absolute("HOME")) return std::string(h) + "/.config/Ombrix/registry.txt";
+  return "";
 }
 
 long RegOpenKeyExA(HKEY root, const std::string& subkey, uint32_t, uint32_t, HKEY* result) {
@@ -477,5 +487,34 @@ bool ParseKeyPath(const std::string& path, HKEY& root, std::string& subkey) {
   else return false;
   return true;
 }
+
+namespace {
+
+// A registration that names a library no one else could have changed: its
+// real path, or empty after one line on standard error (once per library,
+// class and reason) that says why it is not loaded.
+std::string TrustedServer(std::string_view progid, const std::string& path) {
+  std::string real;
+  const std::string why = WhyNotLoadable(path, real);
+  if (why.empty()) return real;
+  static std::set<std::string> told;
+  if (told.insert(std::string(progid) + '\0' + path + '\0' + why).second)
+    std::fprintf(stderr, "OmbrixPicture: the library %s of the class %.*s is not loaded: %s\n", path.c_str(),
+                 static_cast<int>(progid.size()), progid.data(), why.c_str());
+  return "";
+}
+
+// CreateObject finds the servers it does not know in the store: only
+// libraries that no one else could have changed, by their real path.
+[[maybe_unused]] const bool g_serverLookupSet = [] {
+  rt::SetServerPathLookup([](std::string_view progid) -> std::optional<std::string> {
+    const auto path = ReadRegistryString(HKEY_CURRENT_USER, rt::ServerKey(progid), "");
+    if (!path || path->empty()) return std::nullopt;
+    return TrustedServer(progid, *path);
+  });
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace xp::platform

@@ -1,7 +1,9 @@
 #pragma once
 // The per-user settings store in the shape of the registry functions.
 // Backed by a text file: $OMBRIX_REGISTRY, else $XDG_CONFIG_HOME/Ombrix/registry.txt
-// (or ~/.config/Ombrix/registry.txt). Every call reads the file anew; a
+// (or $HOME/.config/Ombrix/registry.txt), each only when it is an absolute
+// path. Without any of them there is no store: it reads as empty and every
+// write is refused. Every call reads the file anew; a
 // damaged line reads as missing and is kept as it is when the file is rewritten.
 // The file holds a header line per key and a line per value:
 //   [HKEY_CURRENT_USER\Software\Ombrix]
@@ -45,7 +47,8 @@ inline constexpr long ERROR_WRITE_FAULT = 29;
 // A key path or value name the store keeps: no byte below 0x20 and no 0x7F.
 bool IsStorableName(std::string_view name);
 
-// The file behind the store.
+// The file behind the store; empty when there is none (no absolute
+// OMBRIX_REGISTRY, XDG_CONFIG_HOME or HOME).
 std::string RegistryFilePath();
 
 long RegOpenKeyExA(HKEY root, const std::string& subkey, uint32_t options, uint32_t samDesired, HKEY* result);
