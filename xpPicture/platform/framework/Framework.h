@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/framework/Accessible.h"
 #include "xpPicture/platform/gdi/Gdi.h"
 #include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/framework/PropertyBag.h"
@@ -142,6 +143,24 @@ class Control : public rt::Object {
   // Asks for a repaint of what shows the control.
   void Invalidate();
 
+  // What a screen reader learns of the component now (Accessible.h).
+  virtual AccessibleInfo DescribeAccessible() const;
+  // Does what a click at its centre does: MouseDown, MouseUp, Click with the
+  // left button, as the component hears them from the pointer. False, with
+  // nothing raised, when it has no Press now (hidden, disabled, or on a form
+  // that a modal one disables).
+  virtual bool PressAccessible();
+  // The name and role a program gives it for readers, instead of its own.
+  const std::string& AccessibleName() const noexcept { return accessibleName_; }
+  void SetAccessibleName(std::string name);
+  void SetAccessibleRole(std::optional<AccessibleRole> role);
+  const std::optional<AccessibleRole>& AccessibleRoleGiven() const noexcept { return accessibleRole_; }
+  // The form acts on this component's Click.
+  bool ClickHandled() const;
+  // Tells the readers what changed since the last time (when any listen),
+  // and the changes in `also` that a description does not show.
+  void CheckAccessible(uint32_t also = 0);
+
   // Framework internals: placing and removing.
   void Site(Container& container, std::string name);
   virtual void Unsite();
@@ -174,6 +193,9 @@ class Control : public rt::Object {
   HWND hwnd_ = 0;
   EventHandler handler_;
   mutable std::vector<rt::MemberInfo> members_;
+  std::string accessibleName_;
+  std::optional<AccessibleRole> accessibleRole_;
+  std::unique_ptr<AccessibleInfo> announced_;  // as the readers were last told
 };
 using ControlRef = std::shared_ptr<Control>;
 
@@ -257,6 +279,9 @@ class UserControlCode : public rt::Object {
   // The surface; set before "Initialize", null after "Terminate".
   UserControl* Me() const noexcept { return me_; }
   virtual void Notify(std::string_view notification, rt::Args args) = 0;
+  // What the code tells a screen reader beyond what its surface knows
+  // (name, description, role, states); `info` holds the surface's.
+  virtual void DescribeAccessible(AccessibleInfo& info) const { (void)info; }
 
  private:
   friend class UserControl;
@@ -337,6 +362,7 @@ class UserControl : public Control, public Container {
 
   // The surface's notifications go to the code; RaiseEvent goes to the form.
   void Notify(std::string_view event, rt::Args args) override;
+  AccessibleInfo DescribeAccessible() const override;
   void InitProperties() override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
@@ -433,6 +459,11 @@ class Form : public rt::Object, public Container {
   using EventSink = std::function<void(Control* control, std::string_view event, rt::Args args)>;
   void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
   void RaiseEvent(Control* control, std::string_view event, rt::Args args);
+  // Which events the sink acts on, for a screen reader (a control whose
+  // Click is handled is a button). Without a query a sink acts on all.
+  using HandlesQuery = std::function<bool(const Control* control, std::string_view event)>;
+  void SetHandlesQuery(HandlesQuery query) { handles_ = std::move(query); }
+  bool Handles(const Control* control, std::string_view event) const;
   void Notify(std::string_view event, rt::Args args) { RaiseEvent(nullptr, event, args); }
 
   // Container.
@@ -458,6 +489,7 @@ class Form : public rt::Object, public Container {
   std::vector<HWND> disabledByModal_;
   Boolean userMode_ = True;
   EventSink sink_;
+  HandlesQuery handles_;
 };
 using FormRef = std::shared_ptr<Form>;
 
@@ -466,8 +498,8 @@ bool IsForm(const rt::ObjectRef& obj);
 
 // ---- child components ----------------------------------------------------
 
-// A timer: ticks "Timer" every Interval milliseconds while Enabled and the
-// interval is not 0.
+// A timer: ticks "Timer" every Interval milliseconds (1 ms resolution) while
+// Enabled and the interval is not 0.
 class TimerControl : public Control {
  public:
   static constexpr int32_t kDispIdInterval = 1;
@@ -477,6 +509,10 @@ class TimerControl : public Control {
   int32_t Interval() const noexcept { return interval_; }
   void SetInterval(int32_t milliseconds);  // negative raises 380
   void SetEnabled(Boolean enabled) override;
+  // For a handler that looks only at the pointer and the windows (a hover
+  // poll): while nothing of them moves, its ticks are skipped, since each
+  // would do what the one before did.
+  void SetWatchesPointer(bool watches);
   bool IsDrawn() const override { return false; }
   void Unsite() override;
   void ReadProperties(const PropertyBag& bag) override;
@@ -490,6 +526,7 @@ class TimerControl : public Control {
   void Arm();
   int32_t interval_ = 0;
   uintptr_t timerId_ = 0;
+  bool watchesPointer_ = false;
 };
 
 // An off-screen drawing area with its own scale, background colour and
@@ -626,6 +663,8 @@ class Label : public Control {
   bool IsWindowless() const override { return true; }
   // The caption is broken into lines at the label's width.
   void PaintWindowless(Surface& target, int32_t x, int32_t y) const override;
+  // Its caption is its name, and a reader sees it as text.
+  AccessibleInfo DescribeAccessible() const override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
 
@@ -662,6 +701,7 @@ class ListBox : public Control {
   int32_t ListIndex() const noexcept { return listIndex_; }
   void SetListIndex(int32_t index);
   void PaintWindow(Surface& target) override;
+  AccessibleInfo DescribeAccessible() const override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
 
