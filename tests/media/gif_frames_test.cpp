@@ -10,7 +10,8 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count; GCC ships the runtime but not this header.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "xpPicture/platform/gdiplus/GifImage.h"
