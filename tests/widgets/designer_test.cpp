@@ -61,13 +61,17 @@ TEST(DesignerPluginTest, LoadsAndMakesTheWidgetInDesignMode) {
   Settle();
   EXPECT_EQ(Middle(*pic), QColor(Qt::blue));
   EXPECT_TRUE(log.empty());
-  // What the property editor lists: every persisted setting.
+  // What the property editor lists: every persisted setting, a colour with
+  // its system colour beside it.
   QStringList names;
   const QMetaObject* mo = pic->metaObject();
   for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) names << mo->property(i).name();
   QStringList persisted;
-  for (const xp::PropertyRow& row : xp::xpPictureRows())
-    if (row.persisted()) persisted << QString::fromUtf8(row.member.name.data(), static_cast<qsizetype>(row.member.name.size()));
+  for (const xp::PropertyRow& row : xp::xpPictureRows()) {
+    if (!row.persisted()) continue;
+    persisted << QString::fromUtf8(row.member.name.data(), static_cast<qsizetype>(row.member.name.size()));
+    if (row.member.type == "OLE_COLOR") persisted << persisted.back() + "System";
+  }
   EXPECT_EQ(names, persisted);
   delete pic;
 }

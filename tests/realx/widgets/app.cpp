@@ -23,7 +23,7 @@ ombrix::PictureWidget* Make(const char* name, QColor normal, QColor over, const 
   auto* w = new ombrix::PictureWidget;
   w->setObjectName(name);
   w->setFixedSize(48, 32);
-  w->setBorderStyle(0);
+  w->setBorderStyle(ombrix::PictureWidget::cKeiner);
   w->setStretch(true);
   w->setPicture(Solid(normal));
   w->setPictureOver(Solid(over));

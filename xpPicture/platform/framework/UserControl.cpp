@@ -198,6 +198,7 @@ Boolean UserControl::AmbientUserMode() const {
 void UserControl::PropertyChanged(std::string_view name) {
   if (changed_.size() >= kChangedKept) changed_.erase(changed_.begin());
   changed_.emplace_back(name);
+  if (propertyObserver_) propertyObserver_(name);
 }
 
 // ---- drawing -------------------------------------------------------------------
