@@ -177,6 +177,7 @@ bool PictureWidget::setValue(const QString& name, const QVariant& value) {
     return false;
   }
   if (row->member.name == "MaskColor") MixAgain();
+  if (row->member.name == "Enabled" && isEnabled() != value.toBool()) setEnabled(value.toBool());
   FollowControl();
   return true;
 }
@@ -292,6 +293,13 @@ void PictureWidget::resizeEvent(QResizeEvent* e) {
   if (surface_->PixelWidth() != width() || surface_->PixelHeight() != height())
     surface_->SetPixelBounds(0, 0, width(), height());
   if (outline_) outline_->setGeometry(rect());
+}
+
+void PictureWidget::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  // A disabled widget (or one in a disabled window) is a disabled control,
+  // as the code that uic writes sets Enabled through QWidget::setEnabled.
+  if (e->type() == QEvent::EnabledChange && isEnabled() != controlEnabled()) setValue("Enabled", isEnabled());
 }
 
 void PictureWidget::childEvent(QChildEvent* e) {

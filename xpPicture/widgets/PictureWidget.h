@@ -30,7 +30,9 @@ class UserControl;
 namespace ombrix {
 
 // The Qt properties, one row each, in the order of the control's persisted
-// members: Qt type, name (the control's), getter, setter. The control's own
+// members: Qt type, name (the control's), getter, setter. A setter is "set"
+// and the name, as the code that uic writes calls it; Enabled's is
+// QWidget::setEnabled's partner, and the two follow each other. The control's own
 // member row supplies everything else (kind, conversion, default, key); a
 // row here drives the Q_PROPERTY, its accessors and its NOTIFY signal
 // (name + "Changed"). A picture row is a QPixmap with a QImage setter beside
@@ -46,7 +48,7 @@ namespace ombrix {
   PICTURE(PictureDis, pictureDis, setPictureDis)                                  \
   PICTURE(PictureOver, pictureOver, setPictureOver)                               \
   PICTURE(Picture, picture, setPicture)                                           \
-  VALUE(OLEDropConstants, OLEDropMode, oleDropMode, setOleDropMode)               \
+  VALUE(OLEDropConstants, OLEDropMode, oleDropMode, setOLEDropMode)               \
   COLOUR(BackColor, backColor, setBackColor, backColorSystem, setBackColorSystem) \
   COLOUR(MaskColor, maskColor, setMaskColor, maskColorSystem, setMaskColorSystem) \
   VALUE(cBorderStyle, BorderStyle, borderStyle, setBorderStyle)                   \
@@ -277,6 +279,7 @@ class PictureWidget : public QWidget {
   void hideEvent(QHideEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void childEvent(QChildEvent* e) override;
+  void changeEvent(QEvent* e) override;
   /// @endcond
 
  private:
