@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "tools/ombrix/PngTarget.h"
+#include "tests/common/PngPictureBox.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/filters.h"
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // both ways of the silent switch, both ways of the two switches
   const uint8_t mode = size ? data[size - 1] : 0;
   xp::Error::App()->SetSilentError(xp::ToBoolean(mode & 1));
-  auto box = std::make_shared<ombrix::PngPictureBox>(64, 64, 0xFF00FF);
+  auto box = std::make_shared<xp::test::PngPictureBox>(64, 64, 0xFF00FF);
   xp::clsPNG png;
   png.SetPicBox(box);
   if (mode & 2) png.SetBackgroundPicture(box);

@@ -9,7 +9,7 @@
 #include "tests/about/ScratchTest.h"
 #include "tests/control/ControlFixture.h"
 #include "xpPicture/about/AboutPictures.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/Registry.h"
 
 namespace {
 

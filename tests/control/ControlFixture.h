@@ -16,10 +16,10 @@
 #include "../common/ReadPng.h"
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 
 namespace ctltest {

@@ -6,8 +6,8 @@
 
 #include "Nodes.h"
 #include "tests/common/TestFiles.h"
-#include "xpPicture/platform/FileSearch.h"
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/FileSearch.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace fs = std::filesystem;
 using namespace xp::platform;

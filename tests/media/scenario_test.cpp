@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "../common/ReadPng.h"
-#include "FakeMciHost.h"
-#include "MediaTestUtil.h"
+#include "tests/common/FakeMciHost.h"
+#include "tests/common/MediaTestUtil.h"
 
 using mediatest::RunTool;
 using mediatest::TempDir;

@@ -12,9 +12,9 @@
 #include "png_writer.h"
 #include "tests/common/TestCommand.h"
 #include "tools/ombrix/PngTarget.h"
-#include "xpPicture/platform/ImageFile.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "capture_builder.h"
 #include "oracle.h"
 #include "png_writer.h"
-#include "xpPicture/platform/Gdi.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/gdi/Gdi.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "../common/TestFiles.h"
 #include "XServer.h"
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 
 namespace realx {
 

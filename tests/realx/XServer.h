@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../common/ChildProcess.h"
-#include "xpPicture/platform/Surface.h"
+#include "xpPicture/platform/gdi/Surface.h"
 
 struct _XDisplay;  // Xlib's Display
 

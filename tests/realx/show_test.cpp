@@ -7,7 +7,7 @@
 #include "../common/ReadPng.h"
 #include "../common/TestCommand.h"
 #include "RealXTest.h"
-#include "xpPicture/platform/Font.h"
+#include "xpPicture/platform/gdi/Font.h"
 
 namespace realx {
 namespace {

@@ -10,7 +10,7 @@
 #include "tests/util/TestList.h"
 #include "xpPicture/Server.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
 #include "xpPicture/util/SpEv.h"
 
@@ -265,7 +265,7 @@ TEST_F(SpEvFiles, MembersByDispatchIdAndByName) {
 
 }  // namespace
 
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 
 namespace {

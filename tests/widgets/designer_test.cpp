@@ -34,7 +34,7 @@
 #include "tests/common/TestCommand.h"
 #include "xpPicture/control/PropertyRows.h"
 #include "xpPicture/control/xpPicture.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/widgets/PictureWidget.h"
 
 namespace widgetstest {

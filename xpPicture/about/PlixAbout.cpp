@@ -4,9 +4,9 @@
 #include <ctime>
 
 #include "xpPicture/about/AboutPictures.h"
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Font.h"
-#include "xpPicture/platform/Timer.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/gdi/Font.h"
+#include "xpPicture/platform/desktop/Timer.h"
 
 namespace xp {
 namespace {

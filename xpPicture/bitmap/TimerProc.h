@@ -2,7 +2,7 @@
 // The timer callback of the GIF players.
 #include <cstdint>
 
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 
 namespace xp::basPicture {
 

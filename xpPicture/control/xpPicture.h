@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/Object.h"
 #include "xpPicture/media/MultiMedia.h"

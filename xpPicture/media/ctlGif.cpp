@@ -11,7 +11,7 @@
 
 #include "xpPicture/bitmap/TimerProc.h"
 #include "xpPicture/errors/Procedure.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Checked.h"
 

@@ -1,10 +1,10 @@
 #pragma once
-// Large working buffers (huge pages, see platform/LargeBuffer.h) and the
+// Large working buffers (huge pages, see platform/os/LargeBuffer.h) and the
 // memory helpers of the decoder.
 #include <cstdint>
 #include <cstring>
 
-#include "xpPicture/platform/LargeBuffer.h"
+#include "xpPicture/platform/os/LargeBuffer.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 
 namespace xp::png_buffers {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "xpPicture/errors/Procedure.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Library.h"
 #include "xpPicture/png/clsPNG.h"

@@ -29,15 +29,15 @@ class UserControl;
 
 namespace ombrix {
 
-// The Qt properties, one row each, in the order of the control's persisted
-// members: Qt type, name (the control's), getter, setter. A setter is "set"
-// and the name, as the code that uic writes calls it; Enabled's is
-// QWidget::setEnabled's partner, and the two follow each other. The control's own
-// member row supplies everything else (kind, conversion, default, key); a
-// row here drives the Q_PROPERTY, its accessors and its NOTIFY signal
-// (name + "Changed"). A picture row is a QPixmap with a QImage setter beside
-// it; a colour row is a QColor and its partner "<name>System", the system
-// colour it is, if any.
+/// The Qt properties, one row each, in the order of the control's persisted
+/// members: Qt type, name (the control's), getter, setter. A setter is "set"
+/// and the name, as the code that uic writes calls it; Enabled's is
+/// QWidget::setEnabled's partner, and the two follow each other. The control's own
+/// member row supplies everything else (kind, conversion, default, key); a
+/// row here drives the Q_PROPERTY, its accessors and its NOTIFY signal
+/// (name + "Changed"). A picture row is a QPixmap with a QImage setter beside
+/// it; a colour row is a QColor and its partner "<name>System", the system
+/// colour it is, if any.
 #define OMBRIX_PICTURE_WIDGET_PROPERTIES(VALUE, PICTURE, COLOUR)                  \
   VALUE(bool, Enabled, controlEnabled, setControlEnabled)                         \
   VALUE(QString, PlixToolTip, plixToolTip, setPlixToolTip)                        \
@@ -83,6 +83,7 @@ namespace ombrix {
   void N##System##Changed();
 /// @endcond
 
+/// @cond INTERNAL
 namespace detail {
 template <class T>
 T As(const QVariant& v) {
@@ -95,6 +96,7 @@ QVariant From(const T& v) {
   else return QVariant::fromValue(v);
 }
 }  // namespace detail
+/// @endcond
 
 /// One xpPicture control as a QWidget: place it in any layout, set its
 /// properties, connect to its signals.

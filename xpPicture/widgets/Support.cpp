@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "xpPicture/platform/DataObject.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/qt/QtDesktop.h"
 #include "xpPicture/png/Mix.h"
 

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "ui_state.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/widgets/PictureWidget.h"
 
 int main(int argc, char** argv) {

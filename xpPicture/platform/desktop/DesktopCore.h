@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "xpPicture/platform/DataObject.h"
-#include "xpPicture/platform/Picture.h"
-#include "xpPicture/platform/Surface.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/gdi/Picture.h"
+#include "xpPicture/platform/gdi/Surface.h"
+#include "xpPicture/platform/desktop/Window.h"
 
 namespace xp::platform::desktop {
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <memory>
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Timer.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/desktop/Timer.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/tooltips/CommCtrl.h"
 
 namespace xp::platform {

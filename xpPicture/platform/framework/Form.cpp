@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 
 namespace xp::platform {

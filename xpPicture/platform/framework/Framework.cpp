@@ -1,9 +1,9 @@
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 #include <algorithm>
 #include <map>
 
-#include "xpPicture/platform/Desktop.h"
+#include "xpPicture/platform/desktop/Desktop.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Text.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 namespace xp::platform::fw {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace xp::platform::gif {
 namespace {
