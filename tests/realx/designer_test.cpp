@@ -54,6 +54,18 @@ class DesignerTest : public RealXTest {
     X().Button(button, true);
     X().Button(button, false);
   }
+  // The last top-level window that `is` picks, once there is one.
+  std::optional<TopWindow> WaitFor(const std::function<bool(const TopWindow&)>& is, ChildProcess& program) {
+    std::optional<TopWindow> found;
+    X().WaitForWindows(
+        [&](const std::vector<TopWindow>& ws) {
+          for (const TopWindow& w : ws)
+            if (is(w)) found = w;
+          return found.has_value();
+        },
+        &program);
+    return found;
+  }
   void Pause(std::chrono::milliseconds ms) { WaitUntil([] { return false; }, ms); }
   std::string Titles() {
     std::ostringstream out;
@@ -78,35 +90,21 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   const auto box = *Find(kMarker);
   // The task menu of the control: its two entries come first.
   Click(box[0] + box[2] / 2, box[1] + box[3] / 2, 3);
-  std::optional<TopWindow> menu;
-  ASSERT_TRUE(X().WaitForWindows(
-      [&](const std::vector<TopWindow>& ws) {
-        for (const TopWindow& w : ws)
-          if (w.overrideRedirect && w.height > 100) menu = w;
-        return menu.has_value();
-      },
-      &designer))
-      << Titles();
+  const auto menu = WaitFor([](const TopWindow& w) { return w.overrideRedirect && w.height > 100; }, designer);
+  ASSERT_TRUE(menu) << Titles();
   Pause(500ms);
   const int32_t left = std::max(0, box[0] - 40), top = std::max(0, box[1] - 40);
   Keep("designer-task-menu", left, top, menu->x + menu->width + 20 - left, menu->y + 110 - top);
   Click(menu->x + 50, menu->y + 11);  // "Load PNG..."
-  std::optional<TopWindow> dialog;
-  ASSERT_TRUE(X().WaitForWindows(
-      [&](const std::vector<TopWindow>& ws) {
-        for (const TopWindow& w : ws)
-          if (w.title.rfind("Load PNG", 0) == 0) dialog = w;
-        return dialog.has_value();
-      },
-      &designer))
-      << Titles();
+  const auto dialog = WaitFor([](const TopWindow& w) { return w.title.rfind("Load PNG", 0) == 0; }, designer);
+  ASSERT_TRUE(dialog) << Titles();
   Pause(800ms);
   X().MovePointer(dialog->x + dialog->width / 2, dialog->y + dialog->height / 2);
   ASSERT_TRUE(X().Type((Dir() / "over.png").string() + "\n"));
   // The picture on the canvas: green where the PNG is, the mask colour where it is see-through.
   ASSERT_TRUE(WaitUntil([&] { return designer.Pump(), Find(0x00FF00).has_value(); }, kPatience)) << Titles();
   Pause(800ms);
-  // Saved (Ctrl+S) into the file it was opened from.
+  // Saved into the file it was opened from.
   Click(95, 37);  // the tool bar's "Save"
   std::string saved;
   ASSERT_TRUE(WaitUntil(
@@ -142,15 +140,8 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   Click(890, 472);
   Pause(500ms);
   Click(890, 472);
-  std::optional<TopWindow> list;
-  ASSERT_TRUE(X().WaitForWindows(
-      [&](const std::vector<TopWindow>& ws) {
-        for (const TopWindow& w : ws)
-          if (w.overrideRedirect) list = w;
-        return list.has_value();
-      },
-      &designer))
-      << Titles();
+  const auto list = WaitFor([](const TopWindow& w) { return w.overrideRedirect; }, designer);
+  ASSERT_TRUE(list) << Titles();
   Pause(500ms);
   Keep("designer-enum-list", 612, 380, 412, std::max(140, list->y + list->height + 10 - 380));
   Click(list->x + 40, list->y + 10);  // cKeiner, the first
