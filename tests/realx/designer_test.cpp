@@ -2,7 +2,9 @@
 // through XTest as a form designer drives it: the control on a form, its
 // Picture set through the task menu's "Load PNG...", the form saved; the
 // saved file then shown by a program that loads it with QUiLoader.
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "RealXTest.h"
@@ -160,6 +162,34 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   ASSERT_NE(picture, std::string::npos) << saved;
   EXPECT_NE(saved.find("<pixmap>over.png</pixmap>", picture), std::string::npos) << saved;
   EXPECT_NE(saved.find("<enum>ombrix::PictureWidget::cKeiner</enum>"), std::string::npos) << saved;
+  // "About xpPicture...": the control's About box, which a click on its
+  // background closes.
+  std::optional<TopWindow> menu2;
+  // (The marker colour is now also in the property editor's colour swatch.)
+  // The first click may only end the property editor's editing.
+  for (int attempt = 0; attempt < 5 && !menu2; ++attempt) {
+    Click(box[0] + box[2] / 2, box[1] + box[3] / 2, 3);  // where the control still is
+    WaitUntil(
+        [&] {
+          for (const TopWindow& w : X().Windows())
+            if (w.overrideRedirect && w.height > 100) menu2 = w;
+          return menu2.has_value();
+        },
+        2s);
+  }
+  ASSERT_TRUE(menu2) << Titles();
+  Pause(500ms);
+  Click(menu2->x + 50, menu2->y + 33);
+  const auto about = WaitFor([](const TopWindow& w) { return w.title.rfind("Ombrix About", 0) == 0; }, designer);
+  ASSERT_TRUE(about) << Titles();
+  Pause(500ms);
+  Click(about->x + about->width - 60, about->y + about->height / 2);
+  EXPECT_TRUE(X().WaitForWindows(
+      [](const std::vector<TopWindow>& ws) {
+        return std::none_of(ws.begin(), ws.end(), [](const TopWindow& w) { return w.title.rfind("Ombrix About", 0) == 0; });
+      },
+      &designer))
+      << Titles();
   // Designer closed as from its title bar: nothing left to save, so it ends.
   for (const TopWindow& w : X().Windows())
     if (w.title.find("Qt Designer") != std::string::npos && !w.overrideRedirect) X().Close(w.id);
