@@ -31,7 +31,20 @@ if(OMBRIX_QT)
   set_target_properties(realx_ui_viewer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-components)
   add_dependencies(${TEST_TARGET} realx_ui_viewer OmbrixPictureDesigner)
   if(OMBRIX_QT_DESIGNER)
+    # A sanitized plugin in Designer, a program built without: the
+    # sanitizers' run-time libraries go in first.
+    set(OMBRIX_REALX_PRELOAD "")
+    if(OMBRIX_SANITIZE)
+      foreach(runtime libasan.so libubsan.so)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+          OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(path "${path}" REALPATH)
+        list(APPEND OMBRIX_REALX_PRELOAD "${path}")
+      endforeach()
+      list(JOIN OMBRIX_REALX_PRELOAD ":" OMBRIX_REALX_PRELOAD)
+    endif()
     target_compile_definitions(${TEST_TARGET} PRIVATE
+      OMBRIX_REALX_PRELOAD="${OMBRIX_REALX_PRELOAD}"
       OMBRIX_REALX_UI_VIEWER="$<TARGET_FILE:realx_ui_viewer>"
       OMBRIX_REALX_DESIGNER="${OMBRIX_QT_DESIGNER}"
       OMBRIX_REALX_DESIGNER_PLUGINS="$<TARGET_FILE_DIR:OmbrixPictureDesigner>"

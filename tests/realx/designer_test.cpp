@@ -85,7 +85,9 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   ChildProcess& designer =
       Start("designer", {OMBRIX_REALX_DESIGNER, "-geometry", "1024x768+0+0", form.string()},
             {{"HOME", Dir().string()}, {"XDG_CONFIG_HOME", (Dir() / "config").string()},
-             {"QT_PLUGIN_PATH", std::filesystem::path(OMBRIX_REALX_DESIGNER_PLUGINS).parent_path().string()}});
+             {"QT_PLUGIN_PATH", std::filesystem::path(OMBRIX_REALX_DESIGNER_PLUGINS).parent_path().string()},
+             {"LD_PRELOAD", *OMBRIX_REALX_PRELOAD ? std::optional<std::string>(OMBRIX_REALX_PRELOAD) : std::nullopt},
+             {"ASAN_OPTIONS", "detect_leaks=0"}});
   ASSERT_TRUE(WaitUntil([&] { return designer.Pump(), Find(kMarker).has_value() || designer.Exited(); }, kPatience))
       << Titles();
   Pause(1500ms);
