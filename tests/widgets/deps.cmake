@@ -20,6 +20,7 @@ add_executable(widgets_uiform ${CMAKE_CURRENT_LIST_DIR}/uiform/main.cpp ${CMAKE_
 set_target_properties(widgets_uiform PROPERTIES AUTOUIC ON AUTORCC ON
   AUTOUIC_SEARCH_PATHS ${CMAKE_CURRENT_LIST_DIR}/forms RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-components)
 target_link_libraries(widgets_uiform PRIVATE OmbrixPictureWidgets Qt6::Widgets Qt6::Test)
+target_include_directories(widgets_uiform PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 add_dependencies(${TEST_TARGET} widgets_uiapp widgets_uiform OmbrixPictureDesigner)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   OMBRIX_WIDGETS_UIAPP="$<TARGET_FILE:widgets_uiapp>"

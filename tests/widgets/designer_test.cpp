@@ -30,6 +30,7 @@
 
 #include <functional>
 
+#include "FormSettings.h"
 #include "WidgetsFixture.h"
 #include "tests/common/TestCommand.h"
 #include "xpPicture/control/PropertyRows.h"
@@ -93,34 +94,6 @@ QDesignerFormWindowInterface* OpenForm(const QString& contents, const QString& f
   return form;
 }
 
-PictureWidget* Control(QWidget* top, const char* name) { return top->findChild<PictureWidget*>(name); }
-
-// Every Qt property of the two controls, pictures as their pixels.
-QStringList Settings(QWidget* top) {
-  QStringList out;
-  for (const char* name : {"xpPicture1", "xpPicture2"}) {
-    PictureWidget* w = Control(top, name);
-    if (!w) return {QString("no ") + name};
-    const QMetaObject* mo = w->metaObject();
-    for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
-      const QMetaProperty p = mo->property(i);
-      const QVariant v = p.read(w);
-      QString text;
-      if (v.typeId() == QMetaType::QPixmap) {
-        const QImage img = v.value<QPixmap>().toImage().convertToFormat(QImage::Format_RGB32);
-        text = QString("%1x%2:%3").arg(img.width()).arg(img.height()).arg(qHashBits(img.constBits(), img.sizeInBytes()));
-      } else if (p.isEnumType()) {
-        text = p.enumerator().valueToKey(v.toInt());
-      } else if (v.typeId() == QMetaType::QColor) {
-        text = v.value<QColor>().name();
-      } else {
-        text = v.toString();
-      }
-      out << QString("%1.%2=%3").arg(name, p.name(), text);
-    }
-  }
-  return out;
-}
 
 // The form loaded by QUiLoader with the plugin's folder, as an application does.
 std::unique_ptr<QWidget> Load(const QString& contents, const QString& folder) {
@@ -411,7 +384,7 @@ TEST(UiLoaderTest, PicturesColoursAndNamedSettingsInRunModeAsUicBuildsThem) {
                                       "ASAN_OPTIONS=detect_leaks=0 '" + OMBRIX_WIDGETS_UIFORM + "' '" +
                                       out.path().toStdString() + "' 2>/dev/null");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out, "UserMode=1,1\n");
+  EXPECT_EQ(QString::fromStdString(r.out), Settings(window.get()).join('\n') + "\nUserMode=1,1\n");
   EXPECT_TRUE(SamePixels(QImage(out.filePath("uic-normal.png")).convertToFormat(QImage::Format_RGB32),
                          normal.convertToFormat(QImage::Format_RGB32)));
   EXPECT_TRUE(SamePixels(QImage(out.filePath("uic-over.png")).convertToFormat(QImage::Format_RGB32),
