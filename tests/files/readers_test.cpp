@@ -13,7 +13,7 @@
 #include "tests/common/ErrorOf.h"
 #include "tests/common/TestCommand.h"
 #include "tests/common/TestFiles.h"
-#include "tests/util/TestList.h"
+#include "tests/common/TestList.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/os/Audio.h"
 #include "xpPicture/platform/framework/FormFile.h"

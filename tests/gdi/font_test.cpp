@@ -93,14 +93,22 @@ TEST(Font, DrawsInsideItsBoxAndClip) {
   EXPECT_NE(c.Row(5 + f->Ascent() - 1)[12], white);  // the stem of the T
 }
 
+// Text that lies off the surface, or a clip larger than it, touches no
+// pixel outside it and none that the text does not cover.
 TEST(Font, DrawOutsideTheSurfaceIsHarmless) {
   auto f = Font::Default();
   Surface s(8, 8, 0);
   f->Draw(s, -50, -50, "Hello", 0xFFFFFF);
+  EXPECT_EQ(s.pixels, Surface(8, 8, 0).pixels);
   f->Draw(s, 6, 6, "Hello", 0xFFFFFF, -10, -10, 100, 100);
+  EXPECT_EQ(s.width, 8);
+  EXPECT_EQ(s.height, 8);
+  for (int32_t y = 0; y < 6; ++y)
+    for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(s.Row(y)[x], 0u) << x << "," << y;  // above the text's top
   Surface empty;
   f->Draw(empty, 0, 0, "Hello", 0);
-  SUCCEED();
+  EXPECT_EQ(empty.width, 0);
+  EXPECT_TRUE(empty.pixels.empty());
 }
 
 TEST(Font, BreakLinesAtBreaksAndWidth) {

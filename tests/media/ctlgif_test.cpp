@@ -4,7 +4,7 @@
 
 #include "tests/common/FakeGifSite.h"
 #include "tests/common/MediaTestUtil.h"
-#include "xpPicture/bitmap/TimerProc.h"
+#include "xpPicture/media/TimerProc.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/media/ctlGif.h"
 #include "xpPicture/platform/os/MessageBox.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "../common/ReadPng.h"
+#include "tests/common/ReadPng.h"
 #include "tests/common/FakeMciHost.h"
 #include "tests/common/MediaTestUtil.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/TestFiles.h"
+#include "tests/common/TestFiles.h"
 #include "XServer.h"
 #include "xpPicture/platform/gdi/ImageFile.h"
 

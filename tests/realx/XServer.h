@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/ChildProcess.h"
+#include "tests/common/ChildProcess.h"
 #include "xpPicture/platform/gdi/Surface.h"
 
 struct _XDisplay;  // Xlib's Display

@@ -68,6 +68,22 @@ class DesignerTest : public RealXTest {
         &program);
     return found;
   }
+  // Clicks until a window that `is` picks shows (a click may be taken as
+  // the second of a double click, or only end an editor), a few times.
+  std::optional<TopWindow> ClickUntil(int32_t x, int32_t y, int button, const std::function<bool(const TopWindow&)>& is) {
+    std::optional<TopWindow> found;
+    for (int attempt = 0; attempt < 6 && !found; ++attempt) {
+      Click(x, y, button);
+      WaitUntil(
+          [&] {
+            for (const TopWindow& w : X().Windows())
+              if (is(w)) found = w;
+            return found.has_value();
+          },
+          1500ms);
+    }
+    return found;
+  }
   void Pause(std::chrono::milliseconds ms) { WaitUntil([] { return false; }, ms); }
   std::string Titles() {
     std::ostringstream out;
@@ -140,11 +156,10 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   X().Button(1, false);
   Pause(800ms);
   Keep("designer-property-editor", 0, 0, X().Width(), X().Height());
-  // BorderStyle chosen by name from its list.
-  Click(890, 472);
-  Pause(500ms);
-  Click(890, 472);
-  const auto list = WaitFor([](const TopWindow& w) { return w.overrideRedirect; }, designer);
+  // BorderStyle chosen by name from its list: a click on its value starts
+  // the editor, the next opens the list (tried again while no list shows,
+  // as two clicks close together are a double click).
+  const auto list = ClickUntil(890, 472, 1, [](const TopWindow& w) { return w.overrideRedirect; });
   ASSERT_TRUE(list) << Titles();
   Pause(500ms);
   Keep("designer-enum-list", 612, 380, 412, std::max(140, list->y + list->height + 10 - 380));
@@ -166,19 +181,10 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   EXPECT_NE(saved.find("<enum>ombrix::PictureWidget::cKeiner</enum>"), std::string::npos) << saved;
   // "About xpPicture...": the control's About box, which a click on its
   // background closes.
-  std::optional<TopWindow> menu2;
-  // (The marker colour is now also in the property editor's colour swatch.)
-  // The first click may only end the property editor's editing.
-  for (int attempt = 0; attempt < 5 && !menu2; ++attempt) {
-    Click(box[0] + box[2] / 2, box[1] + box[3] / 2, 3);  // where the control still is
-    WaitUntil(
-        [&] {
-          for (const TopWindow& w : X().Windows())
-            if (w.overrideRedirect && w.height > 100) menu2 = w;
-          return menu2.has_value();
-        },
-        2s);
-  }
+  // (The marker colour is now also in the property editor's colour swatch;
+  // the first click may only end the property editor's editing.)
+  const auto menu2 = ClickUntil(box[0] + box[2] / 2, box[1] + box[3] / 2, 3,
+                                [](const TopWindow& w) { return w.overrideRedirect && w.height > 100; });
   ASSERT_TRUE(menu2) << Titles();
   Pause(500ms);
   Click(menu2->x + 50, menu2->y + 33);

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "../common/ReadPng.h"
-#include "../common/TestCommand.h"
+#include "tests/common/ReadPng.h"
+#include "tests/common/TestCommand.h"
 #include "RealXTest.h"
 #include "xpPicture/platform/gdi/Font.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "../control/ControlFixture.h"
+#include "tests/common/ControlFixture.h"
 #include "xpPicture/platform/gdi/Font.h"
 #include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/headless/Tooltips.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <map>
 
-#include "xpPicture/bitmap/TimerProc.h"
+#include "xpPicture/media/TimerProc.h"
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/ByteArray.h"

@@ -38,7 +38,7 @@ Win* Find(HWND h) {
   return it == S().windows.end() ? nullptr : &it->second;
 }
 
-Backend& B() { return S().backend ? *S().backend : DefaultBackend(); }
+Backend& B() { return S().backend ? *S().backend : *S().defaultBackend; }
 uint64_t Clock() { return B().Now(); }
 void Wake() { B().Wake(); }
 
@@ -263,6 +263,7 @@ void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t ori
 
 // ---- the backends' side -----------------------------------------------------
 
+void SetDefaultBackend(Backend* backend) { S().defaultBackend = backend; }
 Backend* SetBackend(Backend* backend) { return std::exchange(S().backend, backend); }
 Backend& CurrentBackend() { return B(); }
 

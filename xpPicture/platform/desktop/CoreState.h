@@ -75,6 +75,7 @@ struct State {
   uintptr_t nextTimerId = 0x7E00;
   std::map<std::string, WNDPROC> classes;
   Backend* backend = nullptr;
+  Backend* defaultBackend = nullptr;  // the headless one, set when the library loads
   int16_t pointerShape = 0;
   PictureRef pointerIcon;
 };

@@ -14,8 +14,6 @@ namespace xp::platform::gif {
 namespace {
 
 constexpr int32_t kOk = 0, kOutOfMemory = 3, kFileNotFound = 10, kAccessDenied = 12, kUnknownFormat = 13;
-constexpr int64_t kMaxCanvasPixels = Image::kMaxCanvasPixels;
-constexpr int64_t kMaxIndexBytes = Image::kMaxIndexBytes;
 
 struct Reader {
   const uint8_t* data;

@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "xpPicture/platform/os/Files.h"
+#include "xpPicture/platform/runtime/CreateObject.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
@@ -485,5 +487,34 @@ bool ParseKeyPath(const std::string& path, HKEY& root, std::string& subkey) {
   else return false;
   return true;
 }
+
+namespace {
+
+// A registration that names a library no one else could have changed: its
+// real path, or empty after one line on standard error (once per library,
+// class and reason) that says why it is not loaded.
+std::string TrustedServer(std::string_view progid, const std::string& path) {
+  std::string real;
+  const std::string why = WhyNotLoadable(path, real);
+  if (why.empty()) return real;
+  static std::set<std::string> told;
+  if (told.insert(std::string(progid) + '\0' + path + '\0' + why).second)
+    std::fprintf(stderr, "OmbrixPicture: the library %s of the class %.*s is not loaded: %s\n", path.c_str(),
+                 static_cast<int>(progid.size()), progid.data(), why.c_str());
+  return "";
+}
+
+// CreateObject finds the servers it does not know in the store: only
+// libraries that no one else could have changed, by their real path.
+[[maybe_unused]] const bool g_serverLookupSet = [] {
+  rt::SetServerPathLookup([](std::string_view progid) -> std::optional<std::string> {
+    const auto path = ReadRegistryString(HKEY_CURRENT_USER, rt::ServerKey(progid), "");
+    if (!path || path->empty()) return std::nullopt;
+    return TrustedServer(progid, *path);
+  });
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace xp::platform

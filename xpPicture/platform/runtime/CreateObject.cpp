@@ -2,12 +2,8 @@
 
 #include <dlfcn.h>
 
-#include <cstdio>
 #include <map>
-#include <set>
 
-#include "xpPicture/platform/os/Files.h"
-#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::rt {
@@ -34,21 +30,11 @@ void* LoadServer(const std::string& path) {
   return h;
 }
 
-// A registration that names a library no one else could have changed: its
-// real path, or empty after one line on standard error (once per library,
-// class and reason) that says why it is not loaded.
-std::string TrustedServer(std::string_view progid, const std::string& path) {
-  std::string real;
-  const std::string why = platform::WhyNotLoadable(path, real);
-  if (why.empty()) return real;
-  static std::set<std::string> told;
-  if (told.insert(std::string(progid) + '\0' + path + '\0' + why).second)
-    std::fprintf(stderr, "OmbrixPicture: the library %s of the class %.*s is not loaded: %s\n", path.c_str(),
-                 static_cast<int>(progid.size()), progid.data(), why.c_str());
-  return "";
-}
+ServerPathLookup g_serverPathLookup = nullptr;
 
 }  // namespace
+
+void SetServerPathLookup(ServerPathLookup lookup) { g_serverPathLookup = lookup; }
 
 ClassFactoryRef MakeFactory(std::function<ObjectRef()> create) {
   auto f = std::make_shared<FunctionFactory>();
@@ -72,14 +58,10 @@ ObjectRef CreateObject(std::string_view progid) {
   if (progid.empty()) Raise(errCantCreateObject);
   ClassFactoryRef factory = FindClass(progid);
   if (!factory) {
-    const auto path = platform::ReadRegistryString(platform::HKEY_CURRENT_USER, ServerKey(progid), "");
+    // The store gives only a library it may trust (see SetServerPathLookup).
+    const auto path = g_serverPathLookup ? g_serverPathLookup(progid) : std::nullopt;
     if (!path || path->empty()) Raise(errCantCreateObject);
-    // Only an absolute path to a file that only root or this user can
-    // change: a bare name would send the loader searching LD_LIBRARY_PATH
-    // and the system folders, and a file others may write is their code.
-    const std::string real = TrustedServer(progid, *path);
-    if (real.empty()) Raise(errCantCreateObject);
-    void* h = LoadServer(real);
+    void* h = LoadServer(*path);
     if (!h) Raise(errCantCreateObject);
     auto get = reinterpret_cast<GetClassObjectFn>(dlsym(h, kGetClassObjectSymbol));
     if (!get) Raise(errCantCreateObject);

@@ -1,5 +1,6 @@
 #pragma once
-// The timer callback of the GIF players.
+// The timer callback of the GIF players: a procedure of basPicture (errors
+// name it there) that lives beside the players it drives.
 #include <cstdint>
 
 #include "xpPicture/platform/gdi/Gdi.h"

@@ -1,4 +1,4 @@
-#include "xpPicture/bitmap/TimerProc.h"
+#include "xpPicture/media/TimerProc.h"
 
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/media/ctlGif.h"

@@ -1,7 +1,7 @@
 // "tooltips_class32" on the desktop core, for every backend: a hidden
 // top-most popup owned by the form, which watches its tools' pointer
 // messages and shows itself on the desktop's clock.
-#include "xpPicture/platform/headless/Tooltips.h"
+#include "xpPicture/platform/tooltips/TooltipClass.h"
 
 #include <map>
 #include <memory>
@@ -139,13 +139,9 @@ void InitCommonControls() {
   if (!IsWindowClass(TOOLTIPS_CLASSA)) RegisterWindowClass(TOOLTIPS_CLASSA, TooltipProc);
 }
 
-namespace headless {
-
 TooltipWindow* FindTooltipWindow(HWND hwnd) {
   auto it = Tips().find(hwnd);
   return it == Tips().end() ? nullptr : &it->second->tip;
 }
-
-}  // namespace headless
 
 }  // namespace xp::platform

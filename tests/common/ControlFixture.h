@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../common/ReadPng.h"
+#include "tests/common/ReadPng.h"
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/platform/desktop/Desktop.h"
