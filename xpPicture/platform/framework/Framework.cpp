@@ -378,11 +378,13 @@ void Control::SetVisible(Boolean visible) {
   if (hwnd_) ShowWindow(hwnd_, IsTrue(visible_) ? SW_SHOWNA : SW_HIDE);
   if (IsWindowless() && container_) container_->InvalidateContainer();
   OnVisibleChanged();
+  CheckAccessible();
 }
 
 void Control::SetEnabled(Boolean enabled) {
   enabled_ = ToBoolean(IsTrue(enabled));
   if (hwnd_) EnableWindow(hwnd_, IsTrue(enabled_));
+  CheckAccessible();
 }
 
 void Control::Invalidate() {

@@ -24,6 +24,7 @@
 #include "xpPicture/platform/desktop/Desktop.h"
 #include "xpPicture/platform/desktop/Timer.h"
 #include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/qt/QtAccessible.h"
 #include "xpPicture/platform/qt/QtInternal.h"
 
 namespace xp::platform::qt {
@@ -129,6 +130,9 @@ bool StartDesktop(std::string* why) {
     s.ownApp.reset();
     return false;
   }
+  // After the application: the factory installed last is asked first, and
+  // Qt's own for every widget comes with the application.
+  InstallAccessibility();
   s.start = std::chrono::steady_clock::now();
   UseGlobalPositions(QGuiApplication::platformName() != "wayland");
   s.quit = false;
