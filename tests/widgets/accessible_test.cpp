@@ -1,14 +1,18 @@
 // What a screen reader sees of PictureWidget and FormWidget through Qt's
 // accessibility: names, roles, states, the Press action and the events
 // that announce changes.
+#define QT_STATICPLUGIN  // the bridge below is built into this program
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleBridgePlugin>
+#include <QtPlugin>
 #include <QVBoxLayout>
 
 #include <string>
 #include <vector>
 
 #include "WidgetsFixture.h"
+#include "tests/common/AccessibleEvents.h"
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/platform/framework/FormFile.h"
 #include "xpPicture/platform/framework/Framework.h"
@@ -16,6 +20,16 @@
 #include "xpPicture/widgets/FormWidget.h"
 #include "xpPicture/widgets/PictureWidget.h"
 #include "xpPicture/widgets/Support.h"
+
+// Qt's readers' bridge of this program: it keeps every event.
+class AccessibleEventsPlugin : public QAccessibleBridgePlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QAccessibleBridgeFactoryInterface" FILE "../common/accessible_events.json")
+
+ public:
+  QAccessibleBridge* create(const QString&) override { return new a11ytest::AccessibleEvents; }
+};
+Q_IMPORT_PLUGIN(AccessibleEventsPlugin)
 
 namespace widgetstest {
 namespace {
@@ -249,6 +263,63 @@ TEST(PictureWidgetReader, ChangesOfTextStateAndPictureAreAnnounced) {
   EXPECT_FALSE(seen.Took(0, "Record"));
 }
 
+// Qt's own events, as its readers' bridge gets them, while a reader is there.
+struct ReaderThere {
+  explicit ReaderThere(QAccessibleInterface* watched) {
+    QAccessible::setRootObject(qApp);  // Qt loads its bridges
+    QAccessible::setActive(true);
+    events = a11ytest::AccessibleEvents::Instance();
+    if (events) events->Watch(watched);
+  }
+  ~ReaderThere() {
+    if (events) events->Watch(nullptr);
+    QAccessible::setActive(false);
+  }
+  a11ytest::AccessibleEvents* events = nullptr;
+};
+
+TEST(PictureWidgetReader, QtsReadersGetAnEventForEachChangeTheyCanSee) {
+  Scene s;
+  s.Show();
+  s.Log();
+  // What showing changed is told with the next change: here before the reader comes.
+  s.pic->setPlixToolTip("Rec");
+  ReaderThere reader(s.Reader());
+  ASSERT_NE(reader.events, nullptr);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> events;
+  };
+  const std::vector<Step> steps = {
+      {"a tooltip", [&] { s.pic->setPlixToolTip("Record"); }, {"NameChanged", "DescriptionChanged"}},
+      {"a second line", [&] { s.pic->setPlixToolTip("Record\r\nwith sound"); }, {"DescriptionChanged"}},
+      {"disabled", [&] { s.pic->setControlEnabled(false); }, {"StateChanged disabled=1", "VisibleDataChanged"}},
+      {"enabled", [&] { s.pic->setControlEnabled(true); }, {"StateChanged disabled=0", "VisibleDataChanged"}},
+      {"a new picture", [&] { s.pic->setPicture(Solid(60, 40, Qt::blue)); }, {"VisibleDataChanged"}},
+      {"a button pressed on it",
+       [&] {
+         QTest::mousePress(s.pic, Qt::LeftButton, {}, QPoint(30, 20));
+         s.held = true;
+         Settle();
+       },
+       {"StateChanged focused=1 pressed=1", "VisibleDataChanged"}},
+      {"released",
+       [&] {
+         QTest::mouseRelease(s.pic, Qt::LeftButton, {}, QPoint(30, 20));
+         s.held = false;
+         Settle();
+       },
+       {"StateChanged pressed=0", "VisibleDataChanged"}},
+      {"a tooltip delay (nothing a reader sees)", [&] { s.pic->setPlixToolTipDelay(2000); }, {}},
+  };
+  for (const Step& step : steps) {
+    reader.events->Take();
+    step.change();
+    EXPECT_EQ(reader.events->Take(), step.events) << step.what;
+  }
+}
+
 TEST(FormWidgetReader, TheControlsAreChildrenWithTheirPlacesAndAPress) {
   const std::string path = std::string(OMBRIX_BINARY_DIR) + "/widgets-reader.frm";
   {
@@ -320,3 +391,5 @@ TEST(FormWidgetReader, TheControlsAreChildrenWithTheirPlacesAndAPress) {
 
 }  // namespace
 }  // namespace widgetstest
+
+#include "accessible_test.moc"

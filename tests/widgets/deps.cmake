@@ -9,3 +9,5 @@ add_dependencies(${TEST_TARGET} widgets_uiapp OmbrixPictureDesigner)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   OMBRIX_WIDGETS_UIAPP="$<TARGET_FILE:widgets_uiapp>"
   OMBRIX_DESIGNER_PLUGIN="$<TARGET_FILE:OmbrixPictureDesigner>")
+# The accessibility tests build a bridge of Qt's into the program.
+set_target_properties(${TEST_TARGET} PROPERTIES AUTOMOC ON)
