@@ -3,9 +3,12 @@
 // reader would take it: the event, the interface it names, the states that
 // changed and what they read now. Qt hands events to the bridges it loads
 // also on the offscreen platform; a test program loads this one as a static
-// plugin (see AccessibleEventsPlugin below, built in the test's own file).
+// plugin. Included by one file of a program, which lists this header among
+// its sources for moc and builds with QT_STATICPLUGIN (see its deps.cmake).
 #include <QAccessible>
 #include <QAccessibleBridge>
+#include <QAccessibleBridgePlugin>
+#include <QtPlugin>
 
 #include <string>
 #include <vector>
@@ -89,3 +92,13 @@ class AccessibleEvents : public QAccessibleBridge {
 
 }  // namespace a11ytest
 
+// The plugin that gives Qt the bridge (Qt finds a plugin by the keys moc
+// writes for it).
+class AccessibleEventsPlugin : public QAccessibleBridgePlugin {
+  Q_OBJECT
+  Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QAccessibleBridgeFactoryInterface" FILE "accessible_events.json")
+
+ public:
+  QAccessibleBridge* create(const QString&) override { return new a11ytest::AccessibleEvents; }
+};
+Q_IMPORT_PLUGIN(AccessibleEventsPlugin)

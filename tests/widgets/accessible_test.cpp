@@ -1,11 +1,8 @@
 // What a screen reader sees of PictureWidget and FormWidget through Qt's
 // accessibility: names, roles, states, the Press action and the events
 // that announce changes.
-#define QT_STATICPLUGIN  // the bridge below is built into this program
 #include <QAccessible>
 #include <QAccessibleActionInterface>
-#include <QAccessibleBridgePlugin>
-#include <QtPlugin>
 #include <QVBoxLayout>
 
 #include <string>
@@ -20,16 +17,6 @@
 #include "xpPicture/widgets/FormWidget.h"
 #include "xpPicture/widgets/PictureWidget.h"
 #include "xpPicture/widgets/Support.h"
-
-// Qt's readers' bridge of this program: it keeps every event.
-class AccessibleEventsPlugin : public QAccessibleBridgePlugin {
-  Q_OBJECT
-  Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QAccessibleBridgeFactoryInterface" FILE "../common/accessible_events.json")
-
- public:
-  QAccessibleBridge* create(const QString&) override { return new a11ytest::AccessibleEvents; }
-};
-Q_IMPORT_PLUGIN(AccessibleEventsPlugin)
 
 namespace widgetstest {
 namespace {
@@ -391,5 +378,3 @@ TEST(FormWidgetReader, TheControlsAreChildrenWithTheirPlacesAndAPress) {
 
 }  // namespace
 }  // namespace widgetstest
-
-#include "accessible_test.moc"

@@ -9,5 +9,7 @@ add_dependencies(${TEST_TARGET} widgets_uiapp OmbrixPictureDesigner)
 target_compile_definitions(${TEST_TARGET} PRIVATE
   OMBRIX_WIDGETS_UIAPP="$<TARGET_FILE:widgets_uiapp>"
   OMBRIX_DESIGNER_PLUGIN="$<TARGET_FILE:OmbrixPictureDesigner>")
-# The accessibility tests build a bridge of Qt's into the program.
+# The accessibility tests build a bridge of Qt's readers into the program.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/AccessibleEvents.h)
 set_target_properties(${TEST_TARGET} PROPERTIES AUTOMOC ON)
+target_compile_definitions(${TEST_TARGET} PRIVATE QT_STATICPLUGIN)
