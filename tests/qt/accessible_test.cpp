@@ -109,7 +109,7 @@ TEST_F(QtTest, QtsReadersGetAnEventForEachChangeOfAControlTheyCanSee) {
          QTest::mousePress(w, Qt::LeftButton, {}, middle);
          Until([] { return false; }, 30);
        },
-       {"StateChanged focused=1 hot=1 pressed=1", "VisibleDataChanged"}},
+       {"StateChanged focused=1", "StateChanged hot=1", "StateChanged pressed=1", "VisibleDataChanged"}},
       {"released",
        [&] {
          QTest::mouseRelease(w, Qt::LeftButton, {}, middle);

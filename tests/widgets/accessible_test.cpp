@@ -290,7 +290,7 @@ TEST(PictureWidgetReader, QtsReadersGetAnEventForEachChangeTheyCanSee) {
          s.held = true;
          Settle();
        },
-       {"StateChanged focused=1 pressed=1", "VisibleDataChanged"}},
+       {"StateChanged focused=1", "StateChanged pressed=1", "VisibleDataChanged"}},
       {"released",
        [&] {
          QTest::mouseRelease(s.pic, Qt::LeftButton, {}, QPoint(30, 20));

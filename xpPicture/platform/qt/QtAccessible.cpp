@@ -161,18 +161,21 @@ void AnnounceTo(QAccessibleInterface* iface, const AccessibleAnnouncement& what)
   if (what.changes & kAccessibleName) event(QAccessible::NameChanged);
   if (what.changes & kAccessibleDescription) event(QAccessible::DescriptionChanged);
   if (what.changes & kAccessibleStates) {
-    // Only the states that changed.
+    // One event for each state that changed: a bridge may read only one
+    // state of an event (Qt's AT-SPI bridge reads the first it knows).
     const QAccessible::State before = StateOf(what.before), after = StateOf(what.after);
-    QAccessible::State changed;
-    changed.disabled = before.disabled != after.disabled;
-    changed.invisible = before.invisible != after.invisible;
-    changed.focused = before.focused != after.focused;
-    changed.hotTracked = before.hotTracked != after.hotTracked;
-    changed.pressed = before.pressed != after.pressed;
-    if (changed.disabled || changed.invisible || changed.focused || changed.hotTracked || changed.pressed) {
+    auto state = [&](bool changedNow, auto mark) {
+      if (!changedNow) return;
+      QAccessible::State changed;
+      mark(changed);
       if (object) send(QAccessibleStateChangeEvent(object, changed));
       else send(QAccessibleStateChangeEvent(iface, changed));
-    }
+    };
+    state(before.disabled != after.disabled, [](QAccessible::State& c) { c.disabled = true; });
+    state(before.invisible != after.invisible, [](QAccessible::State& c) { c.invisible = true; });
+    state(before.focused != after.focused, [](QAccessible::State& c) { c.focused = true; });
+    state(before.hotTracked != after.hotTracked, [](QAccessible::State& c) { c.hotTracked = true; });
+    state(before.pressed != after.pressed, [](QAccessible::State& c) { c.pressed = true; });
   }
   if (what.changes & kAccessiblePicture) event(QAccessible::VisibleDataChanged);
   if (what.changes & kAccessibleLocation) event(QAccessible::LocationChanged);
