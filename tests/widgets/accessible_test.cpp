@@ -269,7 +269,14 @@ TEST(PictureWidgetReader, QtsReadersGetAnEventForEachChangeTheyCanSee) {
   Scene s;
   s.Show();
   s.Log();
-  // What showing changed is told with the next change: here before the reader comes.
+  // The pointer over it (the hover timer sees it there), so that the press
+  // changes what a press changes; what showing changed is told with the
+  // next change: both before the reader comes.
+  QTest::mouseMove(s.pic, QPoint(30, 20));
+  Settle();
+  QTest::mouseMove(s.pic, QPoint(31, 21));
+  Settle();
+  ASSERT_TRUE(s.Reader()->state().hotTracked);
   s.pic->setPlixToolTip("Rec");
   ReaderThere reader(s.Reader());
   ASSERT_NE(reader.events, nullptr);
