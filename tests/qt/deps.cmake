@@ -8,3 +8,5 @@ gtest_discover_tests(${TEST_TARGET} TEST_PREFIX "hidpi." WORKING_DIRECTORY ${CMA
 target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/AccessibleEvents.h)
 set_target_properties(${TEST_TARGET} PROPERTIES AUTOMOC ON)
 target_compile_definitions(${TEST_TARGET} PRIVATE QT_STATICPLUGIN)
+# The choice of the display is plain code of the backend, tested on its own.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/xpPicture/platform/qt/DisplayChoice.cpp)
