@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../common/TestCommand.h"
+#include "tests/common/TestCommand.h"
 #include "RealXTest.h"
 
 namespace realx {
