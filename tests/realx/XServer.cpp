@@ -285,6 +285,12 @@ bool XServer::Close(unsigned long window) {
   return sent;
 }
 
+bool XServer::KillClient(unsigned long window) {
+  if (!display_ || !XKillClient(display_, window)) return false;
+  XSync(display_, False);
+  return true;
+}
+
 xp::platform::Surface XServer::Grab() { return Grab(0, 0, width_, height_); }
 
 xp::platform::Surface XServer::Grab(int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -90,6 +90,8 @@ class XServer {
   // What a window manager does on a close from the title bar: the
   // WM_DELETE_WINDOW message; false when the window does not take it.
   bool Close(unsigned long window);
+  // What xkill does: the server drops the connection of the window's client.
+  bool KillClient(unsigned long window);
 
   // The screen's pixels (0x00RRGGBB), or a part of it.
   xp::platform::Surface Grab();

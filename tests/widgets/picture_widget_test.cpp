@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <vector>
 
 #include "WidgetsFixture.h"
@@ -295,6 +296,41 @@ TEST(FormWidgetTest, ShowsTheControlsOfAFormFileWithOneSignal) {
   EXPECT_FALSE(fw->load(QString(OMBRIX_SOURCE_DIR) + "/tests/fixtures/no-such.frm", &error));
   EXPECT_FALSE(error.isEmpty());
   EXPECT_EQ(fw->controlNames(), (QStringList{"Left", "Right"}));
+}
+
+// A form of 8000 controls (each with its hover timer running from the
+// load) shows and answers a click well within the bound; it used to freeze
+// the application for about 20 s.
+TEST(FormWidgetTest, EightThousandControlsLeaveTheApplicationResponsive) {
+  const std::string path = std::string(OMBRIX_BINARY_DIR) + "/widgets-many.frm";
+  {
+    auto form = std::make_shared<xp::platform::Form>("Many");
+    form->SetScaleMode(xp::platform::vbPixels);
+    form->SetClientPixels(800, 560);
+    for (int i = 0; i < 8000; ++i) {
+      auto c = form->AddControl("xpPicture", "C" + std::to_string(i));
+      std::dynamic_pointer_cast<xp::platform::UserControl>(c)->SetPixelBounds(i % 100 * 8, i / 100 * 7, 8, 7);
+    }
+    ASSERT_TRUE(xp::platform::SaveForm(*form, path));
+  }
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* fw = new ombrix::FormWidget(QString::fromStdString(path), &window);
+  layout->addWidget(fw);
+  std::vector<std::string> log;
+  QObject::connect(fw, &ombrix::FormWidget::controlEvent, [&](const QString& c, const QString& e, const QVariantList&) {
+    if (e == "Click") log.push_back(c.toStdString());
+  });
+  constexpr uint32_t kBoundMs = 10000;  // far above what it needs
+  const auto shown = std::chrono::steady_clock::now();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QWidget* view = xp::platform::qt::NativeWindow(fw->form()->hWnd());
+  ASSERT_NE(view, nullptr);
+  QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(403, 283));  // C4050
+  EXPECT_TRUE(Until([&] { return !log.empty(); }, kBoundMs));
+  EXPECT_LT(std::chrono::steady_clock::now() - shown, std::chrono::milliseconds(kBoundMs));
+  EXPECT_EQ(log, (std::vector<std::string>{"C4050"}));
 }
 
 }  // namespace

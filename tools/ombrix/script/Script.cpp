@@ -624,7 +624,7 @@ int Run(std::istream& in, Host& host, std::ostream& out, std::ostream& err) {
     Runner runner(host, out);
     std::string line;
     int lineNo = 0;
-    while (std::getline(in, line)) {
+    while (!host.Stopped() && std::getline(in, line)) {
       ++lineNo;
       runner.Line(line, lineNo);
     }

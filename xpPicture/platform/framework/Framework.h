@@ -497,8 +497,8 @@ bool IsForm(const rt::ObjectRef& obj);
 
 // ---- child components ----------------------------------------------------
 
-// A timer: ticks "Timer" every Interval milliseconds while Enabled and the
-// interval is not 0.
+// A timer: ticks "Timer" every Interval milliseconds (1 ms resolution) while
+// Enabled and the interval is not 0.
 class TimerControl : public Control {
  public:
   static constexpr int32_t kDispIdInterval = 1;
@@ -508,6 +508,10 @@ class TimerControl : public Control {
   int32_t Interval() const noexcept { return interval_; }
   void SetInterval(int32_t milliseconds);  // negative raises 380
   void SetEnabled(Boolean enabled) override;
+  // For a handler that looks only at the pointer and the windows (a hover
+  // poll): while nothing of them moves, its ticks are skipped, since each
+  // would do what the one before did.
+  void SetWatchesPointer(bool watches);
   bool IsDrawn() const override { return false; }
   void Unsite() override;
   void ReadProperties(const PropertyBag& bag) override;
@@ -521,6 +525,7 @@ class TimerControl : public Control {
   void Arm();
   int32_t interval_ = 0;
   uintptr_t timerId_ = 0;
+  bool watchesPointer_ = false;
 };
 
 // An off-screen drawing area with its own scale, background colour and

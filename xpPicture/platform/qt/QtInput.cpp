@@ -206,8 +206,16 @@ void CursorPos(POINT& point) {
   point = {g.x(), g.y()};
 }
 
-void PointerEntered() { P().pointerLeft = false; }
-void PointerLeft() { P().pointerLeft = true; }
+bool PointerKnown() { return !P().pointerLeft || !P().useGlobal; }
+
+// Once the pointer is outside, it moves without telling: the ticks that
+// wait for a move must look again (and ask the display where it is).
+void PointerEntered() {
+  if (std::exchange(P().pointerLeft, false)) core::PointerMayHaveMoved();
+}
+void PointerLeft() {
+  if (!std::exchange(P().pointerLeft, true)) core::PointerMayHaveMoved();
+}
 
 void MouseMove(MirrorWindow& w, const QMouseEvent& e) { PointerFrom(w, e); }
 

@@ -53,6 +53,9 @@ void Sync();
 bool Syncing();
 // Closes every native window and forgets every hosting.
 void StopPresenting();
+// Lets go of every native window without touching it: the connection to
+// the display is gone and the process is ending.
+void AbandonPresenting();
 
 // ---- input
 // Whether global pointer positions are to be had (not where the compositor withholds them).
@@ -61,6 +64,9 @@ void UseGlobalPositions(bool use);
 void WatchNativePositions(bool watch);
 // Where the pointer is when the native windows no longer see it.
 void CursorPos(POINT& point);
+// Whether the native windows tell of every move (the pointer is over them,
+// or the compositor keeps its position to itself anyway).
+bool PointerKnown();
 void PointerEntered();
 void PointerLeft();
 void MouseMove(MirrorWindow& w, const QMouseEvent& e);
