@@ -1,7 +1,7 @@
 # The real-X tests start Xvfb themselves, drive the pointer through XTest and
 # read the screen back with XGetImage; realx_probe is the plain X client the
 # harness is checked against.
-pkg_check_modules(REALX_X11 REQUIRED IMPORTED_TARGET x11 xtst)
+pkg_check_modules(REALX_X11 REQUIRED IMPORTED_TARGET x11 xtst xfixes)
 target_link_libraries(${TEST_TARGET} PRIVATE PkgConfig::REALX_X11)
 add_executable(realx_probe ${CMAKE_CURRENT_LIST_DIR}/probe/probe.cpp)
 target_link_libraries(realx_probe PRIVATE PkgConfig::REALX_X11)
@@ -20,4 +20,10 @@ if(OMBRIX_QT)
   set_target_properties(realx_widgets_app PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-components)
   add_dependencies(${TEST_TARGET} realx_widgets_app)
   target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_WIDGETS_APP="$<TARGET_FILE:realx_widgets_app>")
+  # A second program that starts drags with files and text.
+  add_executable(realx_drag_source ${CMAKE_CURRENT_LIST_DIR}/dragsource/source.cpp)
+  target_link_libraries(realx_drag_source PRIVATE Qt6::Widgets)
+  set_target_properties(realx_drag_source PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-components)
+  add_dependencies(${TEST_TARGET} realx_drag_source)
+  target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_DRAG_SOURCE="$<TARGET_FILE:realx_drag_source>")
 endif()

@@ -344,8 +344,8 @@ TEST_F(ShowTest, AtTwiceTheDensityEachPixelBecomesATwoByTwoBlock) {
       blurred += s.Row(y)[x + 1] != c || s.Row(y + 1)[x] != c || s.Row(y + 1)[x + 1] != c;
     }
   EXPECT_EQ(blurred, 0) << "blocks of 2 x 2 pixels that are not one colour";
-  // The top-left screen pixel of a block is that form pixel (Qt rounds the
-  // others, so the right and the bottom half of a block count as the next).
+  // Each screen pixel of a block is on that form pixel (the edges are in
+  // input_test.cpp).
   ASSERT_TRUE(Enter(show, "Play", 60, 56, 2)) << show.Out();
   EXPECT_TRUE(WaitForPixel(2 * (16 + kSymbolX), 2 * (16 + kSymbolY), kOverSymbol));
   ASSERT_TRUE(X().Button(1, true));

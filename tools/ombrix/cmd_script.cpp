@@ -39,6 +39,10 @@ int RunScript(const std::vector<std::string>& all) {
     std::fprintf(stderr, "ombrix script: %s\n", why.c_str());
     return ombrix::kExitUsage;
   }
+  // A save or shot ended by a signal leaves no temporary. With --show the
+  // desktop's own handlers stay in place: it ends in order, and an
+  // unfinished write then removes its temporary itself.
+  pf::RemoveTemporariesOnSignals();
   // On the real desktop a reader watches the lines as they come: a print
   // before a modal window must not wait in the buffer until it closes.
   if (show) std::cout.setf(std::ios::unitbuf);

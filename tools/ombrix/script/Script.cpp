@@ -591,6 +591,9 @@ class Runner {
   std::map<std::string, Variant> vars_;
 };
 
+
+}  // namespace
+
 std::string EscapeLineEnds(const std::string& s) {
   std::string r;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -600,8 +603,6 @@ std::string EscapeLineEnds(const std::string& s) {
   }
   return r;
 }
-
-}  // namespace
 
 std::string FormatValue(const Variant& v) {
   if (v.IsObject()) {

@@ -48,6 +48,8 @@ class ScriptError : public std::runtime_error {
 
 // Writes a value as `print` shows it.
 std::string FormatValue(const xp::rt::Variant& v);
+// CR LF, CR and LF each as the two characters \n.
+std::string EscapeLineEnds(const std::string& s);
 
 // Runs the whole script, or its lines until the host has stopped: `print`
 // output, event lines and message boxes go to `out`. Returns 0, or 2 after

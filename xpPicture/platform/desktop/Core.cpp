@@ -407,14 +407,14 @@ void Reset(int32_t width, int32_t height) {
   s.pointerIcon.reset();
   std::memset(s.keyDown, 0, sizeof s.keyDown);
   ResetKeyState();
-  SetScreen(width, height, s.twipsPerPixel);
+  SetScreen(width, height, TwipsPerPixelX());
 }
 
 void SetScreen(int32_t width, int32_t height, int32_t twipsPerPixel) {
   State& s = S();
   s.screenWidth = width;
   s.screenHeight = height;
-  s.twipsPerPixel = std::max(1, twipsPerPixel);
+  SetScreenTwipsPerPixel(twipsPerPixel);
   SetScreenSize(width, height);
 }
 

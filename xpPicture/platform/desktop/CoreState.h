@@ -78,7 +78,6 @@ struct Msg {
 struct State {
   int32_t screenWidth = 1024;
   int32_t screenHeight = 768;
-  int32_t twipsPerPixel = 15;
   std::map<HWND, Win> windows;
   std::vector<HWND> topLevel;  // top-most first
   HWND nextHandle = 0x10010;

@@ -16,8 +16,6 @@ using namespace desktop::internal;
 
 int32_t ScreenWidth() { return S().screenWidth; }
 int32_t ScreenHeight() { return S().screenHeight; }
-int32_t TwipsPerPixelX() { return S().twipsPerPixel; }
-int32_t TwipsPerPixelY() { return S().twipsPerPixel; }
 uint32_t AppInstance() { return 0x00400000u; }
 
 void DoEvents() {

@@ -457,6 +457,7 @@ Label::Label() : Control("Label") {}
 void Label::SetCaption(std::string caption) {
   caption_ = std::move(caption);
   Invalidate();
+  CheckAccessible();
 }
 void Label::SetBackStyle(int16_t style) {
   if (style != 0 && style != 1) rt::Raise(rt::errInvalidPropertyValue);

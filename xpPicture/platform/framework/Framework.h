@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/framework/Accessible.h"
 #include "xpPicture/platform/gdi/Gdi.h"
 #include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/framework/PropertyBag.h"
@@ -141,6 +142,24 @@ class Control : public rt::Object {
   // Asks for a repaint of what shows the control.
   void Invalidate();
 
+  // What a screen reader learns of the component now (Accessible.h).
+  virtual AccessibleInfo DescribeAccessible() const;
+  // Does what a click at its centre does: MouseDown, MouseUp, Click with the
+  // left button, as the component hears them from the pointer. False, with
+  // nothing raised, when it has no Press now (hidden, disabled, or on a form
+  // that a modal one disables).
+  virtual bool PressAccessible();
+  // The name and role a program gives it for readers, instead of its own.
+  const std::string& AccessibleName() const noexcept { return accessibleName_; }
+  void SetAccessibleName(std::string name);
+  void SetAccessibleRole(std::optional<AccessibleRole> role);
+  const std::optional<AccessibleRole>& AccessibleRoleGiven() const noexcept { return accessibleRole_; }
+  // The form acts on this component's Click.
+  bool ClickHandled() const;
+  // Tells the readers what changed since the last time (when any listen),
+  // and the changes in `also` that a description does not show.
+  void CheckAccessible(uint32_t also = 0);
+
   // Framework internals: placing and removing.
   void Site(Container& container, std::string name);
   virtual void Unsite();
@@ -173,6 +192,9 @@ class Control : public rt::Object {
   HWND hwnd_ = 0;
   EventHandler handler_;
   mutable std::vector<rt::MemberInfo> members_;
+  std::string accessibleName_;
+  std::optional<AccessibleRole> accessibleRole_;
+  std::unique_ptr<AccessibleInfo> announced_;  // as the readers were last told
 };
 using ControlRef = std::shared_ptr<Control>;
 
@@ -256,6 +278,9 @@ class UserControlCode : public rt::Object {
   // The surface; set before "Initialize", null after "Terminate".
   UserControl* Me() const noexcept { return me_; }
   virtual void Notify(std::string_view notification, rt::Args args) = 0;
+  // What the code tells a screen reader beyond what its surface knows
+  // (name, description, role, states); `info` holds the surface's.
+  virtual void DescribeAccessible(AccessibleInfo& info) const { (void)info; }
 
  private:
   friend class UserControl;
@@ -336,6 +361,7 @@ class UserControl : public Control, public Container {
 
   // The surface's notifications go to the code; RaiseEvent goes to the form.
   void Notify(std::string_view event, rt::Args args) override;
+  AccessibleInfo DescribeAccessible() const override;
   void InitProperties() override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
@@ -432,6 +458,11 @@ class Form : public rt::Object, public Container {
   using EventSink = std::function<void(Control* control, std::string_view event, rt::Args args)>;
   void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
   void RaiseEvent(Control* control, std::string_view event, rt::Args args);
+  // Which events the sink acts on, for a screen reader (a control whose
+  // Click is handled is a button). Without a query a sink acts on all.
+  using HandlesQuery = std::function<bool(const Control* control, std::string_view event)>;
+  void SetHandlesQuery(HandlesQuery query) { handles_ = std::move(query); }
+  bool Handles(const Control* control, std::string_view event) const;
   void Notify(std::string_view event, rt::Args args) { RaiseEvent(nullptr, event, args); }
 
   // Container.
@@ -457,6 +488,7 @@ class Form : public rt::Object, public Container {
   std::vector<HWND> disabledByModal_;
   Boolean userMode_ = True;
   EventSink sink_;
+  HandlesQuery handles_;
 };
 using FormRef = std::shared_ptr<Form>;
 
@@ -630,6 +662,8 @@ class Label : public Control {
   bool IsWindowless() const override { return true; }
   // The caption is broken into lines at the label's width.
   void PaintWindowless(Surface& target, int32_t x, int32_t y) const override;
+  // Its caption is its name, and a reader sees it as text.
+  AccessibleInfo DescribeAccessible() const override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
 
@@ -666,6 +700,7 @@ class ListBox : public Control {
   int32_t ListIndex() const noexcept { return listIndex_; }
   void SetListIndex(int32_t index);
   void PaintWindow(Surface& target) override;
+  AccessibleInfo DescribeAccessible() const override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
 

@@ -42,6 +42,12 @@ struct WindowOwner {
 };
 WNDPROC MakeWindowProc(WindowOwner owner);
 
+// Keeps the form of each form window, for FormOfWindow; null forgets it.
+void RegisterFormWindow(HWND window, Form* form);
+// A form window was enabled or disabled as a whole (a modal form): its
+// controls tell the readers.
+void CheckFormControls(HWND window);
+
 // Resizes pixels, keeping what fits and filling the rest.
 void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t fill);
 

@@ -14,6 +14,7 @@ namespace xp::platform::gif {
 namespace {
 
 constexpr int32_t kOk = 0, kOutOfMemory = 3, kFileNotFound = 10, kAccessDenied = 12, kUnknownFormat = 13;
+constexpr size_t kBlockBytes = size_t{1} << 20;
 
 struct Reader {
   const uint8_t* data;
@@ -43,8 +44,7 @@ struct PendingControl {
 };
 
 // Reads one frame's pixel rows; false when the data ends or is damaged.
-bool ReadRows(GifFileType* g, Frame& f, bool interlaced) {
-  uint8_t* base = f.indices.data();
+bool ReadRows(GifFileType* g, const Frame& f, uint8_t* base, bool interlaced) {
   const int w = f.width, h = f.height;
   if (interlaced) {
     static constexpr int kStart[4] = {0, 4, 2, 1};
@@ -110,7 +110,7 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
     int64_t canvasW = g->SWidth, canvasH = g->SHeight;
     // The logical screen is bounded before any frame is read.
     if (canvasW * canvasH > kMaxCanvasPixels) return kOutOfMemory;
-    int64_t indexBytes = 0;
+    const uint32_t* globalColors = nullptr;  // the global table, once a frame uses it
     PendingControl gce;
     bool damaged = false, done = false;
     while (!done && !damaged) {
@@ -129,7 +129,12 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
             damaged = true;
             break;
           }
-          if (pixels > kMaxCanvasPixels || indexBytes + pixels > kMaxIndexBytes) return kOutOfMemory;
+          const bool ownColors = d.ColorMap != nullptr;
+          const int colors = std::clamp(map->ColorCount, 0, 256);
+          const int64_t tableBytes = ownColors || !globalColors ? int64_t{colors} * 4 : 0;
+          if (pixels > kMaxCanvasPixels ||
+              img->FrameBytes() + pixels + tableBytes + int64_t{sizeof(Frame)} * 2 > kMaxFrameBytes)
+            return kOutOfMemory;
           Frame f;
           f.left = d.Left;
           f.top = d.Top;
@@ -139,19 +144,26 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
           f.transparent = gce.transparent;
           f.delay = gce.delay;
           gce = PendingControl{};
-          f.palette.assign(256, 0xFF000000u);
-          for (int i = 0; i < map->ColorCount && i < 256; ++i) {
-            const GifColorType& c = map->Colors[i];
-            f.palette[static_cast<size_t>(i)] =
-                0xFF000000u | (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | uint32_t{c.Blue};
+          const uint32_t* table = ownColors ? nullptr : globalColors;
+          if (!table) {
+            auto* t = reinterpret_cast<uint32_t*>(img->Take(static_cast<size_t>(colors) * 4));
+            for (int i = 0; i < colors; ++i) {
+              const GifColorType& c = map->Colors[i];
+              t[i] = 0xFF000000u | (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | uint32_t{c.Blue};
+            }
+            table = t;
+            if (!ownColors) globalColors = t;
           }
-          f.indices.assign(static_cast<size_t>(pixels), 0);
-          if (!ReadRows(g.get(), f, d.Interlace)) {
+          f.palette = table;
+          f.colors = static_cast<uint16_t>(colors);
+          uint8_t* rows = img->Take(static_cast<size_t>(pixels));
+          std::memset(rows, 0, static_cast<size_t>(pixels));
+          f.indices = rows;
+          if (!ReadRows(g.get(), f, rows, d.Interlace)) {
             damaged = true;
             break;
           }
-          indexBytes += pixels;
-          img->frames_.push_back(std::move(f));
+          img->frames_.push_back(f);
           if (firstFrameOnly) done = true;
           break;
         }
@@ -196,6 +208,30 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
   }
+}
+
+uint8_t* Image::Take(size_t n) {
+  n = (n + 3) & ~size_t{3};  // colour tables stay aligned
+  if (n > kBlockBytes / 4) {
+    // A large piece in a block of its own, before the block being filled.
+    held_ += static_cast<int64_t>(n);
+    blocks_.insert(blocks_.end() - (blockSize_ ? 1 : 0), std::make_unique<uint8_t[]>(n));
+    return blocks_[blocks_.size() - (blockSize_ ? 2 : 1)].get();
+  }
+  if (blockUsed_ + n > blockSize_) {
+    held_ += static_cast<int64_t>(kBlockBytes);
+    blocks_.push_back(std::make_unique<uint8_t[]>(kBlockBytes));
+    blockSize_ = kBlockBytes;
+    blockUsed_ = 0;
+  }
+  uint8_t* p = blocks_.back().get() + blockUsed_;
+  blockUsed_ += n;
+  return p;
+}
+
+int64_t Image::FrameBytes() const noexcept {
+  return held_ + static_cast<int64_t>(frames_.capacity() * sizeof(Frame) +
+                                      blocks_.capacity() * sizeof(std::unique_ptr<uint8_t[]>));
 }
 
 void Image::Reset() {
@@ -273,10 +309,13 @@ void Image::Apply(uint32_t index) {
       std::copy_n(canvas_.begin() + static_cast<ptrdiff_t>(y * W + x0), n,
                   saved_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y - y0) * n));
   }
-  const uint32_t* pal = f.palette.data();
+  // The frame's table widened to every index: one past it shows opaque black.
+  uint32_t pal[256];
+  std::copy_n(f.palette, f.colors, pal);
+  std::fill(pal + f.colors, pal + 256, 0xFF000000u);
   const int32_t key = f.transparent;
   for (int32_t y = y0; y < y1; ++y) {
-    const uint8_t* src = f.indices.data() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) +
+    const uint8_t* src = f.indices + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) +
                          static_cast<size_t>(x0 - f.left);
     uint32_t* dst = canvas_.data() + y * W + static_cast<size_t>(x0);
     const int32_t n = x1 - x0;

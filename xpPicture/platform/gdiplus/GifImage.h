@@ -11,13 +11,16 @@
 
 namespace xp::platform::gif {
 
+// A frame costs its own pixels, its own colour table (if it has one) and a
+// few dozen bytes: the bytes behind the pointers belong to the Image.
 struct Frame {
   int32_t left = 0, top = 0, width = 0, height = 0;
   int32_t disposal = 0;     // 0/1 keep, 2 clear to transparent, 3 restore previous
   int32_t transparent = -1; // palette index, -1 for none
   int32_t delay = 0;        // hundredths of a second
-  std::vector<uint32_t> palette;  // 256 entries, 0xFFRRGGBB
-  std::vector<uint8_t> indices;   // width * height, rows top-down (interlace undone)
+  uint16_t colors = 0;                // entries of `palette`; an index past them shows opaque black
+  const uint32_t* palette = nullptr;  // 0xFFRRGGBB (the global table is shared by the frames using it)
+  const uint8_t* indices = nullptr;   // width * height, rows top-down (interlace undone)
 };
 
 class Image {
@@ -25,10 +28,15 @@ class Image {
   // Status values of GDI+: 0, 3 (too large), 10 (missing), 12 (access), 13 (not a GIF).
   // Limits that keep a hostile header from asking for absurd memory: the
   // canvas (the logical screen) and each frame at most 8192 x 8192 pixels,
-  // all frames together 2^30 pixels, a file at most 1 GiB (the file
-  // reader's own limit). Past them the status is 3.
+  // all frames together (pixels, colour tables and bookkeeping) at most
+  // 1 GiB, a file at most 1 GiB (the file reader's own limit). Past them
+  // the status is 3.
   static constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
-  static constexpr int64_t kMaxIndexBytes = int64_t{1} << 30;
+  static constexpr int64_t kMaxFrameBytes = int64_t{1} << 30;
+
+  Image() = default;
+  Image(const Image&) = delete;
+  Image& operator=(const Image&) = delete;
 
   static int32_t LoadFile(const std::string& path, std::unique_ptr<Image>& out);
   // `firstFrameOnly`: a still picture decodes its first frame and no more.
@@ -58,8 +66,17 @@ class Image {
   // The part of frame `index` inside the canvas.
   std::array<int32_t, 4> Clip(uint32_t index) const;
 
+  // Room for `n` bytes that stays where it is for the image's life: small
+  // pieces share blocks of 1 MiB, a large one has its own.
+  uint8_t* Take(size_t n);
+  // All frames' bytes so far, with their records.
+  int64_t FrameBytes() const noexcept;
+
   int32_t width_ = 0, height_ = 0;
   std::vector<Frame> frames_;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+  size_t blockUsed_ = 0, blockSize_ = 0;
+  int64_t held_ = 0;  // bytes of all blocks
   std::optional<uint16_t> loopCount_;
   std::vector<uint32_t> canvas_;
   std::vector<uint32_t> saved_;  // under a frame of disposal 3: its area only

@@ -32,6 +32,7 @@
 #include "xpPicture/platform/desktop/Desktop.h"
 #include "xpPicture/platform/desktop/Timer.h"
 #include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/qt/QtAccessible.h"
 #include "xpPicture/platform/qt/QtInternal.h"
 
 namespace xp::platform::qt {
@@ -187,8 +188,12 @@ bool StartDesktop(std::string* why) {
     s.ownApp.reset();
     return false;
   }
+  // After the application: the factory installed last is asked first, and
+  // Qt's own for every widget comes with the application.
+  InstallAccessibility();
   s.start = std::chrono::steady_clock::now();
   UseGlobalPositions(QGuiApplication::platformName() != "wayland");
+  WatchNativePositions(true);
   s.quit = false;
   ApplyScreen(*screen);
   s.timer = std::make_unique<QTimer>();
@@ -208,6 +213,7 @@ void StopDesktop() {
   IntegrationState& s = I();
   if (!s.running) return;
   s.running = false;
+  WatchNativePositions(false);
   StopPresenting();
   s.timer.reset();
   if (s.signalNotifier) {

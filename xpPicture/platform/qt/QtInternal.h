@@ -15,6 +15,7 @@
 #include "xpPicture/platform/desktop/DesktopCore.h"
 #include "xpPicture/platform/desktop/Window.h"
 
+class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
@@ -59,6 +60,8 @@ void AbandonPresenting();
 // ---- input
 // Whether global pointer positions are to be had (not where the compositor withholds them).
 void UseGlobalPositions(bool use);
+// Whether the X server's own pointer positions correct Qt's rounded ones (at a scale).
+void WatchNativePositions(bool watch);
 // Where the pointer is when the native windows no longer see it.
 void CursorPos(POINT& point);
 // Whether the native windows tell of every move (the pointer is over them,
@@ -74,6 +77,7 @@ void KeyPress(const QKeyEvent& e);
 void KeyRelease(const QKeyEvent& e);
 
 // ---- drag and drop; `state` is 0 on entering, 2 while moving over
+void DragEnter(MirrorWindow& w, QDragEnterEvent& e);
 void DragOver(MirrorWindow& w, QDragMoveEvent& e, int16_t state);
 void LeaveDrag(MirrorWindow& w);
 void Drop(MirrorWindow& w, QDropEvent& e);

@@ -171,12 +171,22 @@ void Present(HWND h) {
   if (n.isEnabled() != enabled) n.setEnabled(enabled);
   if (g != n.applied) {
     n.applied = g;
-    n.setGeometry(g);
+    if (n.framed && !n.placed) {
+      // Placed as applications are: a window manager puts the frame where
+      // the form is (on the screen) and the form follows to its inside.
+      n.resize(g.size());
+      n.move(g.topLeft());
+    } else {
+      n.setGeometry(g);
+    }
   }
   ShowRegionAndChanges(h, n);
+  n.placed = true;
   if (!n.isVisible()) {
     n.show();
     if (n.framed) n.activateWindow();
+    // Where the frame put it, once this pass is over (a window manager tells later).
+    if (n.framed) QMetaObject::invokeMethod(&n, [&n] { n.Follow(); }, Qt::QueuedConnection);
   }
 }
 

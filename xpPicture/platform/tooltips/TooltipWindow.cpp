@@ -207,6 +207,21 @@ intptr_t TooltipWindow::Message(uint32_t msg, uintptr_t wParam, intptr_t lParam)
 
 void TooltipWindow::TipSize(const std::string& text, int32_t& width, int32_t& height,
                             std::vector<std::string>* lines) const {
+  // A tip is never larger than the screen, nor does it cover the pointer
+  // (which would take it from its tool): it shows the lines that fit below
+  // or above the pointer, whichever has more room (the tool keeps its whole
+  // text), and a line wider than the screen is cut at its edge. So the
+  // window and the work follow the screen, not the length of the text.
+  int32_t sw = 0, screenHeight = 0, cx = 0, cy = 0;
+  host_.ScreenSize(sw, screenHeight);
+  host_.CursorPos(cx, cy);
+  const int32_t sh = static_cast<int32_t>(std::clamp<int64_t>(
+      std::max<int64_t>(int64_t{screenHeight} - cy - kCursorOffset, cy), 0, std::max(screenHeight, 0)));
+  const int64_t chromeX = 2 * (kTextPadding + kBorder) + int64_t{margin_.left} + margin_.right;
+  const int64_t chromeY = 2 * (kTextPadding + kBorder) + int64_t{margin_.top} + margin_.bottom;
+  const FontRef& tipFont = TipFont();
+  const int32_t lineHeight = tipFont ? std::max(tipFont->LineHeight(), 1) : 1;
+  const size_t maxLines = static_cast<size_t>(std::max<int64_t>(1, (int64_t{sh} - chromeY) / lineHeight));
   std::vector<std::string> l;
   if (maxWidth_ < 0) {
     // Without a maximum width the tip is one line: breaks show as nothing.
@@ -215,12 +230,15 @@ void TooltipWindow::TipSize(const std::string& text, int32_t& width, int32_t& he
       if (c != '\r' && c != '\n') one.push_back(c);
     if (!one.empty()) l.push_back(std::move(one));
   } else if (const FontRef& font = TipFont()) {
-    l = font->BreakLines(text, std::max(maxWidth_, 1));
+    l = font->BreakLines(text, std::max(maxWidth_, 1), maxLines);
   }
   int32_t tw = 0, th = 0;
   if (const FontRef& font = TipFont()) font->MeasureLines(l, tw, th);
-  width = tw + 2 * (kTextPadding + kBorder) + margin_.left + margin_.right;
-  height = th + 2 * (kTextPadding + kBorder) + margin_.top + margin_.bottom;
+  const auto clamp = [](int64_t v, int32_t screen) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::max(screen, 0)));
+  };
+  width = clamp(tw + chromeX, sw);
+  height = clamp(th + chromeY, sh);
   if (lines) *lines = std::move(l);
 }
 
