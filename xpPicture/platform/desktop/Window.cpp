@@ -334,6 +334,7 @@ bool InvalidateRect(HWND hwnd, const RECT*, bool) {
   Win* w = Find(hwnd);
   if (!w) return false;
   w->invalid = true;
+  ++S().invalidations;
   Moved();
   Wake();
   return true;
