@@ -65,6 +65,19 @@ class InputTest : public RealXTest {
         },
         kPatience, 50ms);
   }
+  // A hand's glide through the client points, `stride` pixels every 15 ms.
+  bool Glide(const std::vector<std::pair<int32_t, int32_t>>& path, int32_t stride) {
+    for (size_t i = 1; i < path.size(); ++i) {
+      const auto [x0, y0] = path[i - 1];
+      const auto [x1, y1] = path[i];
+      const int32_t steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / stride);
+      for (int32_t s = 1; s <= steps; ++s) {
+        if (!MoveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps)) return false;
+        std::this_thread::sleep_for(15ms);
+      }
+    }
+    return true;
+  }
   uint32_t Pixel(int32_t cx, int32_t cy) { return X().Grab(form_.x + cx, form_.y + cy, 1, 1).Row(0)[0]; }
 
   // The lines of the program that begin with `prefix`, without it.
@@ -117,19 +130,11 @@ TEST_F(InputTest, ADragFromAnotherProgramGlidesOverTheFormOntoTheControlThatTake
 
     ASSERT_TRUE(X().MovePointer(from->x + 30, from->y + 20));
     ASSERT_TRUE(X().Button(1, true));
-    // A hand's glide: a few pixels every 15 ms, through these client points.
+    // Through these client points.
     const std::vector<std::pair<int32_t, int32_t>> path = {
         {from->x + 30 - form_.x, from->y + 20 - form_.y}, {10, 150}, {10, 90}, {150, 90}, {240, 90}, {250, 100},
         {300, 100}, {236, 86}};
-    for (size_t i = 1; i < path.size(); ++i) {
-      const auto [x0, y0] = path[i - 1];
-      const auto [x1, y1] = path[i];
-      const int32_t steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 6);
-      for (int32_t s = 1; s <= steps; ++s) {
-        ASSERT_TRUE(MoveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps));
-        std::this_thread::sleep_for(15ms);
-      }
-    }
+    ASSERT_TRUE(Glide(path, 6));
     // A hand rests before it lets go: the form has answered the last move.
     const std::string effects = c.offered == "move" ? "2" : "3";
     ASSERT_TRUE(show.WaitForLine("event Drop.OLEDragOver DataObject " + effects + " 1 0 34 24 2", kPatience))
@@ -204,15 +209,7 @@ TEST_F(InputTest, AtTwiceTheDensityADragEntersTheControlAtItsEdge) {
   // first column.
   const std::vector<std::pair<int32_t, int32_t>> path = {
       {from->x + 30 - form_.x, from->y + 20 - form_.y}, {380, 420}, {380, 181}, {399, 181}};
-  for (size_t i = 1; i < path.size(); ++i) {
-    const auto [x0, y0] = path[i - 1];
-    const auto [x1, y1] = path[i];
-    const int32_t steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 12);
-    for (int32_t s = 1; s <= steps; ++s) {
-      ASSERT_TRUE(MoveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps));
-      std::this_thread::sleep_for(15ms);
-    }
-  }
+  ASSERT_TRUE(Glide(path, 12));
   std::this_thread::sleep_for(300ms);  // a rest one pixel short of the edge
   ASSERT_TRUE(MoveTo(400, 200));
   ASSERT_TRUE(show.WaitForLine("event Drop.OLEDragOver DataObject 1 1 0 -2 38 0", kPatience)) << show.Out();
