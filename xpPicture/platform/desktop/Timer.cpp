@@ -1,14 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The system timers of Timer.h on the desktop core's clock.
 #include <algorithm>
-#include <cstring>
-#include <deque>
-#include <map>
-#include <set>
 #include <utility>
 
 #include "xpPicture/platform/desktop/CoreState.h"
-#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 
