@@ -48,6 +48,8 @@ void clsPNG::MakePicture() noexcept {
     if (Compression == 0 && haveStream) DecompressInto(stream, length, data, delivered, expected);
     else if (Compression == 0) Decompress(data, expected);
     if (haveStream && !delivered) data = rt::ByteArray(stream, length);
+    // the file's image data is read no more
+    IdatData.Erase();
   });
   // 5.
   XP_STEP(p, {

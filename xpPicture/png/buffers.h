@@ -3,6 +3,7 @@
 // memory helpers of the decoder.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "xpPicture/platform/LargeBuffer.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
@@ -13,6 +14,29 @@ namespace xp::png_buffers {
 inline void ReDimLarge(rt::ByteArray& a, size_t n) {
   platform::ReserveLarge(a.vec(), n);
   a.vec().resize(n);
+}
+
+// Gives the pages of `v` past its size back to the system (a stage that
+// shrank the buffer in place keeps its capacity otherwise). Only buffers
+// of their own mapping, where no other block shares a page.
+inline void ReleaseUnused(std::vector<uint8_t>& v) {
+  constexpr size_t kPage = 4096, kWorth = size_t{1} << 20;
+  if (v.capacity() - v.size() < kWorth) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + v.size() + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(v.data()) + v.capacity()) & ~(kPage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+// `v` grown to `n` bytes with its content where it was (new bytes zero), in
+// a buffer of its own mapping when large. Unchanged if that fails.
+inline void GrowKeeping(std::vector<uint8_t>& v, size_t n) {
+  if (v.capacity() < n) {
+    std::vector<uint8_t> grown;
+    platform::ReserveLarge(grown, n);
+    grown.assign(v.begin(), v.end());
+    v.swap(grown);
+  }
+  if (v.size() < n) v.resize(n);
 }
 
 // memset, memcpy and memmove that take an empty range at any pointer
