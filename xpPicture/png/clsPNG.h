@@ -90,6 +90,15 @@ class clsPNG {
   }
   //@}
 
+  /// Whether large pictures may be decoded on two cores (the default; the
+  /// result is the same). False keeps every decode of the process on the
+  /// calling thread, as the environment variable OMBRIX_DECODE_THREADS=1
+  /// does from the start. Either way nothing but the decoder's own buffers
+  /// is touched off the calling thread, and its helpers are finished before
+  /// OpenPNG returns.
+  static void SetDecodeThreads(bool many) noexcept;
+  static bool DecodeThreads() noexcept;
+
   /// The bitmap procedures the last stage draws with (the library's own by default).
   void SetPictureBuilder(std::shared_ptr<PictureBuilder> builder) noexcept { builder_ = std::move(builder); }
   // Called with the header's size once the chunks are read, before the
@@ -114,8 +123,10 @@ class clsPNG {
   int32_t Decompress(rt::ByteArray& data, int32_t& expected) noexcept;
   // The same reading the stream where it lies: `delivered` tells whether
   // `output` got the inflated bytes (otherwise the input stays the result).
+  // `watch`, when given, sees the output buffer while it is written (see InflateWatch).
+  struct InflateWatch;
   int32_t DecompressInto(const uint8_t* in, size_t n, rt::ByteArray& output, bool& delivered,
-                         int32_t& expected) noexcept;
+                         int32_t& expected, InflateWatch* watch = nullptr) noexcept;
 
   // assembly
   void MakePicture() noexcept;
@@ -135,8 +146,10 @@ class clsPNG {
   int32_t Interval() noexcept;
   int32_t DataPerRow() noexcept;
   rt::ByteArray DeFilter(rt::ByteArray& data) noexcept;
-  // The same, restoring the rows inside the given buffer, which becomes the result.
-  rt::ByteArray DeFilter(rt::ByteArray&& data) noexcept;
+  // The same, restoring the rows inside the given buffer, which becomes the
+  // result; rows before `first` are restored already (by the worker that
+  // followed the inflate).
+  rt::ByteArray DeFilter(rt::ByteArray&& data, int32_t first = 0) noexcept;
   void ReverseSub(rt::ByteArray& row, int32_t& bpp) noexcept;
   void ReverseUp(rt::ByteArray& row, rt::ByteArray& prev) noexcept;
   void ReverseAverage(rt::ByteArray& row, rt::ByteArray& prev, int32_t& bpp) noexcept;
