@@ -16,16 +16,7 @@ inline void ReDimLarge(rt::ByteArray& a, size_t n) {
   a.vec().resize(n);
 }
 
-// Gives the pages of `v` past its size back to the system (a stage that
-// shrank the buffer in place keeps its capacity otherwise). Only buffers
-// of their own mapping, where no other block shares a page.
-inline void ReleaseUnused(std::vector<uint8_t>& v) {
-  constexpr size_t kPage = 4096, kWorth = size_t{1} << 20;
-  if (v.capacity() - v.size() < kWorth) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + v.size() + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(v.data()) + v.capacity()) & ~(kPage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
-}
+using platform::ReleaseUnused;
 
 // `v` grown to `n` bytes with its content where it was (new bytes zero), in
 // a buffer of its own mapping when large. Unchanged if that fails.
