@@ -41,8 +41,9 @@ void SplitRows(int64_t n, int64_t bytes, const std::function<void(int64_t, int64
 // Restores the rows of a plain (not interlaced) image in the inflated
 // buffer while the inflate writes it, on a worker that stays more than a
 // match's reach (64 KiB) behind the bytes written. Row r moves from
-// r x L + 1 to r x (L - 1) as the one-thread unfiltering moves it. After
-// End, RowsDone() rows are restored; none when no thread was to be had.
+// r x L + 1 to r x (L - 1) as the one-thread unfiltering moves it. End
+// stops the worker where it is: RowsDone() rows are restored (none when no
+// thread was to be had), the rest is the caller's.
 class RowFollower final : public clsPNG::InflateWatch {
  public:
   RowFollower(int32_t height, int32_t rowBytes, int32_t bpp) : h_(height), l_(rowBytes), bpp_(bpp) {}

@@ -138,37 +138,42 @@ void RowFollower::Written(int64_t bytes) noexcept {
   written_.notify_one();
 }
 
-void RowFollower::End(int64_t bytes) noexcept {
+void RowFollower::End(int64_t) noexcept {
+  // The rows still to come are the caller's (it goes on from RowsDone): a
+  // worker that waits for a processor does not hold the decode up.
   if (!worker_.joinable()) return;
-  written_.store(bytes | kEnded, std::memory_order_release);
+  written_.store(kEnded, std::memory_order_release);
   written_.notify_one();
   worker_.join();
 }
 
 void RowFollower::Run() noexcept {
   // A match reads at most 64 KiB back (distance codes 30 and 31 included),
-  // from the bytes last written on.
-  constexpr int64_t kReach = 65536 + 64;
+  // from the bytes last written on; rows go in batches of about 64 KiB, with
+  // a look for the end between them.
+  constexpr int64_t kReach = 65536 + 64, kBatch = 65536;
   std::vector<uint8_t> zero;
   try {
     zero.assign(static_cast<size_t>(l_ - 1), 0);
   } catch (...) {
     return;
   }
+  const int32_t perBatch = static_cast<int32_t>(std::max<int64_t>(1, kBatch / l_));
   int32_t done = 0;
   for (;;) {
     const int64_t v = written_.load(std::memory_order_acquire);
-    const bool ended = (v & kEnded) != 0;
-    const int64_t bytes = std::min(v & ~kEnded, size_);
-    const int64_t ready = ended ? bytes : bytes - kReach;
+    if (v & kEnded) return;
+    const int64_t ready = std::min(v, size_) - kReach;
     const int32_t upTo = static_cast<int32_t>(std::clamp<int64_t>(ready / l_, 0, h_));
     if (upTo > done) {
-      RestoreRows(d_, done, upTo, l_, bpp_, zero.data());
-      done = upTo;
+      const int32_t last = std::min(upTo, done + perBatch);
+      RestoreRows(d_, done, last, l_, bpp_, zero.data());
+      done = last;
       done_.store(done, std::memory_order_release);
+      if (done == h_) return;
+      continue;
     }
-    if (ended || done == h_) return;
-    if (upTo <= done) written_.wait(v, std::memory_order_acquire);
+    written_.wait(v, std::memory_order_acquire);
   }
 }
 
