@@ -45,6 +45,9 @@ Result Decode(const std::string& path, bool threads, bool alpha = true, bool tra
     png.SetPictureBuilder(builder);
     png.SetAlpha(xp::ToBoolean(alpha));
     png.SetTrans(xp::ToBoolean(trans));
+    // a caller that sizes its target from the header, as the control and
+    // the tool do (the inflate's buffer is made meanwhile)
+    png.SetHeaderHandler([](int32_t, int32_t) { return true; });
     std::string name = path;
     r.ok = png.OpenPNG(name);
     r.error = png.GetErrorNumber();

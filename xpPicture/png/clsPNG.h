@@ -13,6 +13,9 @@
 #include "xpPicture/png/PictureBuilder.h"
 
 namespace xp {
+namespace png_threads {
+class BufferMaker;
+}
 
 /// The PNG decoder. Set the target (SetPicBox) and the options, then call
 /// OpenPNG: it reads the file, inflates and unfilters the image data and
@@ -221,6 +224,13 @@ class clsPNG {
   int32_t BackColor = 0;
   rt::ObjectRef PicBox;
   Boolean SetToBG = False;
+
+  // The size of the buffer the inflate writes for `expected` bytes out of a
+  // stream of `inSize` bytes (never more than such a stream can give).
+  static int64_t InflateBufferSize(int32_t expected, size_t inSize);
+  // The inflate's output buffer for the image data, made on a worker while
+  // the header handler runs (see png/threads.h); taken by the first inflate.
+  std::unique_ptr<png_threads::BufferMaker> inflateBuffer_;
 
   // Inflate state that outlives one call: the fixed tables and the length bounds.
   struct InflateTables;

@@ -12,6 +12,7 @@
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/inflate_tables.h"
+#include "xpPicture/png/threads.h"
 
 namespace xp {
 namespace {
@@ -679,6 +680,10 @@ bool UseInflateCode(InflateCode code) {
   return true;
 }
 
+int64_t clsPNG::InflateBufferSize(int32_t expected, size_t inSize) {
+  return std::min<int64_t>(int64_t{expected} + 101, MaxInflatedSize(inSize)) + 32;
+}
+
 int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
   rt::ByteArray out;
   bool delivered = false;
@@ -706,8 +711,13 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
   XP_STEP_R(p, result, {
     C = rt::Add<int32_t>(expected, 100);
     if (C < 0) rt::Raise(rt::errSubscript);
-    alloc = std::min<int64_t>(int64_t{C} + 1, MaxInflatedSize(inSize));
-    png_buffers::ReDimLarge(out, static_cast<size_t>(alloc) + 32);
+    alloc = InflateBufferSize(expected, inSize) - 32;
+    // a buffer made ahead on a worker, when it is the one needed
+    if (inflateBuffer_) {
+      out = inflateBuffer_->Take(static_cast<size_t>(alloc) + 32);
+      inflateBuffer_.reset();
+    }
+    if (out.empty()) png_buffers::ReDimLarge(out, static_cast<size_t>(alloc) + 32);
     if (watch) watch->Begin(out.data(), alloc);
   });
   // The watch hears of the end on every way out, before `out` goes.

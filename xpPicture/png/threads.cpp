@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace xp {
@@ -57,6 +58,36 @@ void SplitRows(int64_t n, int64_t bytes, const std::function<void(int64_t, int64
     }
   }
   rows(0, n);
+}
+
+BufferMaker::~BufferMaker() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void BufferMaker::Start(size_t n) noexcept {
+  if (worker_.joinable() || static_cast<int64_t>(n) < WorthBytes() || !Allowed()) return;
+  size_ = n;
+  try {
+    worker_ = std::thread([this] {
+      try {
+        png_buffers::ReDimLarge(made_, size_);
+        ok_ = true;
+      } catch (...) {
+        made_ = rt::ByteArray();
+      }
+    });
+  } catch (...) {
+    // no thread: the inflate makes its buffer itself
+  }
+}
+
+rt::ByteArray BufferMaker::Take(size_t n) noexcept {
+  if (worker_.joinable()) worker_.join();
+  rt::ByteArray out;
+  if (ok_ && made_.size() == n) out = std::move(made_);
+  made_ = rt::ByteArray();
+  ok_ = false;
+  return out;
 }
 
 }  // namespace png_threads

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/png/inflate_tables.h"
 
 namespace xp::png_threads {
@@ -37,6 +38,27 @@ class ScopedWorthBytes {
 // when allowed and `bytes` is worth it; otherwise all on this thread.
 // `rows` must not raise.
 void SplitRows(int64_t n, int64_t bytes, const std::function<void(int64_t, int64_t)>& rows) noexcept;
+
+// Makes a buffer of zero bytes on a worker while the caller's thread does
+// other work (the first touch of fresh memory is most of its cost): the
+// inflate's output while the caller sizes its target.
+class BufferMaker {
+ public:
+  BufferMaker() = default;
+  ~BufferMaker();
+  BufferMaker(const BufferMaker&) = delete;
+  BufferMaker& operator=(const BufferMaker&) = delete;
+  // Starts making `n` bytes where a second thread is allowed and worth it.
+  void Start(size_t n) noexcept;
+  // The buffer once made, if it has `n` bytes; otherwise an empty one.
+  rt::ByteArray Take(size_t n) noexcept;
+
+ private:
+  std::thread worker_;
+  rt::ByteArray made_;
+  size_t size_ = 0;
+  bool ok_ = false;
+};
 
 // Restores the rows of a plain (not interlaced) image in the inflated
 // buffer while the inflate writes it, on a worker that stays more than a
