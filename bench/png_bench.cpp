@@ -579,11 +579,15 @@ void BM_Path(benchmark::State& state, const Input* in, size_t (*fn)(const std::s
 
 // --- inflate ---
 
-// The stream read where it lies, as picture assembly does.
+// The stream read where it lies, as picture assembly does: into a new
+// buffer per call, or into the one the call before gave back.
+template <bool kNewBuffer>
 void BM_InflateOmbrix(benchmark::State& state, const Input* in) {
   xp::clsPNG png;
+  xp::rt::ByteArray kept;
   for (auto _ : state) {
-    xp::rt::ByteArray out;
+    xp::rt::ByteArray fresh;
+    xp::rt::ByteArray& out = kNewBuffer ? fresh : kept;
     bool delivered = false;
     int32_t expected = static_cast<int32_t>(in->rawSize);
     png.DecompressInto(in->zlibStream.data() + 2, in->zlibStream.size() - 2, out, delivered, expected);
@@ -713,7 +717,8 @@ int main(int argc, char** argv) {
         Register("decode/" + in.name + "/" + d.name, BM_Decode, &in, d.fn);
     Register("path/" + in.name + "/decode", BM_Path, &in, DecodeAndDraw);
     Register("path/" + in.name + "/LoadPNG", BM_Path, &in, LoadPng);
-    Register("inflate/" + in.name + "/ombrix", BM_InflateOmbrix, &in);
+    Register("inflate/" + in.name + "/ombrix", BM_InflateOmbrix<true>, &in);
+    Register("inflate/" + in.name + "/ombrix_kept", BM_InflateOmbrix<false>, &in);
     Register("inflate/" + in.name + "/zlib", BM_InflateZlib, &in);
     Register("inflate/" + in.name + "/libdeflate", BM_InflateLibdeflate<false>, &in);
     Register("inflate/" + in.name + "/libdeflate_new", BM_InflateLibdeflate<true>, &in);
@@ -755,7 +760,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nInflate of the joined IDAT stream, time as a ratio to libdeflate into a new buffer per call\n"
-              "(as Decompress hands one back) and into one buffer made before:\n%-20s %9s %9s %9s %9s %9s\n",
+              "(as Decompress hands one back) and, both, into one buffer kept from call to call:\n"
+              "%-20s %9s %9s %9s %9s %9s\n",
               "input", "ombrix", "zlib", "new buf", "ombrix", "kept buf");
   for (const auto& in : Inputs()) {
     const std::string k = "inflate/" + in.name + "/";
@@ -764,7 +770,7 @@ int main(int argc, char** argv) {
     PrintRatio(reporter.Time(k + "ombrix"), fresh);
     PrintRatio(reporter.Time(k + "zlib"), fresh);
     std::printf(" %9.2f", fresh);
-    PrintRatio(reporter.Time(k + "ombrix"), kept);
+    PrintRatio(reporter.Time(k + "ombrix_kept"), kept);
     std::printf(" %9.2f\n", kept);
   }
   return 0;

@@ -127,6 +127,9 @@ class clsPNG {
   // The same reading the stream where it lies: `delivered` tells whether
   // `output` got the inflated bytes (otherwise the input stays the result).
   // `watch`, when given, sees the output buffer while it is written (see InflateWatch).
+  // An `output` that holds as much as the inflate needs lends it its memory
+  // (a caller that inflates again and again into one buffer): its bytes are
+  // not kept, and it is empty after a failure.
   struct InflateWatch;
   int32_t DecompressInto(const uint8_t* in, size_t n, rt::ByteArray& output, bool& delivered,
                          int32_t& expected, InflateWatch* watch = nullptr) noexcept;

@@ -713,11 +713,19 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
     if (C < 0) rt::Raise(rt::errSubscript);
     alloc = InflateBufferSize(expected, inSize) - 32;
     // a buffer made ahead on a worker, when it is the one needed
+    const size_t need = static_cast<size_t>(alloc) + 32;
     if (inflateBuffer_) {
-      out = inflateBuffer_->Take(static_cast<size_t>(alloc) + 32);
+      out = inflateBuffer_->Take(need);
       inflateBuffer_.reset();
     }
-    if (out.empty()) png_buffers::ReDimLarge(out, static_cast<size_t>(alloc) + 32);
+    // memory already touched is worth more than fresh (only the bytes it
+    // lacks are made zero)
+    if (out.empty() && output.vec().capacity() >= need) {
+      out = std::move(output);
+      output = rt::ByteArray();
+      out.vec().resize(need);
+    }
+    if (out.empty()) png_buffers::ReDimLarge(out, need);
     if (watch) watch->Begin(out.data(), alloc);
   });
   // The watch hears of the end on every way out, before `out` goes.
