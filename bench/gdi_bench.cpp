@@ -1,7 +1,7 @@
 // Blits of a 4096 x 4096 colour bitmap: they should run at memory speed.
 #include <benchmark/benchmark.h>
 
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 
 using namespace xp::platform;
 

@@ -22,6 +22,10 @@ install(FILES ${CMAKE_BINARY_DIR}/ombrix.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/xpPicture/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture/xpPicture
   COMPONENT dev FILES_MATCHING PATTERN "*.h")
+# Headers that moved keep their old path for one release, forwarding to the new.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/compat/xpPicture/
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/OmbrixPicture/xpPicture
+  COMPONENT dev FILES_MATCHING PATTERN "*.h")
 install(EXPORT OmbrixPictureTargets NAMESPACE OmbrixPicture::
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/OmbrixPicture COMPONENT dev)
 # The Qt widgets: find_package(OmbrixPicture COMPONENTS Widgets), target

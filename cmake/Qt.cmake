@@ -8,6 +8,7 @@ add_library(OmbrixPictureQt SHARED ${OMBRIX_QT_SOURCES})
 set_target_properties(OmbrixPictureQt PROPERTIES
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 target_link_libraries(OmbrixPictureQt PUBLIC OmbrixPicture PRIVATE Qt6::Widgets PkgConfig::XCB)
+ombrix_in_layer(OmbrixPictureQt qt)
 ombrix_run_path(OmbrixPictureQt "$ORIGIN")
 add_dependencies(ombrix OmbrixPictureQt)
 target_link_libraries(ombrix PRIVATE ${CMAKE_DL_LIBS})

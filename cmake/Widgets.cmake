@@ -8,6 +8,7 @@ set_target_properties(OmbrixPictureWidgets PROPERTIES AUTOMOC ON
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME Widgets)
 ombrix_run_path(OmbrixPictureWidgets "$ORIGIN")  # beside the Qt backend it loads
 target_link_libraries(OmbrixPictureWidgets PUBLIC OmbrixPicture Qt6::Widgets PRIVATE OmbrixPictureQt)
+ombrix_in_layer(OmbrixPictureWidgets widgets)
 
 # Installed into Qt's own designer plugin folder (below the install prefix,
 # so that a prefix of Qt's own puts it where Designer looks); overridable.
@@ -26,4 +27,5 @@ set_target_properties(OmbrixPictureDesigner PROPERTIES AUTOMOC ON AUTORCC ON
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/designer)
 ombrix_run_path(OmbrixPictureDesigner "$ORIGIN/${OMBRIX_DESIGNER_TO_LIB}" "$ORIGIN/../lib")
 target_link_libraries(OmbrixPictureDesigner PRIVATE OmbrixPictureWidgets Qt6::UiPlugin)
+ombrix_in_layer(OmbrixPictureDesigner widgets)
 install(TARGETS OmbrixPictureDesigner LIBRARY DESTINATION ${OMBRIX_DESIGNER_PLUGIN_DIR} COMPONENT qt)

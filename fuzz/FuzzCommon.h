@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/gdiplus/GifImage.h"
 
 namespace fuzz {

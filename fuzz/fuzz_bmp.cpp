@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "FuzzCommon.h"
-#include "xpPicture/platform/ImageFile.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/runtime/Errors.h"
 
 namespace pf = xp::platform;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/inflate_tables.h"
 
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t expected = (data[0] | (data[1] << 8)) * 4;
   xp::Error::App()->SetSilentError(xp::ToBoolean(data[0] & 1));
   // both builds of the Huffman loop (the BMI2 one where the processor has it)
-  xp::UseInflateCode((data[0] & 2) ? xp::InflateCode::Generic : xp::InflateCode::Bmi2);
+  const xp::ScopedInflateCode code((data[0] & 2) ? xp::InflateCode::Generic : xp::InflateCode::Bmi2);
   static xp::clsPNG png;  // one object: the fixed tables and bounds carry over
   xp::rt::ByteArray in(data + 2, size - 2);
   png.Decompress(in, expected);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "xpPicture/platform/FormFile.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/FormFile.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 
 namespace pf = xp::platform;

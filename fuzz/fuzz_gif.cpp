@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "FuzzCommon.h"
-#include "xpPicture/platform/Gdi.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/gdi/Gdi.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/gdiplus/GdiPlus.h"
 #include "xpPicture/platform/runtime/Errors.h"
 

@@ -2,7 +2,7 @@
 // player's timers, pause, resize, stop, and load again over a playing file.
 // The last byte chooses the site's size, AutoResize, AutoPlay and the clock.
 #include "FuzzCommon.h"
-#include "tests/media/FakeGifSite.h"
+#include "tests/common/FakeGifSite.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/media/ctlGif.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "tests/media/FakeMciHost.h"
+#include "tests/common/FakeMciHost.h"
 #include "xpPicture/platform/mci/Mci.h"
 
 namespace pf = xp::platform;

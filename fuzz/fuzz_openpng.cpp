@@ -3,7 +3,7 @@
 #include <string>
 
 #include "FuzzCommon.h"
-#include "tools/ombrix/PngTarget.h"
+#include "tests/common/FormPictureBox.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/filters.h"
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // both ways of the silent switch, both ways of the two switches
   const uint8_t mode = size ? data[size - 1] : 0;
   xp::Error::App()->SetSilentError(xp::ToBoolean(mode & 1));
-  auto box = std::make_shared<ombrix::PngPictureBox>(64, 64, 0xFF00FF);
+  xp::test::FormPictureBox target(64, 64, 0xFF00FF);
+  const auto& box = target.box;
   xp::clsPNG png;
   png.SetPicBox(box);
   if (mode & 2) png.SetBackgroundPicture(box);
@@ -24,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   png.SetTrans(xp::ToBoolean(mode & 16));
   // the scalar and the vector filters, both builds of the Huffman loop
   namespace pf = xp::png_filters;
-  pf::UseCode((mode & 32) ? pf::Code::Scalar : pf::BestCode());
-  xp::UseInflateCode((mode & 64) ? xp::InflateCode::Generic : xp::InflateCode::Bmi2);
+  const pf::ScopedCode filters((mode & 32) ? pf::Code::Scalar : pf::BestCode());
+  const xp::ScopedInflateCode inflate((mode & 64) ? xp::InflateCode::Generic : xp::InflateCode::Bmi2);
   std::string p = path;
   png.OpenPNG(p);
   return 0;

@@ -13,7 +13,7 @@
 #include "FuzzCommon.h"
 #include "Script.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "FuzzCommon.h"
-#include "xpPicture/platform/Files.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/Files.h"
+#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace pf = xp::platform;

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/platform/runtime/Library.h"
 #include "xpPicture/platform/runtime/Text.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/common/TestFiles.h"
-#include "xpPicture/platform/Shell.h"
+#include "xpPicture/platform/os/Shell.h"
 
 namespace xp::test {
 

@@ -7,9 +7,9 @@
 #include "tests/about/Recorder.h"
 #include "tests/about/ScratchTest.h"
 #include "xpPicture/about/PlixAbout.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Registry.h"
-#include "xpPicture/platform/Shell.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/os/Registry.h"
+#include "xpPicture/platform/os/Shell.h"
 #include "xpPicture/platform/runtime/Library.h"
 
 namespace fs = std::filesystem;

@@ -7,9 +7,9 @@
 
 #include "tests/about/Recorder.h"
 #include "tests/about/ScratchTest.h"
-#include "tests/control/ControlFixture.h"
+#include "tests/common/ControlFixture.h"
 #include "xpPicture/about/AboutPictures.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/Registry.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "tests/about/Recorder.h"
 #include "tests/about/ScratchTest.h"
-#include "xpPicture/platform/Shell.h"
+#include "xpPicture/platform/os/Shell.h"
 
 namespace fs = std::filesystem;
 using namespace xp;

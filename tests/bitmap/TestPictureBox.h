@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <array>
 
-#include "xpPicture/platform/Gdi.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/gdi/Gdi.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
 

@@ -5,7 +5,7 @@
 #include "TestPictureBox.h"
 #include "xpPicture/bitmap/basPicture.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 
 using namespace bitmaptest;
 namespace bp = xp::basPicture;

@@ -1,7 +1,7 @@
 // LoadPNG, ColorReplace and Point.
 #include <unistd.h>
 
-#include "ControlFixture.h"
+#include "tests/common/ControlFixture.h"
 
 using namespace ctltest;
 using xp::rt::Variant;

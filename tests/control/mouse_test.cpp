@@ -1,6 +1,6 @@
 // Hover tracking cases the script cannot reach: design mode, a child window
 // over the control, and the by-reference OLE parameters.
-#include "ControlFixture.h"
+#include "tests/common/ControlFixture.h"
 
 using namespace ctltest;
 using xp::rt::Variant;

@@ -1,7 +1,7 @@
 // Properties, notifications, persistence and the failures of the setters.
 #include <algorithm>
 
-#include "ControlFixture.h"
+#include "tests/common/ControlFixture.h"
 #include "xpPicture/Server.h"
 #include "xpPicture/about/PlixAbout.h"
 #include "xpPicture/platform/runtime/CreateObject.h"

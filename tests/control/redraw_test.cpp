@@ -1,6 +1,6 @@
 // Redraw: the choice of the state picture, the mask modes, stretch and the
 // two auto-size steps.
-#include "ControlFixture.h"
+#include "tests/common/ControlFixture.h"
 
 using namespace ctltest;
 

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "ControlFixture.h"
+#include "tests/common/ControlFixture.h"
 
 using namespace ctltest;
 

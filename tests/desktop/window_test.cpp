@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Timer.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/desktop/Timer.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 
 using namespace xp::platform;

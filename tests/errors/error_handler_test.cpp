@@ -2,10 +2,10 @@
 
 #include <regex>
 
-#include "Fixture.h"
+#include "tests/common/StoreFixture.h"
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/errors/basError.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/Library.h"
 
 using namespace xp;

@@ -1,9 +1,9 @@
 #include <dlfcn.h>
 
-#include "Fixture.h"
+#include "tests/common/StoreFixture.h"
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/errors/basError.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
 #include "xpPicture/platform/runtime/Library.h"
 

@@ -6,8 +6,8 @@
 
 #include "Nodes.h"
 #include "tests/common/TestFiles.h"
-#include "xpPicture/platform/FileSearch.h"
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/FileSearch.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace fs = std::filesystem;
 using namespace xp::platform;
@@ -103,7 +103,7 @@ TEST(WriterFaults, TheReasonsOfARefusal) {
     ASSERT_EQ(f.Write("new"), FileFault::kNone);
   }
   EXPECT_EQ(xp::test::Slurp(dir / "kept"), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3);  // fifo, dangling, kept
+  EXPECT_EQ(xp::test::EntryNames(dir), (std::vector<std::string>{"dangling", "fifo", "kept"}));
   fs::remove_all(dir);
 }
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 
 namespace gditest {
 

@@ -9,8 +9,8 @@
 #include "GdiFixture.h"
 #include "tests/common/ErrorOf.h"
 #include "tests/common/TestFiles.h"
-#include "xpPicture/platform/ImageFile.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
+#include "xpPicture/platform/gdi/Picture.h"
 
 using namespace gditest;
 namespace fs = std::filesystem;

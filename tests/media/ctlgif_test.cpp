@@ -2,12 +2,12 @@
 
 #include <map>
 
-#include "FakeGifSite.h"
-#include "MediaTestUtil.h"
-#include "xpPicture/bitmap/TimerProc.h"
+#include "tests/common/FakeGifSite.h"
+#include "tests/common/MediaTestUtil.h"
+#include "xpPicture/media/TimerProc.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/media/ctlGif.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 
 using namespace xp;
 using mediatest::FakeGifSite;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "MediaTestUtil.h"
-#include "xpPicture/platform/Picture.h"
+#include "tests/common/MediaTestUtil.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/gdiplus/GdiPlus.h"
 #include "xpPicture/platform/gdiplus/GifImage.h"
 #include "xpPicture/platform/runtime/Errors.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "MediaTestUtil.h"
-#include "FakeMciHost.h"
+#include "tests/common/MediaTestUtil.h"
+#include "tests/common/FakeMciHost.h"
 #include "xpPicture/platform/mci/Mci.h"
 
 using namespace xp::platform;

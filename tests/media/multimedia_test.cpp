@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "FakeGifSite.h"
-#include "FakeMciHost.h"
-#include "MediaTestUtil.h"
+#include "tests/common/FakeGifSite.h"
+#include "tests/common/FakeMciHost.h"
+#include "tests/common/MediaTestUtil.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/media/MultiMedia.h"
 #include "xpPicture/media/basAVI.h"
 #include "xpPicture/media/ctlGif.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/mci/Mci.h"
 
 using namespace xp;

@@ -4,9 +4,9 @@
 
 #include <sstream>
 
-#include "../common/ReadPng.h"
-#include "FakeMciHost.h"
-#include "MediaTestUtil.h"
+#include "tests/common/ReadPng.h"
+#include "tests/common/FakeMciHost.h"
+#include "tests/common/MediaTestUtil.h"
 
 using mediatest::RunTool;
 using mediatest::TempDir;

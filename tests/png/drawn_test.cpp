@@ -10,11 +10,11 @@
 
 #include "oracle.h"
 #include "png_writer.h"
+#include "tests/common/FormPictureBox.h"
 #include "tests/common/TestCommand.h"
-#include "tools/ombrix/PngTarget.h"
-#include "xpPicture/platform/ImageFile.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {
@@ -41,7 +41,7 @@ TEST(Drawn, EveryValidFileForEverySetting) {
     for (int alpha = 0; alpha < 2; ++alpha)
       for (int trans = 0; trans < 2; ++trans) {
         xp::platform::MessageBoxCapture boxes;
-        ombrix::DecodeTarget target(int32_t(raw.width), int32_t(raw.height), kMask);
+        xp::test::FormPictureBox target(int32_t(raw.width), int32_t(raw.height), kMask);
         const auto& box = target.box;
         xp::clsPNG png;
         png.SetPicBox(box);
@@ -67,7 +67,7 @@ TEST(Drawn, HeaderSizeComesBeforeTheDrawing) {
   for (bool go : {true, false}) {
     SCOPED_TRACE(go ? "accepted" : "refused");
     xp::platform::MessageBoxCapture boxes;
-    ombrix::DecodeTarget target(kMask);
+    xp::test::FormPictureBox target(1, 1, kMask);
     xp::clsPNG png;
     std::vector<std::pair<int32_t, int32_t>> sizes;
     bool drawnBefore = true;

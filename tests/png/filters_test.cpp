@@ -12,16 +12,10 @@ namespace {
 
 namespace pf = xp::png_filters;
 
-// Restores the form in use when a test ends.
-struct CodeGuard {
-  pf::Code kept = pf::ActiveCode();
-  ~CodeGuard() { pf::UseCode(kept); }
-};
-
 std::vector<pf::Code> VectorCodes() {
   std::vector<pf::Code> codes;
   for (pf::Code c : {pf::Code::Sse2, pf::Code::Sse41})
-    if (pf::UseCode(c)) codes.push_back(c);
+    if (pf::RunsCode(c)) codes.push_back(c);
   return codes;
 }
 
@@ -37,12 +31,15 @@ void Scalar(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, int bpp) 
 
 TEST(FilterForms, TheBestFormIsInUse) {
   EXPECT_EQ(pf::ActiveCode(), pf::BestCode());
-  EXPECT_TRUE(pf::UseCode(pf::Code::Scalar));
-  EXPECT_TRUE(pf::UseCode(pf::BestCode()));
+  for (pf::Code code : {pf::Code::Scalar, pf::BestCode()}) {
+    pf::ScopedCode use(code);
+    EXPECT_TRUE(use.Applied());
+    EXPECT_EQ(pf::ActiveCode(), code);
+  }
+  EXPECT_EQ(pf::ActiveCode(), pf::BestCode());  // back when the scope ends
 }
 
 TEST(FilterForms, EveryFormMatchesTheScalarOneOnRandomRows) {
-  CodeGuard guard;
   const auto codes = VectorCodes();
 #if defined(__x86_64__)
   ASSERT_FALSE(codes.empty());  // SSE2 is always there
@@ -50,7 +47,8 @@ TEST(FilterForms, EveryFormMatchesTheScalarOneOnRandomRows) {
   std::mt19937 rng(2024);
   int rows = 0;
   for (pf::Code code : codes) {
-    ASSERT_TRUE(pf::UseCode(code));
+    pf::ScopedCode use(code);
+    ASSERT_TRUE(use.Applied());
     for (int bpp = 1; bpp <= 8; ++bpp)
       for (uint8_t type = 0; type <= 5; ++type)
         for (size_t n : {size_t{1}, size_t{2}, size_t{3}, size_t{5}, size_t{7}, size_t{8}, size_t{9}, size_t{11},
@@ -84,7 +82,6 @@ TEST(FilterForms, EveryFormMatchesTheScalarOneOnRandomRows) {
 // stored bytes are chosen so that every restored byte, the next one's left
 // byte, is `a`.
 TEST(FilterForms, PaethOfOneBytePixelsForEveryLeftUpperAndCorner) {
-  CodeGuard guard;
   const auto codes = VectorCodes();
   const size_t n = 1 + 2 * 256 + 1;
   std::vector<uint8_t> prev(n), stored(n), row(n), want(n);
@@ -95,7 +92,8 @@ TEST(FilterForms, PaethOfOneBytePixelsForEveryLeftUpperAndCorner) {
       for (size_t i = 1; i < n; ++i) stored[i] = static_cast<uint8_t>(a - pf::scalar::Paeth(a, prev[i], prev[i - 1]));
       want.assign(n, static_cast<uint8_t>(a));
       for (pf::Code code : codes) {
-        ASSERT_TRUE(pf::UseCode(code));
+        pf::ScopedCode use(code);
+        ASSERT_TRUE(use.Applied());
         row = stored;
         pf::Apply(4, row.data(), prev.data(), n, 1);
         if (row == want) continue;
@@ -109,7 +107,6 @@ TEST(FilterForms, PaethOfOneBytePixelsForEveryLeftUpperAndCorner) {
 
 // Rows in place one after the other, as the decoder restores a whole image.
 TEST(FilterForms, WholeImagesOfEveryFilterMatch) {
-  CodeGuard guard;
   std::mt19937 rng(5);
   for (pf::Code code : VectorCodes())
     for (int bpp : {2, 3, 4, 6, 8})
@@ -122,7 +119,8 @@ TEST(FilterForms, WholeImagesOfEveryFilterMatch) {
         const std::vector<uint8_t> zero(n, 0);
         for (size_t r = 0; r < h; ++r)
           Scalar(types[r], want.data() + r * n, r ? want.data() + (r - 1) * n : zero.data(), n, bpp);
-        ASSERT_TRUE(pf::UseCode(code));
+        pf::ScopedCode use(code);
+        ASSERT_TRUE(use.Applied());
         for (size_t r = 0; r < h; ++r)
           pf::Apply(types[r], image.data() + r * n, r ? image.data() + (r - 1) * n : zero.data(), n, bpp);
         ASSERT_EQ(image, want) << "code " << int(code) << " bpp " << bpp << " width " << w;
@@ -131,7 +129,6 @@ TEST(FilterForms, WholeImagesOfEveryFilterMatch) {
 
 // The mix with a solid background, written over the pixels, in every form.
 TEST(FilterForms, TheMixWithTheBackgroundIsTheSameInEveryForm) {
-  CodeGuard guard;
   std::mt19937 rng(77);
   for (int32_t w : {1, 3, 4, 5, 8, 13, 64, 101})
     for (int32_t h : {1, 3}) {
@@ -141,7 +138,8 @@ TEST(FilterForms, TheMixWithTheBackgroundIsTheSameInEveryForm) {
       for (size_t i = 7; i < px.size(); i += 16) px[i] = 255;
       const int32_t colour = static_cast<int32_t>(rng() & 0xFFFFFF);
       auto mix = [&](pf::Code code) {
-        EXPECT_TRUE(pf::UseCode(code));
+        pf::ScopedCode use(code);
+        EXPECT_TRUE(use.Applied());
         xp::clsPNG png;
         png.Width = w;
         png.Height = h;

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/inflate_tables.h"
 
@@ -13,18 +13,17 @@ namespace {
 
 using xp::rt::ByteArray;
 
-// Runs a test once with each build of the Huffman loop this processor runs,
-// then leaves the one chosen at start-up in place.
+// Runs a test once with each build of the Huffman loop this processor runs;
+// the one chosen at start-up is back in place afterwards.
 template <class F>
 void ForEachInflateCode(F body) {
-  const xp::InflateCode kept = xp::ActiveInflateCode();
   for (xp::InflateCode code : {xp::InflateCode::Generic, xp::InflateCode::Bmi2}) {
-    if (!xp::UseInflateCode(code)) continue;
+    xp::ScopedInflateCode use(code);
+    if (!use.Applied()) continue;
     SCOPED_TRACE(code == xp::InflateCode::Bmi2 ? "BMI2 build" : "generic build");
     body();
     if (::testing::Test::HasFatalFailure()) break;
   }
-  xp::UseInflateCode(kept);
 }
 
 #define INFLATE_TEST(Suite, Name)                                              \
@@ -35,12 +34,21 @@ void ForEachInflateCode(F body) {
 TEST(InflateCodes, TheBestBuildRunsAndBothCanBeChosen) {
 #if defined(__x86_64__)
   const bool bmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
-  EXPECT_EQ(xp::ActiveInflateCode(), bmi2 ? xp::InflateCode::Bmi2 : xp::InflateCode::Generic);
-  EXPECT_EQ(xp::UseInflateCode(xp::InflateCode::Bmi2), bmi2);
+  const xp::InflateCode best = bmi2 ? xp::InflateCode::Bmi2 : xp::InflateCode::Generic;
+  EXPECT_EQ(xp::ActiveInflateCode(), best);
+  {
+    xp::ScopedInflateCode use(xp::InflateCode::Bmi2);
+    EXPECT_EQ(use.Applied(), bmi2);
+  }
 #endif
-  EXPECT_TRUE(xp::UseInflateCode(xp::InflateCode::Generic));
-  EXPECT_EQ(xp::ActiveInflateCode(), xp::InflateCode::Generic);
-  xp::UseInflateCode(xp::InflateCode::Bmi2);
+  {
+    xp::ScopedInflateCode use(xp::InflateCode::Generic);
+    EXPECT_TRUE(use.Applied());
+    EXPECT_EQ(xp::ActiveInflateCode(), xp::InflateCode::Generic);
+  }
+#if defined(__x86_64__)
+  EXPECT_EQ(xp::ActiveInflateCode(), best);  // back when the scope ends
+#endif
 }
 
 std::vector<uint8_t> ZlibCompress(const std::vector<uint8_t>& in, int level, int strategy, int windowBits, int memLevel) {
@@ -401,12 +409,11 @@ TEST(Inflate, StreamsCutAtEveryByteDecodeAlikeInBothBuilds) {
   std::mt19937 rng(11);
   const auto original = Sample(3, 6000, rng);
   const auto z = ZlibCompress(original, 6, Z_DEFAULT_STRATEGY, 15, 8);
-  const xp::InflateCode kept = xp::ActiveInflateCode();
   for (size_t k = 0; k + 2 <= z.size(); ++k) {
     const std::vector<uint8_t> cut(z.begin() + 2, z.begin() + 2 + static_cast<std::ptrdiff_t>(k));
     std::vector<Result> results;
     for (xp::InflateCode code : {xp::InflateCode::Generic, xp::InflateCode::Bmi2})
-      if (xp::UseInflateCode(code)) results.push_back(Inflate(cut, 6000));
+      if (xp::ScopedInflateCode use(code); use.Applied()) results.push_back(Inflate(cut, 6000));
     const Result& r = results[0];
     // short of the whole deflate data it is error 9 with the input kept; past
     // it (into the trailer, never read) the original
@@ -420,7 +427,6 @@ TEST(Inflate, StreamsCutAtEveryByteDecodeAlikeInBothBuilds) {
       ASSERT_EQ(other.boxes, r.boxes) << "cut " << k;
     }
   }
-  xp::UseInflateCode(kept);
 }
 
 // litlen code of four 2-bit codes: 'a', 'b', end of block, length 3

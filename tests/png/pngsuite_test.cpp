@@ -6,7 +6,7 @@
 
 #include "capture_builder.h"
 #include "oracle.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "capture_builder.h"
 #include "png_writer.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "capture_builder.h"
 #include "oracle.h"
 #include "png_writer.h"
-#include "xpPicture/platform/Gdi.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/gdi/Gdi.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {
@@ -243,26 +243,31 @@ TEST(Interlace, NarrowSamplesAreExpandedUnscaled) {
 
 // --- conversion ---
 
+// One conversion of a whole buffer per case: what it is given, what it leaves.
 TEST(Conversion, WholeBufferConversions) {
-  xp::clsPNG png;
-  ByteArray a = BA({0x12, 0x34, 0xAB, 0xCD});
-  png.Conv16To8(a);
-  EXPECT_EQ(a, BA({0x12, 0xAB}));
-  a = BA({1, 2, 3, 4, 5, 6, 7});
-  png.ReverseRGB(a);
-  EXPECT_EQ(a, BA({3, 2, 1, 6, 5, 4, 7}));
-  a = BA({1, 2, 3, 4});
-  png.ReverseRGBA(a);
-  EXPECT_EQ(a, BA({3, 2, 1, 4}));
-  a = BA({1, 2, 3, 4, 5, 6});
-  png.ReverseRGBA(a);
-  EXPECT_EQ(a, BA({3, 2, 1, 4, 5, 6}));
-  a = BA({0x80, 0x40});
-  png.GrayAToRGBA(a);
-  EXPECT_EQ(a, BA({0x80, 0x80, 0x80, 0x40}));
-  a = BA({1, 2, 3, 4, 5, 6, 7});
-  png.MirrorData(a, 3);
-  EXPECT_EQ(a, BA({4, 5, 6, 1, 2, 3, 0}));
+  struct Case {
+    const char* what;
+    void (*convert)(xp::clsPNG&, ByteArray&);
+    ByteArray in, want;
+  };
+  const Case cases[] = {
+      {"Conv16To8", [](xp::clsPNG& p, ByteArray& a) { p.Conv16To8(a); }, BA({0x12, 0x34, 0xAB, 0xCD}), BA({0x12, 0xAB})},
+      {"ReverseRGB, a trailing byte", [](xp::clsPNG& p, ByteArray& a) { p.ReverseRGB(a); }, BA({1, 2, 3, 4, 5, 6, 7}),
+       BA({3, 2, 1, 6, 5, 4, 7})},
+      {"ReverseRGBA", [](xp::clsPNG& p, ByteArray& a) { p.ReverseRGBA(a); }, BA({1, 2, 3, 4}), BA({3, 2, 1, 4})},
+      {"ReverseRGBA, a group short of byte 2", [](xp::clsPNG& p, ByteArray& a) { p.ReverseRGBA(a); },
+       BA({1, 2, 3, 4, 5, 6}), BA({3, 2, 1, 4, 5, 6})},
+      {"GrayAToRGBA", [](xp::clsPNG& p, ByteArray& a) { p.GrayAToRGBA(a); }, BA({0x80, 0x40}),
+       BA({0x80, 0x80, 0x80, 0x40})},
+      {"MirrorData, rows of 3", [](xp::clsPNG& p, ByteArray& a) { p.MirrorData(a, 3); }, BA({1, 2, 3, 4, 5, 6, 7}),
+       BA({4, 5, 6, 1, 2, 3, 0})},
+  };
+  for (const Case& c : cases) {
+    xp::clsPNG png;
+    ByteArray a = c.in;
+    c.convert(png, a);
+    EXPECT_EQ(a, c.want) << c.what;
+  }
 }
 
 // Long buffers (the whole-buffer loops take several pixels a step) against
@@ -370,38 +375,40 @@ TEST(Conversion, Align32PadsOnce) {
   EXPECT_EQ(a, BA({1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// Index rows to 32-bit pixels: the alpha table where there is one (entries
+// past it are opaque), grey as its own palette of 256 entries.
 TEST(Conversion, PaletteAndGreyToRGBA) {
-  {
-    Decoder d(3, 1, 8, 0);
-    d.png.TransparencyData = BA({0x00, 0x80});
-    ByteArray a = BA({0x80, 0x7F, 0, 0});
-    int32_t w = 3, h = 1;
-    int16_t bits = 8;
+  struct Case {
+    const char* what;
+    int32_t w, h;
+    int16_t bits;
+    int colorType;
+    ByteArray palette, alpha, in, want;
+    int32_t entries;
+  };
+  const uint8_t k = 0, o = 255;  // black, opaque
+  const Case cases[] = {
+      {"grey", 3, 1, 8, 0, {}, BA({0x00, 0x80}), BA({0x80, 0x7F, 0, 0}),
+       BA({0x80, 0x80, 0x80, 0, 0x7F, 0x7F, 0x7F, 255, 0, 0, 0, 255}), 256},
+      {"palette", 3, 1, 8, 3, BA({1, 2, 3, 4, 5, 6, 7, 8, 9}), BA({0}), BA({0, 1, 2, 0}),
+       BA({3, 2, 1, 0, 6, 5, 4, 255, 9, 8, 7, 255}), 3},
+      // 1 bit, width 10: the second row starts at byte 4, with a white pixel
+      {"one bit, two rows", 10, 2, 1, 3, BA({0, 0, 0, 255, 255, 255}), {}, BA({0, 0, 0, 0, 0x80, 0, 0, 0}),
+       BA({k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o,
+           k, k, k, o, o, o, o, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o, k, k, k, o,
+           k, k, k, o, k, k, k, o}),
+       2},
+  };
+  for (const Case& c : cases) {
+    Decoder d(c.w, c.h, c.bits, c.colorType);
+    if (c.palette.size()) d.png.Palette = c.palette;
+    if (c.alpha.size()) d.png.TransparencyData = c.alpha;
+    ByteArray a = c.in;
+    int32_t w = c.w, h = c.h;
+    int16_t bits = c.bits;
     d.png.PalToRGBA(w, h, bits, a);
-    EXPECT_EQ(a, BA({0x80, 0x80, 0x80, 0, 0x7F, 0x7F, 0x7F, 255, 0, 0, 0, 255}));
-    EXPECT_EQ(d.png.PaletteEntries, 256);
-  }
-  {
-    Decoder d(3, 1, 8, 3);
-    d.png.Palette = BA({1, 2, 3, 4, 5, 6, 7, 8, 9});
-    d.png.TransparencyData = BA({0});
-    ByteArray a = BA({0, 1, 2, 0});
-    int32_t w = 3, h = 1;
-    int16_t bits = 8;
-    d.png.PalToRGBA(w, h, bits, a);
-    EXPECT_EQ(a, BA({3, 2, 1, 0, 6, 5, 4, 255, 9, 8, 7, 255}));
-    EXPECT_EQ(d.png.PaletteEntries, 3);
-  }
-  {
-    // 1 bit, width 10: the second row starts at byte 4
-    Decoder d(10, 2, 1, 3);
-    d.png.Palette = BA({0, 0, 0, 255, 255, 255});
-    ByteArray a = BA({0, 0, 0, 0, 0x80, 0, 0, 0});
-    int32_t w = 10, h = 2;
-    int16_t bits = 1;
-    d.png.PalToRGBA(w, h, bits, a);
-    EXPECT_EQ(a.data()[10 * 4], 255);
-    EXPECT_EQ(a.data()[11 * 4], 0);
+    EXPECT_EQ(a, c.want) << c.what;
+    EXPECT_EQ(d.png.PaletteEntries, c.entries) << c.what;
   }
 }
 

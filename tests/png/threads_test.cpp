@@ -10,7 +10,7 @@
 #include "capture_builder.h"
 #include "oracle.h"
 #include "png_writer.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/threads.h"
 

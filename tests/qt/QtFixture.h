@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/qt/QtDesktop.h"
 
 namespace qttest {

@@ -7,7 +7,7 @@
 
 #include "QtFixture.h"
 #include "xpPicture/control/xpPicture.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/gdi/Picture.h"
 
 namespace qttest {
 namespace {

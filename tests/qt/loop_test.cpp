@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "QtFixture.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Timer.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/desktop/Timer.h"
 
 namespace qttest {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../common/TestFiles.h"
+#include "tests/common/TestFiles.h"
 #include "XServer.h"
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 
 namespace realx {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "../common/ChildProcess.h"
-#include "xpPicture/platform/Surface.h"
+#include "tests/common/ChildProcess.h"
+#include "xpPicture/platform/gdi/Surface.h"
 
 struct _XDisplay;  // Xlib's Display
 

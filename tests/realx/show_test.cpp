@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "../common/ReadPng.h"
-#include "../common/TestCommand.h"
+#include "tests/common/ReadPng.h"
+#include "tests/common/TestCommand.h"
 #include "RealXTest.h"
-#include "xpPicture/platform/Font.h"
+#include "xpPicture/platform/gdi/Font.h"
 
 namespace realx {
 namespace {

@@ -6,7 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "xpPicture/platform/desktop/Window.h"
+#include "xpPicture/platform/headless/Tooltips.h"
+#include "xpPicture/platform/runtime/Errors.h"
 #include "xpPicture/platform/runtime/Object.h"
+#include "xpPicture/tooltip/QI.h"
 
 namespace tiptest {
 
@@ -37,5 +41,50 @@ class PropObject : public rt::Object {
 inline rt::ObjectRef MakeObject(std::string cls, std::vector<std::pair<std::string, rt::Variant>> props) {
   return std::make_shared<PropObject>(std::move(cls), std::move(props));
 }
+
+// The parts of a picture control that its tooltip attachment reads: the
+// surface (hWnd, and Container, which is also its Parent), the text and the
+// delay, whose setters store and then attach as the control's do.
+class TipTestControl : public PlixToolTipControl {
+ public:
+  TipTestControl(rt::Variant parent, int32_t hwnd)
+      : parent_(std::move(parent)),
+        surface_(rt::Variant(MakeObject("UserControl", {{"hWnd", rt::Variant(hwnd)}, {"Container", parent_}}))) {}
+  rt::Variant SurfaceParent() override {
+    if (parentFails) rt::Raise(rt::errObjectRequired);
+    return parent_;
+  }
+  rt::Variant SurfaceObject() override { return surface_; }
+  std::string PlixToolTip() override { return text; }
+  int16_t PlixToolTipDelay() override { return delay; }
+  std::shared_ptr<QI>& cQI() override { return qi_; }
+
+  void SetPlixToolTip(std::string v) {
+    text = std::move(v);
+    CheckForPlixToolTip(*this);
+  }
+  void SetPlixToolTipDelay(int16_t v) {
+    delay = v;
+    CheckForPlixToolTip(*this);
+  }
+
+  int32_t hWnd() const { return rt::GetProperty(surface_.ToObject(), "hWnd").ToLong(); }
+  // The tooltip window, and what it keeps.
+  platform::HWND TipHwnd() const {
+    return qi_ && qi_->ToolTip() ? static_cast<platform::HWND>(qi_->ToolTip()->GethWnd()) : 0;
+  }
+  platform::TooltipWindow* Tip() const { return platform::headless::FindTooltipWindow(TipHwnd()); }
+
+  std::string text;
+  int16_t delay = 5000;
+  bool parentFails = false;
+
+ protected:
+  std::shared_ptr<QI> qi_;
+
+ private:
+  rt::Variant parent_;
+  rt::Variant surface_;
+};
 
 }  // namespace tiptest

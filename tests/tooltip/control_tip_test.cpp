@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "../control/ControlFixture.h"
-#include "xpPicture/platform/Font.h"
-#include "xpPicture/platform/Window.h"
+#include "tests/common/ControlFixture.h"
+#include "xpPicture/platform/gdi/Font.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/headless/Tooltips.h"
 
 using namespace ctltest;

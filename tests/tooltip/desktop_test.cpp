@@ -7,11 +7,11 @@
 
 #include "TestObjects.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Font.h"
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/gdi/Font.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 #include "xpPicture/platform/headless/Tooltips.h"
 #include "xpPicture/tooltip/QI.h"
@@ -23,45 +23,19 @@ using platform::HWND;
 
 namespace {
 
-// A windowed control of the test's own, on a form: only hWnd and Container.
-class TipControl : public PlixToolTipControl {
+// A windowed control of the test's own: its window a child of the form's.
+class TipControl : public TipTestControl {
  public:
   TipControl(const std::shared_ptr<platform::Form>& form, int32_t x, int32_t y, int32_t w, int32_t h)
-      : form_(form) {
-    hwnd_ = platform::CreateWindowExA(0, "OmbrixWindow", "", platform::WS_CHILD | platform::WS_VISIBLE, x, y, w, h,
-                                      form->hWnd(), 0, platform::AppInstance(), nullptr);
-    surface_ = rt::Variant(MakeObject("UserControl", {{"hWnd", rt::Variant(static_cast<int32_t>(hwnd_))},
-                                                      {"Container", rt::Variant(rt::ObjectRef(form))}}));
-  }
+      : TipTestControl(rt::Variant(rt::ObjectRef(form)),
+                       static_cast<int32_t>(platform::CreateWindowExA(0, "OmbrixWindow", "",
+                                                                      platform::WS_CHILD | platform::WS_VISIBLE, x, y,
+                                                                      w, h, form->hWnd(), 0, platform::AppInstance(),
+                                                                      nullptr))) {}
   ~TipControl() override {
     qi_.reset();  // the control's owned objects go first, then its window
-    platform::DestroyWindow(hwnd_);
+    platform::DestroyWindow(static_cast<HWND>(hWnd()));
   }
-  rt::Variant SurfaceParent() override { return rt::Variant(rt::ObjectRef(form_)); }
-  rt::Variant SurfaceObject() override { return surface_; }
-  std::string PlixToolTip() override { return text_; }
-  int16_t PlixToolTipDelay() override { return delay_; }
-  std::shared_ptr<QI>& cQI() override { return qi_; }
-
-  void SetPlixToolTip(std::string v) {
-    text_ = std::move(v);
-    CheckForPlixToolTip(*this);
-  }
-  void SetPlixToolTipDelay(int16_t v) {
-    delay_ = v;
-    CheckForPlixToolTip(*this);
-  }
-  HWND hWnd() const { return hwnd_; }
-  HWND Tip() const { return qi_ && qi_->ToolTip() ? static_cast<HWND>(qi_->ToolTip()->GethWnd()) : 0; }
-  platform::TooltipWindow* TipState() const { return hl::FindTooltipWindow(Tip()); }
-
- private:
-  std::shared_ptr<platform::Form> form_;
-  HWND hwnd_ = 0;
-  rt::Variant surface_;
-  std::string text_;
-  int16_t delay_ = 5000;
-  std::shared_ptr<QI> qi_;
 };
 
 class DesktopTipTest : public ::testing::Test {
@@ -97,11 +71,11 @@ class DesktopTipTest : public ::testing::Test {
 TEST_F(DesktopTipTest, TheTipOwnedByTheFormIsAHiddenPopupAtFirst) {
   TipControl c(form, 10, 10, 80, 30);
   c.SetPlixToolTip("Tip");
-  ASSERT_NE(c.Tip(), 0u);
-  EXPECT_EQ(platform::GetClassNameA(c.Tip()), "tooltips_class32");
-  EXPECT_EQ(platform::GetParent(c.Tip()), form->hWnd());
-  EXPECT_EQ(platform::GetWindowStyle(c.Tip()) & platform::WS_CHILD, 0u);
-  EXPECT_FALSE(Shown(c.Tip()));
+  ASSERT_NE(c.TipHwnd(), 0u);
+  EXPECT_EQ(platform::GetClassNameA(c.TipHwnd()), "tooltips_class32");
+  EXPECT_EQ(platform::GetParent(c.TipHwnd()), form->hWnd());
+  EXPECT_EQ(platform::GetWindowStyle(c.TipHwnd()) & platform::WS_CHILD, 0u);
+  EXPECT_FALSE(Shown(c.TipHwnd()));
   EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -110,11 +84,11 @@ TEST_F(DesktopTipTest, RestingShowsTheTipAfterTheInitialDelayBelowThePointer) {
   c.SetPlixToolTip("Hello");
   PointTo(20, 20);
   hl::Advance(499);
-  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_FALSE(Shown(c.TipHwnd()));
   hl::Advance(101);  // 600 ms in all
-  ASSERT_TRUE(Shown(c.Tip()));
+  ASSERT_TRUE(Shown(c.TipHwnd()));
   const platform::POINT at = hl::PointerPos();
-  const platform::RECT r = Rect(c.Tip());
+  const platform::RECT r = Rect(c.TipHwnd());
   EXPECT_EQ(r.left, at.x);
   EXPECT_EQ(r.top, at.y + platform::TooltipWindow::kCursorOffset);
   auto font = platform::Font::Default();
@@ -127,11 +101,11 @@ TEST_F(DesktopTipTest, TwoLinesShowAsTwoLines) {
   c.SetPlixToolTip("First line\r\nSecond line");
   PointTo(20, 20);
   hl::Advance(600);
-  ASSERT_TRUE(Shown(c.Tip()));
-  ASSERT_EQ(c.TipState()->ShownLines().size(), 2u);
-  EXPECT_EQ(c.TipState()->ShownLines()[0], "First line");
-  EXPECT_EQ(c.TipState()->ShownLines()[1], "Second line");
-  const platform::RECT r = Rect(c.Tip());
+  ASSERT_TRUE(Shown(c.TipHwnd()));
+  ASSERT_EQ(c.Tip()->ShownLines().size(), 2u);
+  EXPECT_EQ(c.Tip()->ShownLines()[0], "First line");
+  EXPECT_EQ(c.Tip()->ShownLines()[1], "Second line");
+  const platform::RECT r = Rect(c.TipHwnd());
   EXPECT_EQ(r.bottom - r.top, 2 * platform::Font::Default()->LineHeight() + 6);
 }
 
@@ -144,8 +118,8 @@ TEST_F(DesktopTipTest, ALongLineWrapsAt240Pixels) {
   c.SetPlixToolTip(text);
   PointTo(20, 20);
   hl::Advance(600);
-  ASSERT_TRUE(Shown(c.Tip()));
-  const auto& lines = c.TipState()->ShownLines();
+  ASSERT_TRUE(Shown(c.TipHwnd()));
+  const auto& lines = c.Tip()->ShownLines();
   ASSERT_GE(lines.size(), 2u);
   std::string joined;
   for (const auto& l : lines) {
@@ -153,7 +127,7 @@ TEST_F(DesktopTipTest, ALongLineWrapsAt240Pixels) {
     joined += (joined.empty() ? "" : " ") + l;
   }
   EXPECT_EQ(joined, text);
-  const platform::RECT r = Rect(c.Tip());
+  const platform::RECT r = Rect(c.TipHwnd());
   EXPECT_LE(r.right - r.left, 240 + 6);
   EXPECT_EQ(r.bottom - r.top, static_cast<int32_t>(lines.size()) * font->LineHeight() + 6);
 }
@@ -164,15 +138,15 @@ TEST_F(DesktopTipTest, PlixToolTipDelayIsHowLongTheTipStays) {
   c.SetPlixToolTipDelay(2000);
   PointTo(20, 20);
   hl::Advance(500);
-  ASSERT_TRUE(Shown(c.Tip()));
+  ASSERT_TRUE(Shown(c.TipHwnd()));
   hl::Advance(1999);
-  EXPECT_TRUE(Shown(c.Tip()));
+  EXPECT_TRUE(Shown(c.TipHwnd()));
   hl::Advance(1);
-  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_FALSE(Shown(c.TipHwnd()));
   // It does not come back while the pointer stays.
   PointTo(21, 21);
   hl::Advance(5000);
-  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_FALSE(Shown(c.TipHwnd()));
 }
 
 TEST_F(DesktopTipTest, LeavingOrPressingHidesTheTip) {
@@ -180,19 +154,19 @@ TEST_F(DesktopTipTest, LeavingOrPressingHidesTheTip) {
   c.SetPlixToolTip("Bye");
   PointTo(20, 20);
   hl::Advance(600);
-  ASSERT_TRUE(Shown(c.Tip()));
+  ASSERT_TRUE(Shown(c.TipHwnd()));
   PointTo(200, 200);
   hl::Advance(100);
-  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_FALSE(Shown(c.TipHwnd()));
 
   PointTo(20, 20);
   hl::Advance(600);
-  ASSERT_TRUE(Shown(c.Tip()));
+  ASSERT_TRUE(Shown(c.TipHwnd()));
   hl::PressButton(hl::kLeft);
-  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_FALSE(Shown(c.TipHwnd()));
   hl::ReleaseButton(hl::kLeft);
   hl::Advance(1000);
-  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_FALSE(Shown(c.TipHwnd()));
 }
 
 TEST_F(DesktopTipTest, TheTipIsDrawnOnTopInScreenshots) {
@@ -200,14 +174,14 @@ TEST_F(DesktopTipTest, TheTipIsDrawnOnTopInScreenshots) {
   c.SetPlixToolTip("On top");
   PointTo(20, 20);
   hl::Advance(600);
-  ASSERT_TRUE(Shown(c.Tip()));
+  ASSERT_TRUE(Shown(c.TipHwnd()));
   // Another form shown later covers the place of the tip.
   auto other = std::make_shared<platform::Form>("Form2");
   other->SetClientPixels(400, 300);
   other->Show();
-  const platform::RECT r = Rect(c.Tip());
+  const platform::RECT r = Rect(c.TipHwnd());
   platform::Surface screen = platform::CaptureWindow(0);
-  const platform::Surface own = platform::CaptureWindow(c.Tip());
+  const platform::Surface own = platform::CaptureWindow(c.TipHwnd());
   ASSERT_EQ(own.width, r.right - r.left);
   ASSERT_EQ(own.height, r.bottom - r.top);
   int differ = 0, inked = 0;
@@ -228,17 +202,17 @@ TEST_F(DesktopTipTest, TwoControlsHaveTheirOwnTipWindows) {
   TipControl b(form, 10, 100, 80, 30);
   a.SetPlixToolTip("A");
   b.SetPlixToolTip("B");
-  ASSERT_NE(a.Tip(), b.Tip());
+  ASSERT_NE(a.TipHwnd(), b.TipHwnd());
   PointTo(20, 20);
   hl::Advance(600);
-  EXPECT_TRUE(Shown(a.Tip()));
-  EXPECT_FALSE(Shown(b.Tip()));
+  EXPECT_TRUE(Shown(a.TipHwnd()));
+  EXPECT_FALSE(Shown(b.TipHwnd()));
   PointTo(20, 110);
   hl::Advance(100);
-  EXPECT_FALSE(Shown(a.Tip()));
+  EXPECT_FALSE(Shown(a.TipHwnd()));
   hl::Advance(400);
-  EXPECT_TRUE(Shown(b.Tip()));
-  EXPECT_EQ(b.TipState()->ShownLines(), std::vector<std::string>{"B"});
+  EXPECT_TRUE(Shown(b.TipHwnd()));
+  EXPECT_EQ(b.Tip()->ShownLines(), std::vector<std::string>{"B"});
 }
 
 TEST_F(DesktopTipTest, DestroyingTheControlDestroysItsTipWindow) {
@@ -248,7 +222,7 @@ TEST_F(DesktopTipTest, DestroyingTheControlDestroysItsTipWindow) {
     c.SetPlixToolTip("Gone soon");
     PointTo(20, 20);
     hl::Advance(600);
-    tip = c.Tip();
+    tip = c.TipHwnd();
     control = c.hWnd();
     ASSERT_TRUE(Shown(tip));
   }
@@ -264,15 +238,15 @@ TEST_F(DesktopTipTest, ARemovedToolIsNoLongerWatched) {
   TipControl c(form, 10, 10, 80, 30);
   c.SetPlixToolTip("Tip");
   c.cQI()->Remove(c.SurfaceObject());
-  EXPECT_EQ(c.TipState()->Tools().size(), 0u);
+  EXPECT_EQ(c.Tip()->Tools().size(), 0u);
   PointTo(20, 20);
   hl::Advance(1000);
-  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_FALSE(Shown(c.TipHwnd()));
   // Registered again, it is watched again.
   c.SetPlixToolTip("Back");
   PointTo(21, 21);
   hl::Advance(600);
-  EXPECT_TRUE(Shown(c.Tip()));
+  EXPECT_TRUE(Shown(c.TipHwnd()));
 }
 
 TEST_F(DesktopTipTest, ThePointerOnTheTipMakesItGiveWay) {
@@ -280,10 +254,10 @@ TEST_F(DesktopTipTest, ThePointerOnTheTipMakesItGiveWay) {
   c.SetPlixToolTip("Tip");
   PointTo(20, 15);
   hl::Advance(600);
-  ASSERT_TRUE(Shown(c.Tip()));
-  const platform::RECT r = Rect(c.Tip());
+  ASSERT_TRUE(Shown(c.TipHwnd()));
+  const platform::RECT r = Rect(c.TipHwnd());
   hl::MovePointer(r.left + 2, r.top + 2);
-  EXPECT_FALSE(Shown(c.Tip()));
+  EXPECT_FALSE(Shown(c.TipHwnd()));
 }
 
 TEST_F(DesktopTipTest, AControlOnSomethingThatIsNoFormHasNoTip) {
@@ -293,7 +267,7 @@ TEST_F(DesktopTipTest, AControlOnSomethingThatIsNoFormHasNoTip) {
     rt::Variant SurfaceParent() override { return rt::Variant(MakeObject("Frame", {})); }
   } off(form, 10, 100, 80, 30);
   off.SetPlixToolTip("none");
-  EXPECT_EQ(off.Tip(), 0u);
+  EXPECT_EQ(off.TipHwnd(), 0u);
   PointTo(20, 110);
   hl::Advance(1000);
   EXPECT_TRUE(boxes.Boxes().empty());

@@ -5,9 +5,9 @@
 
 #include "TestObjects.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 #include "xpPicture/platform/headless/Tooltips.h"
 #include "xpPicture/tooltip/QI.h"
@@ -22,45 +22,9 @@ int32_t g_nextHandle = 0x9000;
 
 rt::Variant NewForm() { return rt::Variant(rt::ObjectRef(std::make_shared<platform::Form>("Form1"))); }
 
-// The parts of a picture control that its tooltip attachment reads.
-class TestControl : public PlixToolTipControl {
- public:
-  explicit TestControl(rt::Variant form) : form_(std::move(form)) {
-    surface_ = rt::Variant(MakeObject("UserControl", {{"hWnd", rt::Variant(g_nextHandle++)}, {"Container", form_}}));
-  }
-  rt::Variant SurfaceParent() override {
-    if (parentFails) rt::Raise(rt::errObjectRequired);
-    return form_;
-  }
-  rt::Variant SurfaceObject() override { return surface_; }
-  std::string PlixToolTip() override { return text; }
-  int16_t PlixToolTipDelay() override { return delay; }
-  std::shared_ptr<QI>& cQI() override { return qi_; }
-
-  // The property setters: store, then attach.
-  void SetPlixToolTip(std::string v) {
-    text = std::move(v);
-    CheckForPlixToolTip(*this);
-  }
-  void SetPlixToolTipDelay(int16_t v) {
-    delay = v;
-    CheckForPlixToolTip(*this);
-  }
-
-  int32_t hWnd() const { return rt::GetProperty(surface_.ToObject(), "hWnd").ToLong(); }
-  platform::HWND TipHwnd() const {
-    return qi_ && qi_->ToolTip() ? static_cast<platform::HWND>(qi_->ToolTip()->GethWnd()) : 0;
-  }
-  TooltipWindow* Tip() const { return platform::headless::FindTooltipWindow(TipHwnd()); }
-
-  std::string text;
-  int16_t delay = 5000;
-  bool parentFails = false;
-
- private:
-  rt::Variant form_;
-  rt::Variant surface_;
-  std::shared_ptr<QI> qi_;
+// A control on `form` with a window handle of its own.
+struct TestControl : TipTestControl {
+  explicit TestControl(rt::Variant form) : TipTestControl(std::move(form), g_nextHandle++) {}
 };
 
 class QITest : public ::testing::Test {

@@ -5,9 +5,9 @@
 
 #include "TestObjects.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 #include "xpPicture/platform/headless/Tooltips.h"
 #include "xpPicture/tooltip/xpToolTip.h"

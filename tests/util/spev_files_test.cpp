@@ -7,10 +7,10 @@
 #include <sstream>
 
 #include "tests/common/TestFiles.h"
-#include "tests/util/TestList.h"
+#include "tests/common/TestList.h"
 #include "xpPicture/Server.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
 #include "xpPicture/util/SpEv.h"
 
@@ -62,7 +62,7 @@ TEST_F(SpEvFiles, TextSaveCutsALongerFile) {
   spev_.TextSave(P("t.txt"), "abc");
   EXPECT_EQ(Slurp(dir_ / "t.txt"), "abc");
   // No temporary file is left beside it.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(xp::test::EntryNames(dir_), std::vector<std::string>{"t.txt"});
 }
 
 TEST_F(SpEvFiles, TextSaveKeepsTheModeAndWritesThroughALink) {
@@ -217,7 +217,7 @@ TEST_F(SpEvFiles, ListSaveOfWhatIsNoListKeepsTheFileSilentOrNot) {
       SilentSwitch() = False;
       EXPECT_EQ(Slurp(dir_ / "l.txt"), "old\r\n");
       EXPECT_EQ(boxes.Boxes().size(), IsTrue(silent) ? 0u : 1u);
-      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+      EXPECT_EQ(xp::test::EntryNames(dir_), std::vector<std::string>{"l.txt"});
     }
   }
 }
@@ -265,7 +265,7 @@ TEST_F(SpEvFiles, MembersByDispatchIdAndByName) {
 
 }  // namespace
 
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 
 namespace {

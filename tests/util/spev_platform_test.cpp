@@ -6,10 +6,10 @@
 
 #include "tests/common/TestFiles.h"
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/FileSearch.h"
-#include "xpPicture/platform/Input.h"
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Version.h"
+#include "xpPicture/platform/os/FileSearch.h"
+#include "xpPicture/platform/desktop/Input.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/os/Version.h"
 #include "xpPicture/util/SpEv.h"
 
 namespace fs = std::filesystem;

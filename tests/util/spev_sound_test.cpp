@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "tests/common/TestFiles.h"
-#include "xpPicture/platform/Audio.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/Audio.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/util/SpEv.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include "WidgetsFixture.h"
 #include "tests/common/TestCommand.h"
 #include "xpPicture/control/PropertyRows.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/widgets/PictureWidget.h"
 
 namespace widgetstest {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "xpPicture/errors/Procedure.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 
 namespace ombrix {
 

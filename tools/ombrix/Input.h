@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace ombrix {
 

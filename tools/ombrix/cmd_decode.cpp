@@ -9,8 +9,8 @@
 #include "Failures.h"
 #include "Input.h"
 #include "PngTarget.h"
-#include "xpPicture/platform/Files.h"
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/os/Files.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Command.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/Registry.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ constexpr const char* kUsage =
     "reg delete KEY NAME\n"
     "\n"
     "Reads, writes or removes a value of the settings store: $OMBRIX_REGISTRY,\n"
-    "else $XDG_CONFIG_HOME/Ombrix/registry.txt (~/.config/Ombrix/registry.txt).\n"
+    "else $XDG_CONFIG_HOME/Ombrix/registry.txt, else\n"
+    "$HOME/.config/Ombrix/registry.txt, each only as an absolute path.\n"
     "KEY is written like 'HKCU\\Software\\Ombrix'. A DWORD is given in decimal\n"
     "(negative numbers allowed) or as 0x hex; get prints it as a signed number.\n"
     "  --type sz|expand_sz|dword   the type of the value set (default sz)\n"
@@ -80,6 +81,9 @@ int RunReg(const std::vector<std::string>& all) {
   HKEY root = 0;
   std::string sub;
   if (!ParseKeyPath(a[1], root, sub)) return UsageError("unknown root key in '" + a[1] + "'");
+  // Never a store in the working folder: without a home there is none.
+  if (RegistryFilePath().empty())
+    return Fail("no settings store: none of OMBRIX_REGISTRY, XDG_CONFIG_HOME and HOME is set to an absolute path");
   const std::string& verb = a[0];
   const std::string& name = a[2];
   const bool typed = !args.options.empty();

@@ -11,7 +11,7 @@
 #include "DesktopHost.h"
 #include "RealDesktop.h"
 #include "Script.h"
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace {
 

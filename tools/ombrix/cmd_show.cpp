@@ -8,7 +8,7 @@
 #include "Command.h"
 #include "EventPrinter.h"
 #include "RealDesktop.h"
-#include "xpPicture/platform/FormFile.h"
+#include "xpPicture/platform/framework/FormFile.h"
 
 namespace {
 

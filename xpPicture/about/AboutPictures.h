@@ -4,8 +4,8 @@
 // button and the hand pointer.
 #include <cstdint>
 
-#include "xpPicture/platform/Picture.h"
-#include "xpPicture/platform/Surface.h"
+#include "xpPicture/platform/gdi/Picture.h"
+#include "xpPicture/platform/gdi/Surface.h"
 
 namespace xp::about {
 

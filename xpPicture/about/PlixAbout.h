@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 namespace xp {
 

@@ -1,8 +1,8 @@
 // What the About box does, apart from its window.
 
 #include "xpPicture/about/PlixAbout.h"
-#include "xpPicture/platform/Registry.h"
-#include "xpPicture/platform/Shell.h"
+#include "xpPicture/platform/os/Registry.h"
+#include "xpPicture/platform/os/Shell.h"
 #include "xpPicture/platform/runtime/Library.h"
 
 namespace xp::about {

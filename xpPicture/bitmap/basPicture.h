@@ -5,7 +5,7 @@
 // Single-threaded: one image at a time, on the thread of the control.
 #include <cstdint>
 
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Object.h"

@@ -1,7 +1,7 @@
 #include "xpPicture/control/GifSurface.h"
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Timer.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/desktop/Timer.h"
 #include "xpPicture/platform/runtime/Checked.h"
 
 namespace xp {

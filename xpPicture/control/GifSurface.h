@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "xpPicture/media/ctlGif.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 namespace xp {
 

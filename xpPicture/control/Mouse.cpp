@@ -3,7 +3,7 @@
 // pointer with the window rectangle and stops once the pointer has gone.
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/errors/Procedure.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/Window.h"
 
 namespace xp {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/Object.h"
 #include "xpPicture/media/MultiMedia.h"
@@ -259,6 +259,9 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl, p
 
   // ---- notifications of the surface, the timer and the label ----
   void Notify(std::string_view notification, rt::Args args) override;
+  // For screen readers: named by the tooltip's first line, described by
+  // the whole tooltip, hot while the pointer is over it, pressed while held.
+  void DescribeAccessible(platform::AccessibleInfo& info) const override;
   void UserControl_Initialize();
   void UserControl_InitProperties();
   void UserControl_ReadProperties(const platform::PropertyBag& PropBag);
@@ -306,7 +309,6 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl, p
   const std::string& sState() const noexcept { return sState_; }
   platform::TimerControl* TimerMouseIn() const noexcept { return tmrMouseIn.get(); }
   platform::PictureBox* BufferPrev() const noexcept { return pPrev.get(); }
-  platform::PictureBox* BufferReplace() const noexcept { return pReplace.get(); }
   platform::Label* LabelTrans() const noexcept { return lblTrans.get(); }
   platform::UserControl* GifSurface() const noexcept { return cGif.get(); }
   /// @endcond

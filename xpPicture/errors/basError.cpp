@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "xpPicture/platform/MessageBox.h"
-#include "xpPicture/platform/Process.h"
-#include "xpPicture/platform/Registry.h"
+#include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/os/Process.h"
+#include "xpPicture/platform/os/Registry.h"
 #include "xpPicture/platform/runtime/CreateObject.h"
 #include "xpPicture/platform/runtime/Library.h"
 #include "xpPicture/platform/runtime/Text.h"

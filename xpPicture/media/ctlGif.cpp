@@ -9,9 +9,9 @@
 #include <cstring>
 #include <map>
 
-#include "xpPicture/bitmap/TimerProc.h"
+#include "xpPicture/media/TimerProc.h"
 #include "xpPicture/errors/Procedure.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/platform/runtime/Checked.h"
 

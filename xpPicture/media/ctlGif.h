@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 #include "xpPicture/platform/gdiplus/GdiPlus.h"
 #include "xpPicture/platform/runtime/Boolean.h"
 #include "xpPicture/platform/runtime/Variant.h"

@@ -1,11 +1,11 @@
 #pragma once
-// Large working buffers (huge pages, see platform/LargeBuffer.h) and the
+// Large working buffers (huge pages, see platform/os/LargeBuffer.h) and the
 // memory helpers of the decoder.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "xpPicture/platform/LargeBuffer.h"
+#include "xpPicture/platform/os/LargeBuffer.h"
 #include "xpPicture/platform/runtime/ByteArray.h"
 
 namespace xp::png_buffers {

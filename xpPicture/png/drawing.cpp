@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "xpPicture/bitmap/basPicture.h"
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 #include "xpPicture/png/PictureBuilder.h"
 
 namespace xp {

@@ -294,12 +294,14 @@ const Forms* FormsOf(Code code) {
   }
 }
 
-// Chosen on first use, so that no start-up order matters.
-const Forms* active = nullptr;
+// What a ScopedCode put in place, if anything.
+const Forms* g_override = nullptr;
 
+// Chosen once, on first use, so that no start-up order matters.
 const Forms& Active() {
-  if (!active) active = FormsOf(BestCode());
-  return *active;
+  if (g_override) return *g_override;
+  static const Forms* const chosen = FormsOf(BestCode());
+  return *chosen;
 }
 
 }  // namespace
@@ -312,10 +314,16 @@ Code BestCode() {
 
 Code ActiveCode() { return Active().code; }
 
-bool UseCode(Code code) {
-  if (!Runs(code)) return false;
-  active = FormsOf(code);
-  return true;
+bool RunsCode(Code code) { return Runs(code); }
+
+ScopedCode::ScopedCode(Code code) : applied_(Runs(code)) {
+  if (!applied_) return;
+  kept_ = g_override;
+  g_override = FormsOf(code);
+}
+
+ScopedCode::~ScopedCode() {
+  if (applied_) g_override = static_cast<const Forms*>(kept_);
 }
 
 void Up(uint8_t* row, const uint8_t* prev, size_t n) { Active().up(row, prev, n); }

@@ -111,16 +111,29 @@ inline void PaethRow(uint8_t* row, const uint8_t* prev, size_t n, int bpp) {
 // The forms in use. Up takes 16 bytes a step, Sub, Average and Paeth walk
 // pixels of 2 to 8 bytes in vector registers where the processor has them,
 // Sub of one-byte pixels sums 16 bytes a step, and Paeth of one-byte pixels
-// decides from bounds worked out ahead (chosen
-// on first use; the mix with the background follows the same choice); the
-// bytes are those of the scalar forms.
+// decides from bounds worked out ahead (the best the processor runs, chosen
+// once, on first use; the mix with the background follows the same choice);
+// the bytes are those of the scalar forms.
 enum class Code { Scalar, Sse2, Sse41 };
 // The best form this processor runs.
 Code BestCode();
 Code ActiveCode();
-// Makes `code` the form in use; false (and no change) when this processor
-// cannot run it. For the tests, which compare the forms.
-bool UseCode(Code code);
+bool RunsCode(Code code);
+// Makes `code` the form in use for as long as it lives (the tests compare
+// the forms, the fuzz targets run each); nothing changes, and Applied() is
+// false, where this processor cannot run it.
+class ScopedCode {
+ public:
+  explicit ScopedCode(Code code);
+  ~ScopedCode();
+  ScopedCode(const ScopedCode&) = delete;
+  ScopedCode& operator=(const ScopedCode&) = delete;
+  bool Applied() const noexcept { return applied_; }
+
+ private:
+  bool applied_;
+  const void* kept_ = nullptr;  // the forms in place before these
+};
 
 void Sub(uint8_t* row, size_t n, int bpp);
 void Average(uint8_t* row, const uint8_t* prev, size_t n, int bpp);

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "xpPicture/errors/Procedure.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Library.h"
 #include "xpPicture/png/clsPNG.h"
@@ -661,23 +662,38 @@ bool RunsBmi2() {
   __builtin_cpu_init();  // this may run before the library's own start-up code
   return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
 }
-HuffmanBlockFn HuffmanBlock = RunsBmi2() ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
+HuffmanBlockFn BlockOf(InflateCode code) { return code == InflateCode::Bmi2 ? HuffmanBlockBmi2 : HuffmanBlockGeneric; }
 #else
 bool RunsBmi2() { return false; }
-HuffmanBlockFn HuffmanBlock = HuffmanBlockGeneric;
+HuffmanBlockFn BlockOf(InflateCode) { return HuffmanBlockGeneric; }
 #endif
 #undef XP_HUFFMAN_BLOCK_ARGS
 
+// Chosen once, at start-up; a ScopedInflateCode may put another in place.
+const InflateCode kChosenInflateCode = RunsBmi2() ? InflateCode::Bmi2 : InflateCode::Generic;
+const HuffmanBlockFn kChosenHuffmanBlock = BlockOf(kChosenInflateCode);
+std::optional<InflateCode> g_inflateOverride;
+HuffmanBlockFn g_huffmanOverride = nullptr;
+
+HuffmanBlockFn HuffmanBlock() { return g_huffmanOverride ? g_huffmanOverride : kChosenHuffmanBlock; }
+
 }  // namespace
 
-InflateCode ActiveInflateCode() { return HuffmanBlock == HuffmanBlockGeneric ? InflateCode::Generic : InflateCode::Bmi2; }
+InflateCode ActiveInflateCode() { return g_inflateOverride.value_or(kChosenInflateCode); }
 
-bool UseInflateCode(InflateCode code) {
-  if (code == InflateCode::Bmi2 && !RunsBmi2()) return false;
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  HuffmanBlock = code == InflateCode::Bmi2 ? HuffmanBlockBmi2 : HuffmanBlockGeneric;
-#endif
-  return true;
+bool RunsInflateCode(InflateCode code) { return code == InflateCode::Generic || RunsBmi2(); }
+
+ScopedInflateCode::ScopedInflateCode(InflateCode code) : applied_(RunsInflateCode(code)) {
+  if (!applied_) return;
+  kept_ = g_inflateOverride;
+  g_inflateOverride = code;
+  g_huffmanOverride = BlockOf(code);
+}
+
+ScopedInflateCode::~ScopedInflateCode() {
+  if (!applied_) return;
+  g_inflateOverride = kept_;
+  g_huffmanOverride = kept_ ? BlockOf(*kept_) : nullptr;
 }
 
 int64_t clsPNG::InflateBufferSize(int32_t expected, size_t inSize) {
@@ -870,7 +886,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         const uint32_t* lit = litT.entries.data();
         const uint32_t* dist = distT.entries.data();
         const bool stop =
-            HuffmanBlock(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch);
+            HuffmanBlock()(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch);
         if (stop) break;
       } else {
         result = -1;

@@ -2,6 +2,7 @@
 // Decode tables of the inflater: one probe of a main table (plus one of a
 // subtable for long codes) gives a symbol with everything needed to act on it.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "xpPicture/png/clsPNG.h"
@@ -73,11 +74,25 @@ inline constexpr int kDistTableBits = 8;
 inline constexpr int kCodeLenTableBits = 7;
 
 // The two builds of the Huffman loop; the best one this processor runs is
-// chosen at start-up. The tests switch to run both.
+// chosen once, at start-up. The tests and fuzz targets run both: a
+// ScopedInflateCode puts one in place for as long as it lives.
 enum class InflateCode { Generic, Bmi2 };
 InflateCode ActiveInflateCode();
-// False (and no change) when this processor cannot run `code`.
-bool UseInflateCode(InflateCode code);
+bool RunsInflateCode(InflateCode code);
+
+class ScopedInflateCode {
+ public:
+  // Nothing changes (and Applied() is false) where this processor cannot run `code`.
+  explicit ScopedInflateCode(InflateCode code);
+  ~ScopedInflateCode();
+  ScopedInflateCode(const ScopedInflateCode&) = delete;
+  ScopedInflateCode& operator=(const ScopedInflateCode&) = delete;
+  bool Applied() const noexcept { return applied_; }
+
+ private:
+  bool applied_;
+  std::optional<InflateCode> kept_;  // the choice in place before this one
+};
 
 struct CodeTable {
   std::vector<uint32_t> entries;

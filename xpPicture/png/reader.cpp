@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "xpPicture/errors/Procedure.h"
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"

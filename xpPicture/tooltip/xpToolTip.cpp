@@ -3,9 +3,9 @@
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Object.h"
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/desktop/Window.h"
 
 namespace xp {
 

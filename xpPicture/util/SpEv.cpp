@@ -5,11 +5,11 @@
 
 #include "xpPicture/Server.h"
 #include "xpPicture/errors/Procedure.h"
-#include "xpPicture/platform/Audio.h"
-#include "xpPicture/platform/FileSearch.h"
-#include "xpPicture/platform/Input.h"
-#include "xpPicture/platform/TextFile.h"
-#include "xpPicture/platform/Version.h"
+#include "xpPicture/platform/os/Audio.h"
+#include "xpPicture/platform/os/FileSearch.h"
+#include "xpPicture/platform/desktop/Input.h"
+#include "xpPicture/platform/os/TextFile.h"
+#include "xpPicture/platform/os/Version.h"
 #include "xpPicture/platform/runtime/Checked.h"
 
 namespace xp {

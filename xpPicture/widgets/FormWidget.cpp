@@ -1,7 +1,7 @@
 #include "xpPicture/widgets/FormWidget.h"
 
-#include "xpPicture/platform/FormFile.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/FormFile.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/widgets/Support.h"
 
 namespace ombrix {

@@ -7,15 +7,17 @@
 
 #include <string>
 
-#include "xpPicture/platform/DataObject.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/qt/QtDesktop.h"
+#include "xpPicture/widgets/Accessible.h"
 
 namespace ombrix::detail {
 
 namespace pf = xp::platform;
 
 bool EnsureDesktop() {
+  InstallAccessibility();
   if (pf::qt::DesktopRunning()) return true;
   std::string why;
   if (pf::qt::StartDesktop(&why)) return true;
@@ -26,9 +28,13 @@ bool EnsureDesktop() {
 void HostForm(QWidget* host, pf::Form& form) {
   pf::qt::HostWindow(form.hWnd(), host);
   FollowHost(host, form);
+  ShowsForm(form, host);
 }
 
-void UnhostForm(pf::Form& form) { pf::qt::HostWindow(form.hWnd(), nullptr); }
+void UnhostForm(pf::Form& form) {
+  ShowsForm(form, nullptr);
+  pf::qt::HostWindow(form.hWnd(), nullptr);
+}
 
 void FollowHost(QWidget* host, pf::Form& form) {
   const QSize size = host->size();

@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QVariant>
 
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/runtime/Variant.h"
 
 class QWidget;

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "ui_window.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/widgets/PictureWidget.h"
 
 int main(int argc, char** argv) {

@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "xpPicture/errors/Error.h"
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/FormFile.h"
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/framework/FormFile.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/headless/HeadlessDesktop.h"
 #include "xpPicture/platform/runtime/Text.h"
 #include "xpPicture/util/SpEv.h"

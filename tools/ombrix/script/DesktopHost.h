@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Script.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 namespace ombrix::script {
 

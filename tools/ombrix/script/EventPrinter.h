@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "Script.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 namespace ombrix {
 

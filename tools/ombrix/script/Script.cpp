@@ -8,7 +8,7 @@
 #include <ostream>
 #include <vector>
 
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Text.h"
 

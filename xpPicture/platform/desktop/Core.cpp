@@ -8,75 +8,14 @@
 #include <set>
 #include <utility>
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Timer.h"
-#include "xpPicture/platform/Window.h"
-#include "xpPicture/platform/desktop/DesktopCore.h"
+#include "xpPicture/platform/desktop/CoreState.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 namespace desktop {
-namespace {
-
-struct Win {
-  HWND handle = 0;
-  std::string className;
-  std::string text;
-  uint32_t style = 0;
-  uint32_t exStyle = 0;
-  HWND parent = 0;  // child: parent; otherwise owner
-  bool child = false;
-  RECT rect{0, 0, 0, 0};  // in the parent's client area, or on the screen
-  bool visible = false;
-  bool enabled = true;
-  bool invalid = true;
-  WNDPROC proc;
-  std::vector<HWND> children;  // top-most first
-  std::set<HWND> owned;        // the popups it owns, oldest first
-  std::map<uintptr_t, MessageWatcher> watchers;
-  SurfaceRef surface;
-  WindowRegionRef region;
-  std::vector<RECT> dirty;  // top-level: what a presenter repaints, in its pixels
-};
-
-struct TimerEntry {
-  HWND hwnd;
-  uintptr_t id;
-  uint32_t interval;
-  TIMERPROC proc;
-  uint64_t due;
-  uint64_t seq;
-};
-
-struct Msg {
-  HWND hwnd;
-  uint32_t msg;
-  WPARAM wParam;
-  LPARAM lParam;
-};
-
-struct State {
-  int32_t screenWidth = 1024;
-  int32_t screenHeight = 768;
-  int32_t twipsPerPixel = 15;
-  std::map<HWND, Win> windows;
-  std::vector<HWND> topLevel;  // top-most first
-  HWND nextHandle = 0x10010;
-  HWND capture = 0;
-  HWND focus = 0;
-  POINT pointer{0, 0};
-  bool keyDown[256] = {};  // for the key bits of messages; Input.h keeps the asynchronous state
-  std::deque<Msg> queue;
-  // by window and id, so that setting, killing and a window's end find
-  // their timers at once among many
-  std::map<std::pair<HWND, uintptr_t>, TimerEntry> timers;
-  uint64_t timerSeq = 0;
-  uintptr_t nextTimerId = 0x7E00;
-  std::map<std::string, WNDPROC> classes;
-  Backend* backend = nullptr;
-  int16_t pointerShape = 0;
-  PictureRef pointerIcon;
-};
+using namespace internal;
+#pragma GCC visibility push(hidden)
+namespace internal {
 
 State& S() {
   static State s = [] {
@@ -99,7 +38,7 @@ Win* Find(HWND h) {
   return it == S().windows.end() ? nullptr : &it->second;
 }
 
-Backend& B() { return S().backend ? *S().backend : DefaultBackend(); }
+Backend& B() { return S().backend ? *S().backend : *S().defaultBackend; }
 uint64_t Clock() { return B().Now(); }
 void Wake() { B().Wake(); }
 
@@ -188,7 +127,8 @@ LPARAM PackPoint(int32_t x, int32_t y) {
                              (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
 }
 
-}  // namespace
+}  // namespace internal
+#pragma GCC visibility pop
 
 WPARAM ModifierBits() {
   State& s = S();
@@ -201,7 +141,8 @@ WPARAM ModifierBits() {
   return bits;
 }
 
-namespace {
+#pragma GCC visibility push(hidden)
+namespace internal {
 
 LRESULT Dispatch(HWND h, uint32_t msg, WPARAM wp, LPARAM lp) {
   Win* w = Find(h);
@@ -218,7 +159,8 @@ LRESULT Dispatch(HWND h, uint32_t msg, WPARAM wp, LPARAM lp) {
   return proc ? proc(h, msg, wp, lp) : DefWindowProcA(h, msg, wp, lp);
 }
 
-}  // namespace
+}  // namespace internal
+#pragma GCC visibility pop
 
 void Pump() {
   State& s = S();
@@ -229,7 +171,8 @@ void Pump() {
   }
 }
 
-namespace {
+#pragma GCC visibility push(hidden)
+namespace internal {
 
 // The window that takes the pointer at a screen point. For input a disabled
 // top-level window refuses the point instead of passing it on.
@@ -315,10 +258,12 @@ void DestroyTree(HWND h) {
 
 void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t originY);
 
-}  // namespace
+}  // namespace internal
+#pragma GCC visibility pop
 
 // ---- the backends' side -----------------------------------------------------
 
+void SetDefaultBackend(Backend* backend) { S().defaultBackend = backend; }
 Backend* SetBackend(Backend* backend) { return std::exchange(S().backend, backend); }
 Backend& CurrentBackend() { return B(); }
 
@@ -385,7 +330,8 @@ void PointerTo(int32_t x, int32_t y) {
   SendPointer(WM_MOUSEMOVE);
 }
 
-namespace {
+#pragma GCC visibility push(hidden)
+namespace internal {
 uint32_t DownMessage(int32_t button) {
   return button == VK_RBUTTON ? WM_RBUTTONDOWN : button == VK_MBUTTON ? WM_MBUTTONDOWN : WM_LBUTTONDOWN;
 }
@@ -393,7 +339,8 @@ uint32_t UpMessage(int32_t button) {
   return button == VK_RBUTTON ? WM_RBUTTONUP : button == VK_MBUTTON ? WM_MBUTTONUP : WM_LBUTTONUP;
 }
 bool IsButton(int32_t b) { return b == VK_LBUTTON || b == VK_RBUTTON || b == VK_MBUTTON; }
-}  // namespace
+}  // namespace internal
+#pragma GCC visibility pop
 
 void SetButton(int32_t button, bool down) {
   if (!IsButton(button)) return;
@@ -478,7 +425,8 @@ size_t PendingMessages() { return S().queue.size(); }
 
 // ---- composition -----------------------------------------------------------
 
-namespace {
+#pragma GCC visibility push(hidden)
+namespace internal {
 
 RECT Intersect(const RECT& a, const RECT& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -535,7 +483,8 @@ void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t ori
   for (auto it = kids.rbegin(); it != kids.rend(); ++it) DrawWindow(*it, screen, area, originX, originY);
 }
 
-}  // namespace
+}  // namespace internal
+#pragma GCC visibility pop
 
 Surface ComposeScreen() {
   State& s = S();
@@ -566,408 +515,5 @@ std::vector<RECT> PresentWindow(HWND top, Surface& target) {
 }
 
 }  // namespace desktop
-
-using namespace desktop;
-
-// ---- Window.h --------------------------------------------------------------
-
-bool RegisterWindowClass(const char* className, WNDPROC proc) {
-  if (!className || !*className) return false;
-  S().classes[className] = proc ? std::move(proc) : WNDPROC(DefWindowProcA);
-  return true;
-}
-
-bool IsWindowClass(const char* className) { return className && S().classes.count(className) != 0; }
-
-HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int32_t x,
-                     int32_t y, int32_t width, int32_t height, HWND parent, uint32_t, uint32_t, void* param) {
-  State& s = S();
-  auto cls = s.classes.find(className ? className : "");
-  if (cls == s.classes.end()) return 0;
-  const bool child = (style & WS_CHILD) != 0;
-  if (child && !Find(parent)) return 0;
-  if (!child && !Find(parent)) parent = 0;
-  const HWND h = s.nextHandle++;
-  Win& w = s.windows[h];
-  w.handle = h;
-  w.className = className;
-  w.text = windowName ? windowName : "";
-  w.style = style & ~(WS_VISIBLE | WS_DISABLED);
-  w.exStyle = exStyle;
-  w.parent = parent;
-  w.child = child;
-  w.rect = {x, y, x + std::max(0, width), y + std::max(0, height)};
-  w.enabled = (style & WS_DISABLED) == 0;
-  w.proc = cls->second;
-  DropSurface(w);
-  InsertTop(child ? Find(parent)->children : s.topLevel, h, (exStyle & WS_EX_TOPMOST) != 0);
-  if (!child && parent) Find(parent)->owned.insert(h);
-  if (Dispatch(h, WM_CREATE, style, reinterpret_cast<LPARAM>(param)) == -1) {
-    DestroyWindow(h);
-    return 0;
-  }
-  if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
-  Wake();
-  return h;
-}
-
-BOOL DestroyWindow(HWND hwnd) {
-  if (!Find(hwnd)) return 0;
-  if (Find(hwnd)->child) MarkDirty(hwnd);
-  DestroyTree(hwnd);
-  Wake();
-  return 1;
-}
-
-BOOL IsWindow(HWND hwnd) { return Find(hwnd) != nullptr ? 1 : 0; }
-
-WNDPROC SetWindowProc(HWND hwnd, WNDPROC proc) {
-  Win* w = Find(hwnd);
-  if (!w) return {};
-  return std::exchange(w->proc, std::move(proc));
-}
-
-LRESULT DefWindowProcA(HWND, uint32_t, WPARAM, LPARAM) { return 0; }
-
-LRESULT SendMessageA(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  return Dispatch(hwnd, msg, wParam, lParam);
-}
-
-bool PostMessageA(HWND hwnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
-  if (!Find(hwnd)) return false;
-  Post(hwnd, msg, wParam, lParam);
-  return true;
-}
-
-void WatchWindowMessages(HWND hwnd, uintptr_t watcherId, MessageWatcher watcher) {
-  Win* w = Find(hwnd);
-  if (!w) return;
-  if (watcher)
-    w->watchers[watcherId] = std::move(watcher);
-  else
-    w->watchers.erase(watcherId);
-}
-
-std::string GetClassNameA(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  return w ? w->className : std::string();
-}
-
-bool SetWindowTextA(HWND hwnd, const std::string& text) {
-  Win* w = Find(hwnd);
-  if (!w) return false;
-  w->text = text;
-  Wake();
-  return true;
-}
-
-std::string GetWindowTextA(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  return w ? w->text : std::string();
-}
-
-uint32_t GetWindowStyle(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  if (!w) return 0;
-  return w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED);
-}
-
-uint32_t GetWindowExStyle(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  return w ? w->exStyle : 0;
-}
-
-HWND GetParent(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  return w ? w->parent : 0;
-}
-
-HWND GetRootWindow(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  while (w && w->child) {
-    hwnd = w->parent;
-    w = Find(hwnd);
-  }
-  return w ? hwnd : 0;
-}
-
-std::vector<HWND> GetChildWindows(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  return w ? w->children : std::vector<HWND>{};
-}
-
-std::vector<HWND> GetTopLevelWindows() { return S().topLevel; }
-
-bool ShowWindow(HWND hwnd, int32_t cmd) {
-  Win* w = Find(hwnd);
-  if (!w) return false;
-  const bool was = w->visible;
-  const bool show = cmd != SW_HIDE;
-  if (was != show) {
-    w->visible = show;
-    if (w->child) MarkDirty(hwnd);
-    Dispatch(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
-    w = Find(hwnd);
-    if (w && !show && S().capture == hwnd) S().capture = 0;
-    Wake();
-  }
-  return was;
-}
-
-bool IsWindowVisible(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  while (w) {
-    if (!w->visible) return false;
-    if (!w->child) return true;
-    w = Find(w->parent);
-  }
-  return false;
-}
-
-bool EnableWindow(HWND hwnd, bool enable) {
-  Win* w = Find(hwnd);
-  if (!w) return false;
-  const bool wasDisabled = !w->enabled;
-  if (w->enabled != enable) {
-    w->enabled = enable;
-    if (!enable && S().capture == hwnd) S().capture = 0;
-    Dispatch(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
-    Wake();
-  }
-  return wasDisabled;
-}
-
-bool IsWindowEnabled(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  return w && w->enabled;
-}
-
-bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
-  Win* w = Find(hwnd);
-  if (!w) return false;
-  RECT r = w->rect;
-  if (!(flags & SWP_NOMOVE)) {
-    const int32_t width = r.right - r.left, height = r.bottom - r.top;
-    r = {x, y, x + width, y + height};
-  }
-  if (!(flags & SWP_NOSIZE)) {
-    r.right = r.left + std::max(0, cx);
-    r.bottom = r.top + std::max(0, cy);
-  }
-  const bool moved = r.left != w->rect.left || r.top != w->rect.top;
-  const bool sized = (r.right - r.left) != (w->rect.right - w->rect.left) ||
-                     (r.bottom - r.top) != (w->rect.bottom - w->rect.top);
-  // What a child covered before and covers after is shown again.
-  if (w->child) MarkDirty(hwnd);
-  w->rect = r;
-  if (sized) DropSurface(*w);
-  if (!(flags & SWP_NOZORDER)) {
-    if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
-    if (insertAfter == HWND_NOTOPMOST) w->exStyle &= ~WS_EX_TOPMOST;
-    auto& sib = Siblings(*w);
-    if (insertAfter == HWND_BOTTOM) {
-      sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
-      sib.push_back(hwnd);
-    } else if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
-      InsertTop(sib, hwnd, (w->exStyle & WS_EX_TOPMOST) != 0);
-    } else if (std::find(sib.begin(), sib.end(), insertAfter) != sib.end() && insertAfter != hwnd) {
-      sib.erase(std::remove(sib.begin(), sib.end(), hwnd), sib.end());
-      sib.insert(std::find(sib.begin(), sib.end(), insertAfter) + 1, hwnd);
-    }
-  }
-  if (Find(hwnd)->child || sized) MarkDirty(hwnd);
-  Wake();
-  if (moved) Dispatch(hwnd, WM_MOVE, 0, PackPoint(r.left, r.top));
-  if (sized && Find(hwnd)) Dispatch(hwnd, WM_SIZE, 0, PackPoint(r.right - r.left, r.bottom - r.top));
-  if (flags & SWP_SHOWWINDOW) ShowWindow(hwnd, SW_SHOW);
-  if (flags & SWP_HIDEWINDOW) ShowWindow(hwnd, SW_HIDE);
-  return true;
-}
-
-bool MoveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, bool) {
-  return SetWindowPos(hwnd, 0, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-bool GetWindowRect(HWND hwnd, RECT* rect) {
-  const Win* w = Find(hwnd);
-  if (!w || !rect) return false;
-  *rect = ScreenRect(*w);
-  return true;
-}
-
-bool GetClientRect(HWND hwnd, RECT* rect) {
-  const Win* w = Find(hwnd);
-  if (!w || !rect) return false;
-  *rect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-  return true;
-}
-
-bool ClientToScreen(HWND hwnd, POINT* point) {
-  const Win* w = Find(hwnd);
-  if (!w || !point) return false;
-  const RECT r = ScreenRect(*w);
-  point->x += r.left;
-  point->y += r.top;
-  return true;
-}
-
-bool ScreenToClient(HWND hwnd, POINT* point) {
-  const Win* w = Find(hwnd);
-  if (!w || !point) return false;
-  const RECT r = ScreenRect(*w);
-  point->x -= r.left;
-  point->y -= r.top;
-  return true;
-}
-
-bool SetWindowRgn(HWND hwnd, WindowRegionRef region, bool) {
-  Win* w = Find(hwnd);
-  if (!w) return false;
-  if (region && region->solid.size() != static_cast<size_t>(region->width) * static_cast<size_t>(region->height))
-    return false;
-  w->region = std::move(region);
-  MarkDirty(hwnd);
-  Wake();
-  return true;
-}
-
-WindowRegionRef GetWindowRgn(HWND hwnd) {
-  const Win* w = Find(hwnd);
-  return w ? w->region : nullptr;
-}
-
-bool GetCursorPos(POINT* point) {
-  if (!point) return false;
-  *point = S().pointer;
-  B().CursorPos(*point);
-  return true;
-}
-
-HWND WindowFromPoint(POINT point) { return HitTest(point, false); }
-
-HWND SetCapture(HWND hwnd) {
-  State& s = S();
-  const HWND previous = s.capture;
-  if (!Find(hwnd)) return previous;
-  s.capture = hwnd;
-  if (previous && previous != hwnd) Dispatch(previous, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(hwnd));
-  return previous;
-}
-
-bool ReleaseCapture() {
-  State& s = S();
-  const HWND previous = s.capture;
-  s.capture = 0;
-  if (previous) Dispatch(previous, WM_CAPTURECHANGED, 0, 0);
-  return true;
-}
-
-HWND GetCapture() { return S().capture; }
-
-HWND SetFocus(HWND hwnd) {
-  State& s = S();
-  const HWND previous = s.focus;
-  if (hwnd && !Find(hwnd)) return 0;
-  if (previous == hwnd) return previous;
-  s.focus = hwnd;
-  if (previous) Dispatch(previous, WM_KILLFOCUS, hwnd, 0);
-  if (hwnd) Dispatch(hwnd, WM_SETFOCUS, previous, 0);
-  return previous;
-}
-
-HWND GetFocus() { return S().focus; }
-
-SurfaceRef GetWindowSurface(HWND hwnd) {
-  Win* w = Find(hwnd);
-  if (!w) return nullptr;
-  EnsureSurface(*w);
-  // Whoever takes the pixels may draw into them.
-  MarkDirty(hwnd);
-  return w->surface;
-}
-
-bool InvalidateRect(HWND hwnd, const RECT*, bool) {
-  Win* w = Find(hwnd);
-  if (!w) return false;
-  w->invalid = true;
-  Wake();
-  return true;
-}
-
-bool UpdateWindow(HWND hwnd) { return PaintIfInvalid(hwnd); }
-
-// ---- Timer.h ---------------------------------------------------------------
-
-uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc) {
-  State& s = S();
-  if (hwnd && !Find(hwnd)) return 0;
-  const uint32_t interval = std::max(elapse, USER_TIMER_MINIMUM);
-  if (!hwnd && (idEvent == 0 || !s.timers.count({0, idEvent}))) idEvent = s.nextTimerId++;
-  if (auto it = s.timers.find({hwnd, idEvent}); it != s.timers.end()) {
-    TimerEntry& t = it->second;
-    t.interval = interval;
-    t.proc = std::move(proc);
-    t.due = Clock() + interval;
-    t.seq = s.timerSeq++;
-    Wake();
-    return hwnd ? (idEvent ? idEvent : 1) : idEvent;
-  }
-  s.timers.emplace(std::pair{hwnd, idEvent},
-                   TimerEntry{hwnd, idEvent, interval, std::move(proc), Clock() + interval, s.timerSeq++});
-  Wake();
-  return hwnd ? (idEvent ? idEvent : 1) : idEvent;
-}
-
-bool KillTimer(HWND hwnd, uintptr_t idEvent) {
-  State& s = S();
-  const bool killed = s.timers.erase({hwnd, idEvent}) != 0;
-  Wake();
-  return killed;
-}
-
-uint32_t GetTickCount() { return static_cast<uint32_t>(Clock()); }
-
-// ---- Desktop.h -------------------------------------------------------------
-
-int32_t ScreenWidth() { return S().screenWidth; }
-int32_t ScreenHeight() { return S().screenHeight; }
-int32_t TwipsPerPixelX() { return S().twipsPerPixel; }
-int32_t TwipsPerPixelY() { return S().twipsPerPixel; }
-uint32_t AppInstance() { return 0x00400000u; }
-
-void DoEvents() {
-  B().ProcessEvents();
-  Pump();
-}
-
-void RunModalLoop(HWND window, const std::function<bool()>& done) {
-  Pump();
-  B().RunModalLoop(window, done);
-}
-
-void SetPointerShape(int16_t shape, PictureRef icon) {
-  State& s = S();
-  if (shape == s.pointerShape && icon == s.pointerIcon) return;
-  s.pointerShape = shape;
-  s.pointerIcon = std::move(icon);
-  Wake();
-}
-
-Surface CaptureWindow(HWND window) {
-  Surface screen = ComposeScreen();
-  if (window == 0) return screen;
-  RECT r{0, 0, 0, 0};
-  if (!GetWindowRect(window, &r)) return Surface();
-  Surface out(r.right - r.left, r.bottom - r.top, PixelFromColorRef(0x00A56E3A));
-  for (int32_t y = 0; y < out.height; ++y) {
-    const int32_t sy = r.top + y;
-    if (sy < 0 || sy >= screen.height) continue;
-    for (int32_t x = 0; x < out.width; ++x) {
-      const int32_t sx = r.left + x;
-      if (sx >= 0 && sx < screen.width) out.Row(y)[x] = screen.Row(sy)[sx];
-    }
-  }
-  return out;
-}
 
 }  // namespace xp::platform

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "xpPicture/platform/DataObject.h"
-#include "xpPicture/platform/Picture.h"
-#include "xpPicture/platform/Surface.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/gdi/Picture.h"
+#include "xpPicture/platform/gdi/Surface.h"
+#include "xpPicture/platform/desktop/Window.h"
 
 namespace xp::platform::desktop {
 
@@ -36,10 +36,11 @@ class Backend {
   virtual void RunModalLoop(HWND window, const std::function<bool()>& done) = 0;
 };
 
-// The headless desktop's backend, the one in place until another is set.
-Backend& DefaultBackend();
+// The backend in place while no other is set. The headless backend puts
+// itself here when the library is loaded, before any window can exist.
+void SetDefaultBackend(Backend* backend);
 
-// Installs a backend; null puts back the headless one. Returns the previous.
+// Installs a backend; null puts back the default one. Returns the previous.
 Backend* SetBackend(Backend* backend);
 Backend& CurrentBackend();
 

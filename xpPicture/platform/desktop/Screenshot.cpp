@@ -1,5 +1,5 @@
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 
 namespace xp::platform {
 

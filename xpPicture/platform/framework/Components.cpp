@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Font.h"
-#include "xpPicture/platform/Framework.h"
-#include "xpPicture/platform/Timer.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/gdi/Font.h"
+#include "xpPicture/platform/framework/Framework.h"
+#include "xpPicture/platform/desktop/Timer.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 #include "xpPicture/platform/runtime/Checked.h"
 
@@ -451,6 +451,7 @@ Label::Label() : Control("Label") {}
 void Label::SetCaption(std::string caption) {
   caption_ = std::move(caption);
   Invalidate();
+  CheckAccessible();
 }
 void Label::SetBackStyle(int16_t style) {
   if (style != 0 && style != 1) rt::Raise(rt::errInvalidPropertyValue);

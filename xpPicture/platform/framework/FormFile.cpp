@@ -1,4 +1,4 @@
-#include "xpPicture/platform/FormFile.h"
+#include "xpPicture/platform/framework/FormFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <sstream>
 #include <unordered_set>
 
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {

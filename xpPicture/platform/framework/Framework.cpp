@@ -1,11 +1,11 @@
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/LargeBuffer.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/os/LargeBuffer.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Text.h"
@@ -405,11 +405,13 @@ void Control::SetVisible(Boolean visible) {
   if (hwnd_) ShowWindow(hwnd_, IsTrue(visible_) ? SW_SHOWNA : SW_HIDE);
   if (IsWindowless() && container_) container_->InvalidateContainer();
   OnVisibleChanged();
+  CheckAccessible();
 }
 
 void Control::SetEnabled(Boolean enabled) {
   enabled_ = ToBoolean(IsTrue(enabled));
   if (hwnd_) EnableWindow(hwnd_, IsTrue(enabled_));
+  CheckAccessible();
 }
 
 void Control::Invalidate() {

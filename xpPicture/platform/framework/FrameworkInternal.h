@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/framework/Framework.h"
 
 namespace xp::platform::fw {
 
@@ -41,6 +41,12 @@ struct WindowOwner {
   Container* container = nullptr;  // when the window holds parts
 };
 WNDPROC MakeWindowProc(WindowOwner owner);
+
+// Keeps the form of each form window, for FormOfWindow; null forgets it.
+void RegisterFormWindow(HWND window, Form* form);
+// A form window was enabled or disabled as a whole (a modal form): its
+// controls tell the readers.
+void CheckFormControls(HWND window);
 
 // Resizes pixels, keeping what fits and filling the rest.
 void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t fill);

@@ -1,8 +1,8 @@
-#include "xpPicture/platform/PropertyBag.h"
+#include "xpPicture/platform/framework/PropertyBag.h"
 
 #include <algorithm>
 
-#include "xpPicture/platform/DataObject.h"
+#include "xpPicture/platform/desktop/DataObject.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Framework.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 
 namespace xp::platform {
@@ -147,12 +147,14 @@ void UserControl::SetPicture(PictureRef picture) {
   drawingKept_ = false;
   picture_ = std::move(picture);
   Cls();
+  CheckAccessible(kAccessiblePicture);
 }
 
 void UserControl::KeepDrawing() {
   drawingKept_ = true;
   picture_.reset();
   Invalidate();
+  CheckAccessible(kAccessiblePicture);
 }
 
 void UserControl::SetScaleMode(int16_t mode) { Container::SetScaleMode(mode); }
@@ -198,6 +200,7 @@ Boolean UserControl::AmbientUserMode() const {
 void UserControl::PropertyChanged(std::string_view name) {
   if (changed_.size() >= kChangedKept) changed_.erase(changed_.begin());
   changed_.emplace_back(name);
+  CheckAccessible();
 }
 
 // ---- drawing -------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <span>
 
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 
 namespace xp::platform::gdi {
 

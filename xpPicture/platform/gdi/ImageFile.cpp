@@ -1,10 +1,10 @@
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/gdi/GdiInternal.h"
 #include "xpPicture/platform/modules/images/ImagesModule.h"
 

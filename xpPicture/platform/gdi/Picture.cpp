@@ -1,12 +1,12 @@
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/gdi/Picture.h"
 
 #include <array>
 #include <atomic>
 #include <cstring>
 #include <vector>
 
-#include "xpPicture/platform/Files.h"
-#include "xpPicture/platform/ImageFile.h"
+#include "xpPicture/platform/os/Files.h"
+#include "xpPicture/platform/gdi/ImageFile.h"
 #include "xpPicture/platform/gdi/GdiInternal.h"
 
 namespace xp::platform {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 
 namespace xp::platform {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "xpPicture/platform/Picture.h"
+#include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/gdiplus/GdiPlus.h"
 #include "xpPicture/platform/gdiplus/GdiPlusState.h"
 #include "xpPicture/platform/runtime/Errors.h"

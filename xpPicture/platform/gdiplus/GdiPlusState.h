@@ -5,7 +5,7 @@
 #include <memory>
 #include <set>
 
-#include "xpPicture/platform/Gdi.h"
+#include "xpPicture/platform/gdi/Gdi.h"
 #include "xpPicture/platform/gdiplus/GifImage.h"
 
 namespace xp::platform::gdiplus {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "xpPicture/platform/Files.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/modules/images/ImagesModule.h"
 
 namespace xp::platform::gif {

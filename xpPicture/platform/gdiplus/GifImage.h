@@ -1,5 +1,5 @@
 #pragma once
-// A GIF decoded with giflib into its frames, and the composition of a frame
+// A GIF read into its frames (by the images module, with giflib), and the composition of a frame
 // as a viewer shows it (disposal methods, transparency, local palettes).
 #include <cstddef>
 #include <array>
@@ -9,16 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "xpPicture/platform/modules/images/ImagesModule.h"
+
 namespace xp::platform::gif {
 
-struct Frame {
-  int32_t left = 0, top = 0, width = 0, height = 0;
-  int32_t disposal = 0;     // 0/1 keep, 2 clear to transparent, 3 restore previous
-  int32_t transparent = -1; // palette index, -1 for none
-  int32_t delay = 0;        // hundredths of a second
-  std::vector<uint32_t> palette;  // 256 entries, 0xFFRRGGBB
-  std::vector<uint8_t> indices;   // width * height, rows top-down (interlace undone)
-};
+// One frame as the file has it (read by the images module).
+using Frame = images::GifFrame;
 
 class Image {
  public:
@@ -27,8 +23,8 @@ class Image {
   // canvas (the logical screen) and each frame at most 8192 x 8192 pixels,
   // all frames together 2^30 pixels, a file at most 1 GiB (the file
   // reader's own limit). Past them the status is 3.
-  static constexpr int64_t kMaxCanvasPixels = int64_t{1} << 26;
-  static constexpr int64_t kMaxIndexBytes = int64_t{1} << 30;
+  static constexpr int64_t kMaxCanvasPixels = images::kMaxGifCanvasPixels;
+  static constexpr int64_t kMaxIndexBytes = images::kMaxGifIndexBytes;
 
   static int32_t LoadFile(const std::string& path, std::unique_ptr<Image>& out);
   // `firstFrameOnly`: a still picture decodes its first frame and no more.

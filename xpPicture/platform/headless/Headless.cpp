@@ -87,6 +87,14 @@ size_t PendingMessages() { return desktop::PendingMessages(); }
 
 }  // namespace headless
 
-desktop::Backend& desktop::DefaultBackend() { return headless::Headless(); }
+namespace {
+
+// The core runs on the headless desktop until a program sets another.
+[[maybe_unused]] const bool g_defaultSet = [] {
+  desktop::SetDefaultBackend(&headless::Headless());
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace xp::platform

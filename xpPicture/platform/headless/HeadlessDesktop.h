@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "xpPicture/platform/DataObject.h"
-#include "xpPicture/platform/Desktop.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/desktop/Window.h"
 
 namespace xp::platform::headless {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "xpPicture/platform/Surface.h"
+#include "xpPicture/platform/gdi/Surface.h"
 
 namespace xp::platform {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <memory>
 
-#include "xpPicture/platform/Timer.h"
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/Timer.h"
+#include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/mci/Mci.h"
 
 namespace xp::platform {

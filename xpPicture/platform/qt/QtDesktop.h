@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "xpPicture/platform/Window.h"
+#include "xpPicture/platform/desktop/Window.h"
 
 class QWidget;
 

@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "xpPicture/platform/Registry.h"
 #include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::rt {
@@ -31,7 +30,11 @@ void* LoadServer(const std::string& path) {
   return h;
 }
 
+ServerPathLookup g_serverPathLookup = nullptr;
+
 }  // namespace
+
+void SetServerPathLookup(ServerPathLookup lookup) { g_serverPathLookup = lookup; }
 
 ClassFactoryRef MakeFactory(std::function<ObjectRef()> create) {
   auto f = std::make_shared<FunctionFactory>();
@@ -55,10 +58,9 @@ ObjectRef CreateObject(std::string_view progid) {
   if (progid.empty()) Raise(errCantCreateObject);
   ClassFactoryRef factory = FindClass(progid);
   if (!factory) {
-    auto path = platform::ReadRegistryString(platform::HKEY_CURRENT_USER, ServerKey(progid), "");
-    // Only an absolute path: a bare name would send the loader searching
-    // LD_LIBRARY_PATH and the system folders for whatever carries that name.
-    if (!path || path->empty() || path->front() != '/') Raise(errCantCreateObject);
+    // The store gives only a library it may trust (see SetServerPathLookup).
+    const auto path = g_serverPathLookup ? g_serverPathLookup(progid) : std::nullopt;
+    if (!path || path->empty()) Raise(errCantCreateObject);
     void* h = LoadServer(*path);
     if (!h) Raise(errCantCreateObject);
     auto get = reinterpret_cast<GetClassObjectFn>(dlsym(h, kGetClassObjectSymbol));

@@ -2,6 +2,7 @@
 // Objects by programmatic identifier, as COM's CoCreateInstance gives them.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,14 @@ using GetClassObjectFn = int32_t (*)(const char* progid, ClassFactoryRef* out);
 inline constexpr const char* kGetClassObjectSymbol = "DllGetClassObject";
 inline constexpr int32_t S_OK_ = 0;
 inline constexpr int32_t CLASS_E_CLASSNOTAVAILABLE_ = static_cast<int32_t>(0x80040111u);
+
+// Where CreateObject finds the server library of a ProgID it does not know:
+// the path to load, or none. The settings store installs its reader of
+// ServerKey here (the runtime lies below the store); it gives only a library
+// that no one else could have changed, by its real path. Without a lookup,
+// only in-process classes are found.
+using ServerPathLookup = std::optional<std::string> (*)(std::string_view progid);
+void SetServerPathLookup(ServerPathLookup lookup);
 
 // Creates an instance: in-process classes first, then a server library named
 // in the settings store by its absolute path. Raises 429 when no class can be

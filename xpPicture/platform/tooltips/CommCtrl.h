@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "xpPicture/platform/Gdi.h"
-#include "xpPicture/platform/MessageBox.h"
+#include "xpPicture/platform/gdi/Gdi.h"
+#include "xpPicture/platform/os/MessageBox.h"
 
 namespace xp::platform {
 

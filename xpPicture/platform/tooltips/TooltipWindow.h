@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "xpPicture/platform/Font.h"
-#include "xpPicture/platform/Surface.h"
+#include "xpPicture/platform/gdi/Font.h"
+#include "xpPicture/platform/gdi/Surface.h"
 #include "xpPicture/platform/tooltips/CommCtrl.h"
 
 namespace xp::platform {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "xpPicture/platform/modules/images/ImagesModule.h"
@@ -12,10 +13,10 @@
 namespace xp::platform::images {
 namespace {
 
-using gif::Frame;
+using Frame = GifFrame;
 constexpr int32_t kOk = 0, kOutOfMemory = 3, kUnknownFormat = 13;
-constexpr int64_t kMaxCanvasPixels = gif::Image::kMaxCanvasPixels;
-constexpr int64_t kMaxIndexBytes = gif::Image::kMaxIndexBytes;
+constexpr int64_t kMaxCanvasPixels = kMaxGifCanvasPixels;
+constexpr int64_t kMaxIndexBytes = kMaxGifIndexBytes;
 
 struct Reader {
   const uint8_t* data;

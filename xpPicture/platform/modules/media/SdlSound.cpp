@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "xpPicture/platform/Audio.h"
+#include "xpPicture/platform/os/Audio.h"
 #include "xpPicture/platform/modules/media/FfmpegClip.h"
 
 namespace xp::platform::media {

@@ -1,0 +1,54 @@
+# The layers hold: a tiny file that includes a header of a layer above its
+# own must fail to build, for want of that very header; one that includes
+# headers of its own layer and the one below must build. Each case is a
+# target left out of the build that a test builds (cmake/LayerPlant.cmake).
+
+# layer | header it includes | whether it builds
+set(OMBRIX_LAYER_PLANTS
+  "runtime|xpPicture/platform/runtime/Variant.h|builds"
+  "runtime|xpPicture/platform/os/Registry.h|fails"
+  "os|xpPicture/platform/runtime/Variant.h|builds"
+  "os|xpPicture/platform/gdi/Surface.h|fails"
+  "gdi|xpPicture/platform/os/Files.h|builds"
+  "gdi|xpPicture/platform/desktop/Window.h|fails"
+  "desktop|xpPicture/platform/gdi/Picture.h|builds"
+  "desktop|xpPicture/platform/tooltips/CommCtrl.h|fails"
+  "desktop|xpPicture/platform/headless/HeadlessDesktop.h|fails"
+  "subsystems|xpPicture/platform/desktop/DesktopCore.h|builds"
+  "subsystems|xpPicture/platform/headless/Tooltips.h|fails"
+  "subsystems|xpPicture/errors/Error.h|fails"
+  "headless|xpPicture/platform/tooltips/TooltipClass.h|builds"
+  "headless|xpPicture/control/xpPicture.h|fails"
+  "modules|xpPicture/platform/framework/Framework.h|builds"
+  "modules|xpPicture/platform/headless/HeadlessDesktop.h|fails"
+  "modules|xpPicture/platform/qt/QtDesktop.h|fails"
+  "modules|xpPicture/widgets/PictureWidget.h|fails")
+if(OMBRIX_QT)
+  list(APPEND OMBRIX_LAYER_PLANTS
+    "qt|xpPicture/platform/qt/QtDesktop.h|builds"
+    "qt|xpPicture/control/xpPicture.h|fails"
+    "qt|xpPicture/platform/headless/HeadlessDesktop.h|fails"
+    "widgets|xpPicture/control/xpPicture.h|builds"
+    "widgets|xpPicture/platform/headless/HeadlessDesktop.h|fails")
+endif()
+
+set(plant_dir ${CMAKE_BINARY_DIR}/layer-plants)
+foreach(plant ${OMBRIX_LAYER_PLANTS})
+  string(REPLACE "|" ";" fields "${plant}")
+  list(GET fields 0 layer)
+  list(GET fields 1 header)
+  list(GET fields 2 expect)
+  string(MAKE_C_IDENTIFIER "${layer}_${header}" id)
+  file(CONFIGURE OUTPUT ${plant_dir}/${id}.cpp CONTENT "#include \"${header}\"\n")
+  add_library(plant_${id} OBJECT EXCLUDE_FROM_ALL ${plant_dir}/${id}.cpp)
+  target_link_libraries(plant_${id} PRIVATE ombrix_${layer}_headers)
+  set_property(TARGET plant_${id} PROPERTY OMBRIX_LAYER ${layer})
+  if(layer STREQUAL "qt" OR layer STREQUAL "widgets")
+    target_link_libraries(plant_${id} PRIVATE Qt6::Widgets)
+  endif()
+  add_test(NAME "Layers.${layer}.${expect}.${header}"
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DTARGET=plant_${id} -DHEADER=${header}
+            -DEXPECT=${expect} -P ${CMAKE_SOURCE_DIR}/cmake/LayerPlant.cmake)
+  # one build of the tree at a time
+  set_tests_properties("Layers.${layer}.${expect}.${header}" PROPERTIES RESOURCE_LOCK ombrix_build_tree)
+endforeach()

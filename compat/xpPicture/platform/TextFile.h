@@ -1,0 +1,3 @@
+#pragma once
+// Moved to xpPicture/platform/os/TextFile.h; this header forwards to it for one release.
+#include "xpPicture/platform/os/TextFile.h"

@@ -1,0 +1,2 @@
+# The settings store tests also edit the store through the tool.
+add_dependencies(${TEST_TARGET} ombrix)

@@ -1,0 +1,305 @@
+#include "xpPicture/platform/os/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+#include "xpPicture/platform/os/LargeBuffer.h"
+#include "xpPicture/platform/runtime/Errors.h"
+
+namespace xp::platform {
+namespace {
+
+constexpr int32_t errTooManyFiles = 67;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileFault FaultOf(int err, const std::string& path) {
+  switch (err) {
+    case ENOENT:
+    case ENOTDIR: return IsFolder(FolderOf(path)) ? FileFault::kNotFound : FileFault::kPathNotFound;
+    case EISDIR: return FileFault::kFolder;
+    case ENXIO:  // a socket, or a device without its hardware
+    case ENODEV: return FileFault::kNotRegular;
+    case EACCES:
+    case EPERM:
+    case EROFS: return FileFault::kAccessDenied;
+    case ENOSPC:
+    case EDQUOT: return FileFault::kDiskFull;
+    case EMFILE:
+    case ENFILE: return FileFault::kTooManyFiles;
+    case ENAMETOOLONG: return FileFault::kBadName;
+    case EIO: return FileFault::kDeviceIO;
+    default: return FileFault::kOther;
+  }
+}
+
+FileFault CheckName(const std::string& path) {
+  if (path.empty()) return FileFault::kNoName;
+  if (path.find('\0') != std::string::npos) return FileFault::kBadName;
+  return FileFault::kNone;
+}
+
+FileFault KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileFault::kNone;
+  return S_ISDIR(mode) ? FileFault::kFolder : FileFault::kNotRegular;
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+template <class Buffer>
+FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
+  out.clear();
+  if (const FileFault f = CheckName(path); f != FileFault::kNone) return f;
+  // Non-blocking, so that opening a FIFO without a writer returns at once.
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) return FaultOf(errno, path);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return FaultOf(errno, path);
+  if (const FileFault f = KindOf(st.st_mode); f != FileFault::kNone) return f;
+  if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) return FileFault::kTooLarge;
+  // One byte more than the size, so that the end shows without a second
+  // buffer; a file that grows while it is read still stops at the limit.
+  size_t have = 0;
+  if constexpr (std::is_same_v<Buffer, std::vector<uint8_t>>) ReserveLarge(out, static_cast<size_t>(st.st_size) + 1);
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  for (;;) {
+    if (have == out.size()) {
+      if (have > limit) {
+        out.clear();
+        return FileFault::kTooLarge;
+      }
+      out.resize(std::min(limit + 1, std::max<size_t>(have * 2, 65536)));
+    }
+    const ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      out.clear();
+      return err == EISDIR ? FileFault::kFolder : FaultOf(err, path);
+    }
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+    // A read that reaches the size the file has is at its end (the buffer
+    // has a byte more): no read more to see it (pseudo-files, of size 0,
+    // read on to the end).
+    if (st.st_size > 0 && have == static_cast<size_t>(st.st_size)) break;
+  }
+  if (have > limit) {
+    out.clear();
+    return FileFault::kTooLarge;
+  }
+  out.resize(have);
+  return FileFault::kNone;
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+const char* FileFaultText(FileFault fault) noexcept {
+  switch (fault) {
+    case FileFault::kNone: return "no fault";
+    case FileFault::kNoName: return "no file name";
+    case FileFault::kBadName: return "not a usable file name";
+    case FileFault::kNotFound: return "no such file";
+    case FileFault::kPathNotFound: return "no such folder";
+    case FileFault::kFolder: return "is a folder";
+    case FileFault::kNotRegular: return "is not a regular file (a device, FIFO or socket)";
+    case FileFault::kBrokenLink: return "is a symbolic link to nothing";
+    case FileFault::kTooLarge: return "is larger than 1 GiB";
+    case FileFault::kAccessDenied: return "permission denied";
+    case FileFault::kDiskFull: return "the disk is full";
+    case FileFault::kTooManyFiles: return "too many open files";
+    case FileFault::kDeviceIO: return "input/output error";
+    case FileFault::kOther: break;
+  }
+  return "cannot be used";
+}
+
+int32_t FileFaultError(FileFault fault) noexcept {
+  switch (fault) {
+    case FileFault::kNone: return 0;
+    case FileFault::kBadName: return rt::errBadFileName;
+    case FileFault::kNotFound: return rt::errFileNotFound;
+    case FileFault::kPathNotFound: return rt::errPathNotFound;
+    case FileFault::kTooLarge: return rt::errOutOfMemory;
+    case FileFault::kAccessDenied: return rt::errPermissionDenied;
+    case FileFault::kDiskFull: return rt::errDiskFull;
+    case FileFault::kTooManyFiles: return errTooManyFiles;
+    case FileFault::kDeviceIO: return rt::errDeviceIO;
+    case FileFault::kNoName:
+    case FileFault::kFolder:
+    case FileFault::kNotRegular:
+    case FileFault::kBrokenLink:
+    case FileFault::kOther: break;
+  }
+  return rt::errPathFileAccess;
+}
+
+FileFault ReadRegularFile(const std::string& path, std::string& out, size_t limit) {
+  return ReadInto(path, out, limit);
+}
+
+FileFault ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
+  return ReadInto(path, out, limit);
+}
+
+ReplacementFile::~ReplacementFile() { Discard(); }
+
+void ReplacementFile::Discard() noexcept {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temp_.empty()) ::unlink(temp_.c_str());
+  temp_.clear();
+}
+
+FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
+  Discard();
+  flush_ = flush;
+  fault_ = CheckName(path);
+  if (fault_ != FileFault::kNone) return fault_;
+  target_ = path;
+  mode_t mode = NewFileMode();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      // Through the link to the file it names; the link itself stays.
+      char* real = ::realpath(path.c_str(), nullptr);
+      if (!real) return fault_ = FileFault::kBrokenLink;
+      target_ = real;
+      std::free(real);
+      if (::stat(target_.c_str(), &st) != 0) return fault_ = FileFault::kBrokenLink;
+    }
+    if ((fault_ = KindOf(st.st_mode)) != FileFault::kNone) return fault_;
+    if (::access(target_.c_str(), W_OK) != 0) return fault_ = FaultOf(errno, target_);
+    mode = st.st_mode & 07777;
+  }
+  const std::string folder = FolderOf(target_);
+  const size_t slash = target_.rfind('/');
+  const std::string leaf = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  if (leaf.empty()) return fault_ = FileFault::kOther;
+  std::string name = (folder == "/" ? std::string("/") : folder + "/") + "." + leaf + ".XXXXXX";
+  fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd_ < 0) {
+    const int err = errno;
+    return fault_ = (err == ENOENT || err == ENOTDIR) ? FileFault::kPathNotFound : FaultOf(err, target_);
+  }
+  temp_ = name;
+  ::fchmod(fd_, mode);
+  return FileFault::kNone;
+}
+
+FileFault ReplacementFile::Write(std::string_view bytes) {
+  if (fault_ != FileFault::kNone) return fault_;
+  if (fd_ < 0) return FileFault::kBadName;
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fault_ = FaultOf(errno, target_);
+      return fault_;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return FileFault::kNone;
+}
+
+FileFault ReplacementFile::Commit() {
+  if (fd_ < 0) return fault_ != FileFault::kNone ? fault_ : FileFault::kBadName;
+  if (fault_ != FileFault::kNone) {
+    // a write went wrong: the old content stays
+    Discard();
+    return FileFault::kDeviceIO;
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  FileFault f = FileFault::kNone;
+  if (flush_ == Flush::kToDisk && ::fsync(fd) != 0 && errno != EINVAL) f = FaultOf(errno, target_);
+  if (::close(fd) != 0 && f == FileFault::kNone) f = FaultOf(errno, target_);
+  if (f == FileFault::kNone && ::rename(temp_.c_str(), target_.c_str()) != 0) f = FaultOf(errno, target_);
+  if (f != FileFault::kNone) {
+    Discard();
+    return fault_ = f;
+  }
+  temp_.clear();
+  return FileFault::kNone;
+}
+
+std::string WhyNotLoadable(const std::string& path, std::string& real) {
+  real.clear();
+  if (path.empty() || path.front() != '/') return "not an absolute path";
+  if (path.find('\0') != std::string::npos) return "not a usable file name";
+  for (size_t at = 1; at <= path.size();) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part(path.data() + at, end - at);
+    if (part.empty() || part == "." || part == "..") return "not a normalised path (an empty, . or .. part)";
+    at = end + 1;
+  }
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return std::strerror(errno);
+  real = resolved;
+  std::free(resolved);
+  const uid_t me = ::geteuid();
+  const auto othersMay = [&](const std::string& name, const struct stat& st, bool stickyAllowed) -> std::string {
+    if (st.st_uid != 0 && st.st_uid != me) return name + " belongs to another user";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(stickyAllowed && (st.st_mode & S_ISVTX)))
+      return name + " can be changed by other users";
+    return "";
+  };
+  // The folders from the root down; the real path has no link, ".." or "//".
+  const size_t leaf = real.rfind('/');
+  for (size_t end = 0; end <= leaf; end = real.find('/', end + 1)) {
+    const std::string folder = end == 0 ? "/" : real.substr(0, end);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) return folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return folder + " is not a folder";
+    if (std::string why = othersMay("the folder " + folder, st, end < leaf); !why.empty()) return why;
+    if (end == leaf) break;
+  }
+  struct stat st {};
+  if (::lstat(real.c_str(), &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return real + " is not a regular file";
+  return othersMay("the file " + real, st, false);
+}
+
+FileFault WriteRegularFile(const std::string& path, std::string_view bytes, Flush flush) {
+  ReplacementFile file;
+  if (const FileFault f = file.Open(path, flush); f != FileFault::kNone) return f;
+  if (const FileFault f = file.Write(bytes); f != FileFault::kNone) return f;
+  return file.Commit();
+}
+
+}  // namespace xp::platform
