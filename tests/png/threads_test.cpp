@@ -101,6 +101,8 @@ Rows Noise(uint32_t w, uint32_t h, size_t bytesPerPixel, uint32_t seed) {
 
 TEST(DecodeThreads, LargePicturesGiveTheBytesOfOneThreadAndOfLibpng) {
   NEEDS_TWO_PROCESSORS();
+  // pictures of a few megabytes take every worker, as ones of many do
+  const xp::png_threads::ScopedWorthBytes few(64 << 10);
   struct Case {
     const char* name;
     uint32_t w, h;
@@ -131,6 +133,7 @@ TEST(DecodeThreads, LargePicturesGiveTheBytesOfOneThreadAndOfLibpng) {
 
 TEST(DecodeThreads, FailuresAreReportedOnceOnTheCallingThread) {
   NEEDS_TWO_PROCESSORS();
+  const xp::png_threads::ScopedWorthBytes few(64 << 10);
   const uint32_t w = 1000, h = 1000;
   const Rows rows = Noise(w, h, 3, 5);
   Bytes raw;

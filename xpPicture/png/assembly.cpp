@@ -51,7 +51,7 @@ void clsPNG::MakePicture() noexcept {
     const size_t length = haveStream ? static_cast<size_t>(IdatLength - 2) : 0;
     bool delivered = false;
     std::unique_ptr<png_threads::RowFollower> follower;
-    if (Compression == 0 && haveStream && Interlacing == 0 && expected >= png_threads::WorthBytes() &&
+    if (Compression == 0 && haveStream && Interlacing == 0 && expected >= png_threads::FollowWorthBytes() &&
         png_threads::Allowed())
       follower = std::make_unique<png_threads::RowFollower>(Height, DataPerRow(), Interval());
     if (Compression == 0 && haveStream) DecompressInto(stream, length, data, delivered, expected, follower.get());

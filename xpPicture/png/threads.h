@@ -39,6 +39,12 @@ class ScopedWorthBytes {
 // `rows` must not raise.
 void SplitRows(int64_t n, int64_t bytes, const std::function<void(int64_t, int64_t)>& rows) noexcept;
 
+// Restoring rows behind the inflate pays later than other work: measured,
+// it lost a few per cent on 4-megapixel pictures (the worker slows the
+// inflate more than it saves) and won as much on 15-megapixel ones. 16 x
+// WorthBytes(): 32 MiB of inflated data.
+inline int64_t FollowWorthBytes() noexcept { return 16 * WorthBytes(); }
+
 // Makes a buffer of zero bytes on a worker while the caller's thread does
 // other work (the first touch of fresh memory is most of its cost): the
 // inflate's output while the caller sizes its target.
