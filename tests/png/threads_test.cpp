@@ -167,6 +167,28 @@ TEST(DecodeThreads, FailuresAreReportedOnceOnTheCallingThread) {
   }
 }
 
+// A caller that refuses the header ends the decode there; the buffer made
+// meanwhile for the inflate is dropped, whether finished or not.
+TEST(DecodeThreads, ARefusedHeaderDropsTheBufferMadeMeanwhile) {
+  NEEDS_TWO_PROCESSORS();
+  const uint32_t w = 3000, h = 2000;
+  const Bytes file = EncodeLibpng(w, h, 8, 6, 0, Noise(w, h, 4, 9), {}, 1);
+  const std::string path = TempFile(file, "refused.png");
+  for (int again = 0; again < 3; ++again) {
+    auto builder = std::make_shared<CaptureBuilder>();
+    xp::clsPNG png;
+    png.SetPictureBuilder(builder);
+    png.SetHeaderHandler([](int32_t, int32_t) { return false; });
+    std::string name = path;
+    EXPECT_EQ(png.OpenPNG(name), xp::False);
+    EXPECT_FALSE(builder->drawn);
+    // the same object decodes the file once the header is taken
+    png.SetHeaderHandler([](int32_t, int32_t) { return true; });
+    EXPECT_EQ(png.OpenPNG(name), xp::True);
+    EXPECT_TRUE(builder->drawn);
+  }
+}
+
 TEST(DecodeThreads, TheSwitchKeepsADecodeOnOneThread) {
   xp::clsPNG::SetDecodeThreads(false);
   EXPECT_FALSE(xp::png_threads::Allowed());

@@ -4,6 +4,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,8 @@ void SplitRows(int64_t n, int64_t bytes, const std::function<void(int64_t, int64
 }
 
 BufferMaker::~BufferMaker() {
+  // a buffer no one takes (the caller refused the header) is not finished
+  cancel_.store(true, std::memory_order_relaxed);
   if (worker_.joinable()) worker_.join();
 }
 
@@ -70,7 +73,17 @@ void BufferMaker::Start(size_t n) noexcept {
   try {
     worker_ = std::thread([this] {
       try {
-        png_buffers::ReDimLarge(made_, size_);
+        // zeroed a few megabytes at a time, so that a cancel ends it soon
+        constexpr size_t kStep = size_t{4} << 20;
+        std::vector<uint8_t>& v = made_.vec();
+        platform::ReserveLarge(v, size_);
+        for (size_t at = 0; at < size_; at += kStep) {
+          if (cancel_.load(std::memory_order_relaxed)) {
+            made_ = rt::ByteArray();
+            return;
+          }
+          v.resize(std::min(size_, at + kStep));
+        }
         ok_ = true;
       } catch (...) {
         made_ = rt::ByteArray();

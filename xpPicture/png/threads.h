@@ -61,6 +61,7 @@ class BufferMaker {
 
  private:
   std::thread worker_;
+  std::atomic<bool> cancel_{false};
   rt::ByteArray made_;
   size_t size_ = 0;
   bool ok_ = false;
