@@ -24,16 +24,18 @@ run_one() {
   local t=$1 seconds=$2 root=$3 build=$4 name=${1#fuzz_}
   local bin=$build/bin/$t log=$build/fuzz-logs/$t.log
   local work=$build/corpus/$t art=$build/artifacts/$t/
-  local seeds=() dict=()
+  local seeds=() dict=() len=()
   for d in "$root/fuzz/corpus/$name" "$root/fuzz/regress/$name"; do [[ -d $d ]] && seeds+=("$d"); done
   [[ $name == openpng ]] && seeds+=("$root/tests/fixtures/pngsuite")
   [[ -f $root/fuzz/dict/$name.dict ]] && dict=(-dict="$root/fuzz/dict/$name.dict")
+  # Stores whose cost grows with the product of two sizes need room to show it.
+  [[ $name == store ]] && len=(-max_len=1048576)
   mkdir -p "$work" "$art"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   # Every seed and regression input once, then fuzzing from the seeds and what earlier runs found.
-  if ! "$bin" -runs=0 -timeout=10 -artifact_prefix="$art" "${seeds[@]}" > "$log" 2>&1 ||
-     ! "$bin" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 -artifact_prefix="$art" \
+  if ! "$bin" -runs=0 -timeout=10 "${len[@]}" -artifact_prefix="$art" "${seeds[@]}" > "$log" 2>&1 ||
+     ! "$bin" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 "${len[@]}" -artifact_prefix="$art" \
         "${dict[@]}" "$work" "${seeds[@]}" >> "$log" 2>&1; then
     echo "FAIL $t (log: $log)"
     touch "$build/fuzz-logs/$t.failed"

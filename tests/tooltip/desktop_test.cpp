@@ -274,3 +274,48 @@ TEST_F(DesktopTipTest, AControlOnSomethingThatIsNoFormHasNoTip) {
 }
 
 }  // namespace
+
+// However long the text, the tip stays within the screen (800 x 600 here):
+// the lines that fit there are shown, from the first; the tool keeps its
+// whole text. A text of 50,000 lines once made a window 32767 pixels high
+// (or none at all) and took gigabytes to draw.
+TEST_F(DesktopTipTest, ATipLongerThanTheScreenShowsTheLinesThatFit) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* firstLine;
+  };
+  std::string manyLines;
+  for (int i = 0; i < 50000; ++i) manyLines += "line " + std::to_string(i) + "\r\n";
+  const Case cases[] = {
+      {"50,000 lines", manyLines, "line 0"},
+      {"one word of 400,000 letters", std::string(400000, 'w'), nullptr},
+      {"200,000 empty lines", std::string(400000, '\n') + "last", ""},
+  };
+  const int32_t lineHeight = platform::Font::Default()->LineHeight();
+  for (const Case& c : cases) {
+    TipControl tc(form, 10, 10, 80, 30);
+    tc.SetPlixToolTip(c.text);
+    PointTo(20, 20);
+    hl::Advance(600);
+    ASSERT_TRUE(Shown(tc.TipHwnd())) << c.what;
+    const platform::RECT r = Rect(tc.TipHwnd());
+    // The room below the pointer (past the tip's offset of 20) or above it.
+    platform::POINT at{};
+    platform::GetCursorPos(&at);
+    const size_t fit = static_cast<size_t>((std::max(600 - at.y - 20, at.y) - 6) / lineHeight);
+    EXPECT_TRUE(r.top > at.y || r.bottom <= at.y) << c.what << ": the tip covers the pointer";
+    EXPECT_GE(r.left, 0) << c.what;
+    EXPECT_GE(r.top, 0) << c.what;
+    EXPECT_LE(r.right, 800) << c.what;
+    EXPECT_LE(r.bottom, 600) << c.what;
+    const auto& lines = tc.Tip()->ShownLines();
+    EXPECT_EQ(lines.size(), fit) << c.what;
+    EXPECT_EQ(r.bottom - r.top, static_cast<int32_t>(fit) * lineHeight + 6) << c.what;
+    if (c.firstLine && !lines.empty()) EXPECT_EQ(lines[0], c.firstLine) << c.what;
+    EXPECT_EQ(tc.Tip()->Tools().at(0).text, c.text) << c.what;  // kept in full
+    PointTo(300, 250);
+    hl::Advance(100);
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
+}

@@ -34,6 +34,8 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 int RunDecode(const std::vector<std::string>& a) {
+  // A picture half written when a signal ends the tool leaves no temporary.
+  xp::platform::RemoveTemporariesOnSignals();
   bool alpha = true, trans = true;
   uint32_t background = 0xFF00FF;  // the control's mask colour
   const ombrix::Arguments args = ombrix::ParseArguments(a, {"--no-alpha", "--no-transparency"}, {"--background"});
@@ -92,9 +94,11 @@ int RunDecode(const std::vector<std::string>& a) {
     return kExitNotOpened;
   }
   const xp::platform::Surface& pixels = target.Pixels();
-  const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out) : xp::platform::WriteBmp24(pixels, out);
+  xp::platform::FileFault fault = xp::platform::FileFault::kNone;
+  const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out, &fault)
+                                             : xp::platform::WriteBmp24(pixels, out, &fault);
   if (!written) {
-    std::fprintf(stderr, "ombrix decode: cannot write %s\n", out.c_str());
+    std::fprintf(stderr, "ombrix decode: cannot write %s: %s\n", out.c_str(), xp::platform::FileFaultText(fault));
     return 1;
   }
   return ombrix::kExitOk;

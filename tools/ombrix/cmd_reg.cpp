@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/os/Registry.h"
 
 namespace {
@@ -18,6 +19,14 @@ using namespace xp::platform;
 int Fail(const std::string& what) {
   std::fprintf(stderr, "ombrix reg: %s\n", what.c_str());
   return 1;
+}
+
+// A write the store refused, with what it ran into; a lock that another
+// writer kept is exit status 2, as the write can be tried again.
+int WriteFailed(long rc) {
+  const std::string why = RegistryProblem();
+  Fail(why.empty() ? "cannot write " + RegistryFilePath() : why);
+  return rc == ERROR_LOCK_FAILED ? 2 : 1;
 }
 
 // Bad arguments: the message, the usage and the usage exit code.
@@ -34,8 +43,10 @@ constexpr const char* kUsage =
     "KEY is written like 'HKCU\\Software\\Ombrix'. A DWORD is given in decimal\n"
     "(negative numbers allowed) or as 0x hex; get prints it as a signed number.\n"
     "  --type sz|expand_sz|dword   the type of the value set (default sz)\n"
+    "A writer waits for the store's lock while other writers keep changing the\n"
+    "store, at most 5 s without a change and 60 s in all.\n"
     "Exit status: 0 done; 1 no such key or value, or the store cannot be\n"
-    "written; 2 bad arguments.";
+    "written; 2 bad arguments, or the store's lock could not be taken.";
 
 // A value as the library reads it: texts up to their first zero byte, a
 // DWORD as a signed decimal number, anything else as hex bytes.
@@ -70,6 +81,8 @@ bool ParseDword(const std::string& text, uint32_t& out) {
 }
 
 int RunReg(const std::vector<std::string>& all) {
+  // A store half written when a signal ends the tool leaves no temporary.
+  RemoveTemporariesOnSignals();
   // Values may be negative numbers: only --type and -- are options here.
   const ombrix::Arguments args = ombrix::ParseArguments(all, {}, {"--type"}, true);
   if (!args.error.empty()) return UsageError(args.error);
@@ -115,14 +128,15 @@ int RunReg(const std::vector<std::string>& all) {
     } else {
       return UsageError("unknown type '" + type + "'");
     }
-    return rc == ERROR_SUCCESS ? 0 : Fail("cannot write " + RegistryFilePath());
+    return rc == ERROR_SUCCESS ? 0 : WriteFailed(rc);
   }
   if (verb == "delete" && a.size() == 3 && !typed) {
     HKEY k = 0;
     if (RegOpenKeyExA(root, sub, 0, 0x2003F, &k) != ERROR_SUCCESS) return Fail("no such key");
     const long rc = RegDeleteValueA(k, name);
     RegCloseKey(k);
-    return rc == ERROR_SUCCESS ? 0 : Fail(rc == ERROR_FILE_NOT_FOUND ? "no such value" : "cannot write the store");
+    if (rc == ERROR_FILE_NOT_FOUND) return Fail("no such value");
+    return rc == ERROR_SUCCESS ? 0 : WriteFailed(rc);
   }
   return UsageError("");
 }

@@ -3,10 +3,13 @@
 
 #include "Command.h"
 #include "xpPicture/Server.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace {
 
 int RunRegsvr(const std::vector<std::string>& a) {
+  // A store half written when a signal ends the tool leaves no temporary.
+  xp::platform::RemoveTemporariesOnSignals();
   const ombrix::Arguments args = ombrix::ParseArguments(a, {"-u"}, {});
   const bool unregister = !args.options.empty();
   if (!args.error.empty() || !args.operands.empty()) return ombrix::UsageError("regsvr", args.error);

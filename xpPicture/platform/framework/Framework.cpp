@@ -293,6 +293,11 @@ WNDPROC MakeWindowProc(WindowOwner owner) {
         // A part that takes drops, or the control around it.
         return (t.part && t.part->DropMode() == 1) || (owner.control && owner.control->DropMode() == 1) ? 1 : 0;
       }
+      case WM_FRAMEWIDTH:
+        // A container's inside begins at its scale origin; a picture box has its border.
+        if (owner.container) return owner.container->ScaleOrigin().x;
+        if (auto* box = dynamic_cast<PictureBox*>(owner.control)) return box->BorderStyle() == 1 ? kBorderWidth : 0;
+        return 0;
       case WM_CAPTURECHANGED:
         if (static_cast<HWND>(lp) != h) tracking->pressed = false;
         return 0;

@@ -172,30 +172,19 @@ void Font::Draw(Surface& target, int32_t x, int32_t y, std::string_view utf8, ui
   }
 }
 
-std::vector<std::string> Font::BreakLines(std::string_view text, int32_t maxWidth) const {
-  // Paragraphs at CR LF, LF or CR; a break at the very end adds no line.
-  std::vector<std::string_view> paragraphs;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      paragraphs.push_back(text.substr(start, i - start));
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      start = i + 1;
-    }
-  }
-  if (start < text.size()) paragraphs.push_back(text.substr(start));
-
+std::vector<std::string> Font::BreakLines(std::string_view text, int32_t maxWidth, size_t maxLines) const {
   std::vector<std::string> lines;
   auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
-  for (std::string_view para : paragraphs) {
+  const auto full = [&] { return lines.size() >= maxLines; };
+  const auto breakParagraph = [&](std::string_view para) {
     if (maxWidth <= 0 || MeasureWidth(para) <= maxWidth) {
       lines.emplace_back(para);
-      continue;
+      return;
     }
     const size_t paraStart = lines.size();
     std::string line;
     size_t i = 0;
-    while (i < para.size()) {
+    while (i < para.size() && !full()) {
       size_t blanksEnd = i;
       while (blanksEnd < para.size() && isBlank(para[blanksEnd])) ++blanksEnd;
       size_t wordEnd = blanksEnd;
@@ -223,7 +212,7 @@ std::vector<std::string> Font::BreakLines(std::string_view text, int32_t maxWidt
       }
       // Too wide alone: break between characters, at least one per line.
       size_t pos = 0;
-      while (pos < candidate.size()) {
+      while (pos < candidate.size() && !full()) {
         size_t take = 0;
         while (pos + take < candidate.size()) {
           size_t step = 1;
@@ -242,7 +231,17 @@ std::vector<std::string> Font::BreakLines(std::string_view text, int32_t maxWidt
       }
     }
     lines.push_back(std::move(line));
+  };
+  // Paragraphs at CR LF, LF or CR; a break at the very end adds no line.
+  size_t start = 0;
+  for (size_t i = 0; i < text.size() && !full(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    breakParagraph(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
   }
+  if (start < text.size() && !full()) breakParagraph(text.substr(start));
+  if (lines.size() > maxLines) lines.resize(maxLines);
   return lines;
 }
 

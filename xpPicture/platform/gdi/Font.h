@@ -52,8 +52,10 @@ class Font {
   // Breaks text into the lines it shows as: at each line break (CR LF, LF
   // or CR) and, when maxWidth > 0, before a word that would pass maxWidth
   // pixels. A word wider than maxWidth alone is broken between characters.
-  // Blanks at a wrap point are dropped.
-  std::vector<std::string> BreakLines(std::string_view utf8, int32_t maxWidth) const;
+  // Blanks at a wrap point are dropped. Only the first maxLines lines are
+  // made: the work stops there, however long the text.
+  std::vector<std::string> BreakLines(std::string_view utf8, int32_t maxWidth,
+                                      size_t maxLines = static_cast<size_t>(-1)) const;
 
   // Width of the widest line and height of all lines of BreakLines' result.
   void MeasureLines(const std::vector<std::string>& lines, int32_t& width, int32_t& height) const;

@@ -97,13 +97,15 @@ std::vector<uint8_t> EncodeBmp24(const Surface& s) {
   return v;
 }
 
-bool WriteBmp24(const Surface& s, const std::string& path) {
+bool WriteBmp24(const Surface& s, const std::string& path, FileFault* fault) {
+  FileFault ignored;
+  FileFault& why = fault ? *fault : ignored;
   ReplacementFile f;
-  if (f.Open(path, Flush::kRenameOnly) != FileFault::kNone) return false;
+  if ((why = f.Open(path, Flush::kRenameOnly)) != FileFault::kNone) return false;
   size_t stride = 0;
   const std::vector<uint8_t> head = Bmp24Header(s, stride);
-  auto put = [&f](const uint8_t* p, size_t n) {
-    return f.Write(std::string_view(reinterpret_cast<const char*>(p), n)) == FileFault::kNone;
+  auto put = [&f, &why](const uint8_t* p, size_t n) {
+    return (why = f.Write(std::string_view(reinterpret_cast<const char*>(p), n))) == FileFault::kNone;
   };
   if (!put(head.data(), head.size())) return false;
   // Bands of rows from the bottom up, each written as it is made.
@@ -116,7 +118,7 @@ bool WriteBmp24(const Surface& s, const std::string& path) {
     if (!put(band.data(), stride * static_cast<size_t>(n))) return false;
     r -= n;
   }
-  return f.Commit() == FileFault::kNone;
+  return (why = f.Commit()) == FileFault::kNone;
 }
 
 bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
@@ -126,14 +128,20 @@ bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
   return module && module->encodePng(s.pixels.data(), s.width, s.height, out);
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush) {
-  return WriteRegularFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), flush) ==
-         FileFault::kNone;
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush, FileFault* fault) {
+  const FileFault f =
+      WriteRegularFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), flush);
+  if (fault) *fault = f;
+  return f == FileFault::kNone;
 }
 
-bool WritePng(const Surface& pixels, const std::string& path) {
+bool WritePng(const Surface& pixels, const std::string& path, FileFault* fault) {
   std::vector<uint8_t> bytes;
-  return EncodePng(pixels, bytes) && WriteFileAtomically(path, bytes, Flush::kRenameOnly);
+  if (!EncodePng(pixels, bytes)) {
+    if (fault) *fault = FileFault::kOther;
+    return false;
+  }
+  return WriteFileAtomically(path, bytes, Flush::kRenameOnly, fault);
 }
 
 }  // namespace xp::platform

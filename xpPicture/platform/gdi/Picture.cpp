@@ -152,7 +152,10 @@ PictureRef LoadPicture(const std::string& path) {
 
 void SavePicture(const PictureRef& picture, const std::string& path) {
   if (!picture) rt::Raise(errInvalidPicture, "Invalid picture");
-  if (!WriteBmp24(picture->Pixels(), path)) rt::Raise(rt::errPathFileAccess);
+  // A full disk is said as such; every other fault stays a path/file access error.
+  FileFault fault = FileFault::kNone;
+  if (!WriteBmp24(picture->Pixels(), path, &fault))
+    rt::Raise(fault == FileFault::kDiskFull ? rt::errDiskFull : rt::errPathFileAccess);
 }
 
 }  // namespace xp::platform

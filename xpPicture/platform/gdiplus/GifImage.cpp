@@ -1,19 +1,89 @@
 #include "xpPicture/platform/gdiplus/GifImage.h"
 
+#include <gif_lib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/modules/images/ImagesModule.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace xp::platform::gif {
 namespace {
 
 constexpr int32_t kOk = 0, kOutOfMemory = 3, kFileNotFound = 10, kAccessDenied = 12, kUnknownFormat = 13;
-constexpr int64_t kMaxCanvasPixels = Image::kMaxCanvasPixels;
+constexpr size_t kBlockBytes = size_t{1} << 20;
+
+// giflib, from the images module (loaded on the first GIF; LoadMemory
+// checks that it is there before any other call).
+const images::ModuleTable& Giflib() { return *images::Module(); }
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos;
+};
+
+int ReadMemory(GifFileType* g, GifByteType* buf, int len) {
+  auto* r = static_cast<Reader*>(g->UserData);
+  if (len <= 0) return 0;
+  size_t n = std::min(static_cast<size_t>(len), r->size - r->pos);
+  if (n == 0) return 0;
+  std::memcpy(buf, r->data + r->pos, n);
+  r->pos += n;
+  return static_cast<int>(n);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* g) const noexcept {
+    int err = 0;
+    Giflib().dGifCloseFile(g, &err);
+  }
+};
+
+struct PendingControl {
+  int32_t disposal = 0, transparent = -1, delay = 0;
+};
+
+// Reads one frame's pixel rows; false when the data ends or is damaged.
+bool ReadRows(GifFileType* g, const Frame& f, uint8_t* base, bool interlaced) {
+  const int w = f.width, h = f.height;
+  if (interlaced) {
+    static constexpr int kStart[4] = {0, 4, 2, 1};
+    static constexpr int kStep[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (int y = kStart[pass]; y < h; y += kStep[pass])
+        if (Giflib().dGifGetLine(g, base + static_cast<size_t>(y) * static_cast<size_t>(w), w) == GIF_ERROR) return false;
+  } else {
+    for (int y = 0; y < h; ++y)
+      if (Giflib().dGifGetLine(g, base + static_cast<size_t>(y) * static_cast<size_t>(w), w) == GIF_ERROR) return false;
+  }
+  return true;
+}
+
+void ReadExtension(GifFileType* g, int code, GifByteType* ext, PendingControl& gce, std::optional<uint16_t>& loop,
+                   bool& damaged) {
+  if (code == GRAPHICS_EXT_FUNC_CODE && ext != nullptr && ext[0] >= 4) {
+    gce.disposal = (ext[1] >> 2) & 7;
+    gce.delay = ext[2] | (ext[3] << 8);
+    gce.transparent = (ext[1] & 1) ? ext[4] : -1;
+  }
+  bool looping = code == APPLICATION_EXT_FUNC_CODE && ext != nullptr && ext[0] == 11 &&
+                 (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0);
+  while (ext != nullptr) {
+    if (Giflib().dGifGetExtensionNext(g, &ext) == GIF_ERROR) {
+      damaged = true;
+      return;
+    }
+    if (looping && ext != nullptr && ext[0] >= 3 && ext[1] == 1) {
+      loop = static_cast<uint16_t>(ext[2] | (ext[3] << 8));
+      looping = false;
+    }
+  }
+}
 
 }  // namespace
 
@@ -35,15 +105,93 @@ int32_t Image::LoadFile(const std::string& path, std::unique_ptr<Image>& out) {
 
 int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Image>& out, bool firstFrameOnly) {
   out.reset();
-  const images::ModuleTable* module = images::Module();
-  if (!module) return kUnknownFormat;
+  if (!images::Module()) return kUnknownFormat;
   try {
-    images::GifFile file;
-    if (const int32_t status = module->readGif(data, size, firstFrameOnly, file); status != kOk) return status;
+    Reader reader{data, size, 0};
+    int err = 0;
+    std::unique_ptr<GifFileType, GifCloser> g(Giflib().dGifOpen(&reader, ReadMemory, &err));
+    if (!g) return err == D_GIF_ERR_NOT_ENOUGH_MEM ? kOutOfMemory : kUnknownFormat;
+
     auto img = std::make_unique<Image>();
-    img->frames_ = std::move(file.frames);
-    img->loopCount_ = file.loopCount;
-    int64_t canvasW = file.width, canvasH = file.height;
+    int64_t canvasW = g->SWidth, canvasH = g->SHeight;
+    // The logical screen is bounded before any frame is read.
+    if (canvasW * canvasH > kMaxCanvasPixels) return kOutOfMemory;
+    const uint32_t* globalColors = nullptr;  // the global table, once a frame uses it
+    PendingControl gce;
+    bool damaged = false, done = false;
+    while (!done && !damaged) {
+      GifRecordType type = UNDEFINED_RECORD_TYPE;
+      if (Giflib().dGifGetRecordType(g.get(), &type) == GIF_ERROR) break;
+      switch (type) {
+        case IMAGE_DESC_RECORD_TYPE: {
+          if (Giflib().dGifGetImageDesc(g.get()) == GIF_ERROR) {
+            damaged = true;
+            break;
+          }
+          const GifImageDesc& d = g->Image;
+          const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : g->SColorMap;
+          int64_t pixels = int64_t{d.Width} * d.Height;
+          if (d.Width <= 0 || d.Height <= 0 || map == nullptr || map->Colors == nullptr) {
+            damaged = true;
+            break;
+          }
+          const bool ownColors = d.ColorMap != nullptr;
+          const int colors = std::clamp(map->ColorCount, 0, 256);
+          const int64_t tableBytes = ownColors || !globalColors ? int64_t{colors} * 4 : 0;
+          if (pixels > kMaxCanvasPixels ||
+              img->FrameBytes() + pixels + tableBytes + int64_t{sizeof(Frame)} * 2 > kMaxFrameBytes)
+            return kOutOfMemory;
+          Frame f;
+          f.left = d.Left;
+          f.top = d.Top;
+          f.width = d.Width;
+          f.height = d.Height;
+          f.disposal = gce.disposal;
+          f.transparent = gce.transparent;
+          f.delay = gce.delay;
+          gce = PendingControl{};
+          const uint32_t* table = ownColors ? nullptr : globalColors;
+          if (!table) {
+            auto* t = reinterpret_cast<uint32_t*>(img->Take(static_cast<size_t>(colors) * 4));
+            for (int i = 0; i < colors; ++i) {
+              const GifColorType& c = map->Colors[i];
+              t[i] = 0xFF000000u | (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | uint32_t{c.Blue};
+            }
+            table = t;
+            if (!ownColors) globalColors = t;
+          }
+          f.palette = table;
+          f.colors = static_cast<uint16_t>(colors);
+          uint8_t* rows = img->Take(static_cast<size_t>(pixels));
+          std::memset(rows, 0, static_cast<size_t>(pixels));
+          f.indices = rows;
+          if (!ReadRows(g.get(), f, rows, d.Interlace)) {
+            damaged = true;
+            break;
+          }
+          img->frames_.push_back(f);
+          if (firstFrameOnly) done = true;
+          break;
+        }
+        case EXTENSION_RECORD_TYPE: {
+          int code = 0;
+          GifByteType* ext = nullptr;
+          if (Giflib().dGifGetExtension(g.get(), &code, &ext) == GIF_ERROR) {
+            damaged = true;
+            break;
+          }
+          ReadExtension(g.get(), code, ext, gce, img->loopCount_, damaged);
+          break;
+        }
+        case TERMINATE_RECORD_TYPE:
+          done = true;
+          break;
+        default:
+          damaged = true;
+          break;
+      }
+    }
+    // A damaged tail keeps the whole frames before it, as viewers show them.
     if (img->frames_.empty()) return kUnknownFormat;
     if (canvasW <= 0 || canvasH <= 0) {
       canvasW = int64_t{img->frames_[0].left} + img->frames_[0].width;
@@ -68,16 +216,38 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
   }
 }
 
-void Image::Reset() {
-  const size_t W = static_cast<size_t>(width_);
-  if (canvas_.size() != W * static_cast<size_t>(height_)) {
-    canvas_.assign(W * static_cast<size_t>(height_), 0);
-  } else {
-    // only frames ever painted the canvas
-    for (int32_t y = painted_[1]; y < painted_[3]; ++y)
-      std::fill(canvas_.begin() + static_cast<ptrdiff_t>(y * W + painted_[0]),
-                canvas_.begin() + static_cast<ptrdiff_t>(y * W + painted_[2]), 0u);
+uint8_t* Image::Take(size_t n) {
+  n = (n + 3) & ~size_t{3};  // colour tables stay aligned
+  if (blockUsed_ + n <= blockSize_) {
+    uint8_t* p = blocks_.back().get() + blockUsed_;
+    blockUsed_ += n;
+    return p;
   }
+  // Blocks grow from 4 KiB to 1 MiB, so that a small image stays small; a
+  // piece larger than the next block has a block of its own, put before the
+  // block being filled.
+  const size_t next = std::clamp(blockSize_ * 2, size_t{4096}, kBlockBytes);
+  if (n > next / 4) {
+    held_ += static_cast<int64_t>(n);
+    blocks_.insert(blocks_.end() - (blockSize_ ? 1 : 0), std::make_unique<uint8_t[]>(n));
+    return blocks_[blocks_.size() - (blockSize_ ? 2 : 1)].get();
+  }
+  held_ += static_cast<int64_t>(next);
+  blocks_.push_back(std::make_unique<uint8_t[]>(next));
+  blockSize_ = next;
+  blockUsed_ = n;
+  return blocks_.back().get();
+}
+
+int64_t Image::FrameBytes() const noexcept {
+  return held_ + static_cast<int64_t>(frames_.capacity() * sizeof(Frame) +
+                                      blocks_.capacity() * sizeof(std::unique_ptr<uint8_t[]>));
+}
+
+void Image::Reset() {
+  const size_t n = static_cast<size_t>(painted_[2] - painted_[0]) * static_cast<size_t>(painted_[3] - painted_[1]);
+  if (canvas_.size() != n) canvas_.assign(n, 0);
+  else std::fill(canvas_.begin(), canvas_.end(), 0u);
   saved_.clear();
   composed_ = -1;
 }
@@ -115,7 +285,7 @@ void Image::Select(uint32_t index) {
 }
 
 void Image::Apply(uint32_t index) {
-  const size_t W = static_cast<size_t>(width_);
+  // Every frame's part lies inside the painted part, which the canvas holds.
   int32_t x0, y0, x1, y1;
   if (index > 0) {
     const Frame& prev = frames_[index - 1];
@@ -124,13 +294,12 @@ void Image::Apply(uint32_t index) {
     const size_t n = static_cast<size_t>(x1 - x0);
     if (prev.disposal == 2) {
       for (int32_t y = y0; y < y1; ++y)
-        std::fill(canvas_.begin() + static_cast<ptrdiff_t>(y * W + x0),
-                  canvas_.begin() + static_cast<ptrdiff_t>(y * W + x1), 0u);
+        std::fill_n(canvas_.begin() + static_cast<ptrdiff_t>(Index(x0, y)), n, 0u);
     } else if (prev.disposal == 3 && saved_.size() == n * static_cast<size_t>(y1 - y0)) {
       // the previous frame painted only its area: that area comes back
       for (int32_t y = y0; y < y1; ++y)
         std::copy_n(saved_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y - y0) * n), n,
-                    canvas_.begin() + static_cast<ptrdiff_t>(y * W + x0));
+                    canvas_.begin() + static_cast<ptrdiff_t>(Index(x0, y)));
     }
   }
   const Frame& f = frames_[index];
@@ -140,15 +309,18 @@ void Image::Apply(uint32_t index) {
     const size_t n = static_cast<size_t>(x1 - x0);
     saved_.resize(n * static_cast<size_t>(y1 - y0));
     for (int32_t y = y0; y < y1; ++y)
-      std::copy_n(canvas_.begin() + static_cast<ptrdiff_t>(y * W + x0), n,
+      std::copy_n(canvas_.begin() + static_cast<ptrdiff_t>(Index(x0, y)), n,
                   saved_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y - y0) * n));
   }
-  const uint32_t* pal = f.palette.data();
+  // The frame's table widened to every index: one past it shows opaque black.
+  uint32_t pal[256];
+  std::copy_n(f.palette, f.colors, pal);
+  std::fill(pal + f.colors, pal + 256, 0xFF000000u);
   const int32_t key = f.transparent;
   for (int32_t y = y0; y < y1; ++y) {
-    const uint8_t* src = f.indices.data() + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) +
+    const uint8_t* src = f.indices + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) +
                          static_cast<size_t>(x0 - f.left);
-    uint32_t* dst = canvas_.data() + y * W + static_cast<size_t>(x0);
+    uint32_t* dst = canvas_.data() + Index(x0, y);
     const int32_t n = x1 - x0;
     if (key < 0) {
       for (int32_t x = 0; x < n; ++x) dst[x] = pal[src[x]];

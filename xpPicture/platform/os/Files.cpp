@@ -1,8 +1,14 @@
 #include "xpPicture/platform/os/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,6 +67,22 @@ FileFault KindOf(mode_t mode) {
   return S_ISDIR(mode) ? FileFault::kFolder : FileFault::kNotRegular;
 }
 
+// The protected-symlink rule: in a folder that others may write, a link is
+// followed only when it is the user's own or the folder owner's, so that
+// another user cannot point our write (or read) at a file of their choice.
+FileFault CheckLink(const std::string& path, const struct stat& link) {
+  struct stat dir {};
+  if (::stat(FolderOf(path).c_str(), &dir) != 0) return FileFault::kNone;
+  if (!(dir.st_mode & S_IWOTH) || link.st_uid == ::geteuid() || link.st_uid == dir.st_uid) return FileFault::kNone;
+  return FileFault::kForeignLink;
+}
+
+FileFault CheckLinkAt(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return FileFault::kNone;
+  return CheckLink(path, st);
+}
+
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
@@ -79,6 +101,7 @@ template <class Buffer>
 FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
   out.clear();
   if (const FileFault f = CheckName(path); f != FileFault::kNone) return f;
+  if (const FileFault f = CheckLinkAt(path); f != FileFault::kNone) return f;
   // Non-blocking, so that opening a FIFO without a writer returns at once.
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) return FaultOf(errno, path);
@@ -121,6 +144,74 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
   return FileFault::kNone;
 }
 
+// Temporaries of the writes under way, for the signal handler: a fixed
+// table, as a handler may not allocate. 0 free, 1 being filled, 2 in use.
+constexpr int kTempSlots = 16;
+struct TempSlot {
+  std::atomic<int> state{0};
+  char path[PATH_MAX];
+};
+TempSlot g_temps[kTempSlots];
+
+int TrackTemporary(const std::string& path) noexcept {
+  if (path.size() >= PATH_MAX) return -1;
+  for (int i = 0; i < kTempSlots; ++i) {
+    int free = 0;
+    if (!g_temps[i].state.compare_exchange_strong(free, 1)) continue;
+    path.copy(g_temps[i].path, path.size());
+    g_temps[i].path[path.size()] = '\0';
+    g_temps[i].state.store(2);
+    return i;
+  }
+  return -1;  // a write beyond the table is cleaned by the next write of its target
+}
+
+void UntrackTemporary(int slot) noexcept {
+  if (slot >= 0) g_temps[slot].state.store(0);
+}
+
+extern "C" void RemoveTemporariesAndEnd(int sig) {
+  const int saved = errno;
+  for (auto& t : g_temps)
+    if (t.state.load() == 2) ::unlink(t.path);
+  // The handler was reset on entry: the signal, raised again, ends the
+  // process as it would have, once this handler returns.
+  ::raise(sig);
+  errno = saved;
+}
+
+bool IsTempSuffix(std::string_view s) {
+  return s.size() == 6 && std::all_of(s.begin(), s.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+         });
+}
+
+// Temporaries of `leaf` in `folder` that no writer holds any more (their
+// lock goes with the process that made them): the user's own regular files
+// only, never another's and never through a link.
+void RemoveStaleTemporaries(const std::string& folder, const std::string& leaf, const std::string& own) noexcept {
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return;
+  const std::string prefix = "." + leaf + ".";
+  const std::string ownName = own.substr(own.rfind('/') + 1);
+  const int dfd = ::dirfd(d);
+  while (const dirent* e = ::readdir(d)) {
+    const std::string_view name(e->d_name);
+    if (name.size() != prefix.size() + 6 || name.substr(0, prefix.size()) != prefix ||
+        !IsTempSuffix(name.substr(prefix.size())) || name == ownName)
+      continue;
+    const int fd = ::openat(dfd, e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) continue;
+    struct stat st {}, now {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dfd, e->d_name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+      ::unlinkat(dfd, e->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(d);
+}
+
 mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -139,9 +230,10 @@ const char* FileFaultText(FileFault fault) noexcept {
     case FileFault::kFolder: return "is a folder";
     case FileFault::kNotRegular: return "is not a regular file (a device, FIFO or socket)";
     case FileFault::kBrokenLink: return "is a symbolic link to nothing";
+    case FileFault::kForeignLink: return "is another user's symbolic link in a folder others may write";
     case FileFault::kTooLarge: return "is larger than 1 GiB";
     case FileFault::kAccessDenied: return "permission denied";
-    case FileFault::kDiskFull: return "the disk is full";
+    case FileFault::kDiskFull: return "no space left on device";
     case FileFault::kTooManyFiles: return "too many open files";
     case FileFault::kDeviceIO: return "input/output error";
     case FileFault::kOther: break;
@@ -156,7 +248,8 @@ int32_t FileFaultError(FileFault fault) noexcept {
     case FileFault::kNotFound: return rt::errFileNotFound;
     case FileFault::kPathNotFound: return rt::errPathNotFound;
     case FileFault::kTooLarge: return rt::errOutOfMemory;
-    case FileFault::kAccessDenied: return rt::errPermissionDenied;
+    case FileFault::kAccessDenied:
+    case FileFault::kForeignLink: return rt::errPermissionDenied;
     case FileFault::kDiskFull: return rt::errDiskFull;
     case FileFault::kTooManyFiles: return errTooManyFiles;
     case FileFault::kDeviceIO: return rt::errDeviceIO;
@@ -183,6 +276,14 @@ void ReplacementFile::Discard() noexcept {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
+  Forget();
+}
+
+void ReplacementFile::Forget() noexcept {
+  UntrackTemporary(slot_);
+  slot_ = -1;
+  if (lock_ >= 0) ::close(lock_);
+  lock_ = -1;
   temp_.clear();
 }
 
@@ -196,6 +297,7 @@ FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
+      if ((fault_ = CheckLink(path, st)) != FileFault::kNone) return fault_;
       // Through the link to the file it names; the link itself stays.
       char* real = ::realpath(path.c_str(), nullptr);
       if (!real) return fault_ = FileFault::kBrokenLink;
@@ -218,7 +320,13 @@ FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
     return fault_ = (err == ENOENT || err == ENOTDIR) ? FileFault::kPathNotFound : FaultOf(err, target_);
   }
   temp_ = name;
+  slot_ = TrackTemporary(temp_);
+  // Locked for as long as it may become the target: a temporary without
+  // its lock is one whose writer is gone. The duplicate keeps the lock
+  // past the close before the rename.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
   ::fchmod(fd_, mode);
+  RemoveStaleTemporaries(folder, leaf, temp_);
   return FileFault::kNone;
 }
 
@@ -240,9 +348,9 @@ FileFault ReplacementFile::Write(std::string_view bytes) {
 FileFault ReplacementFile::Commit() {
   if (fd_ < 0) return fault_ != FileFault::kNone ? fault_ : FileFault::kBadName;
   if (fault_ != FileFault::kNone) {
-    // a write went wrong: the old content stays
+    // a write went wrong (the disk full, ...): the old content stays
     Discard();
-    return FileFault::kDeviceIO;
+    return fault_;
   }
   const int fd = fd_;
   fd_ = -1;
@@ -254,8 +362,20 @@ FileFault ReplacementFile::Commit() {
     Discard();
     return fault_ = f;
   }
-  temp_.clear();
+  Forget();
   return FileFault::kNone;
+}
+
+void RemoveTemporariesOnSignals() noexcept {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    struct sigaction old {};
+    if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;
+    struct sigaction act {};
+    act.sa_handler = RemoveTemporariesAndEnd;
+    act.sa_flags = SA_RESETHAND;
+    sigemptyset(&act.sa_mask);
+    ::sigaction(sig, &act, nullptr);
+  }
 }
 
 std::string WhyNotLoadable(const std::string& path, std::string& real) {

@@ -11,8 +11,16 @@
 // rename, so a failure leaves the old content and never a half-written
 // file. A target that is a folder, device, FIFO or socket is refused and
 // left as it is. A symbolic link is written through to the regular file it
-// names and stays a link; a link that names nothing is refused. A new file
+// names and stays a link; a link that names nothing is refused, and so is,
+// for reading and writing, a link in a folder that others may write unless
+// it is the user's own or the folder owner's (the kernel's protected-symlink
+// rule, kept also where the kernel does not enforce it). A new file
 // gets the permissions the process's umask allows; a replaced file keeps its own.
+//
+// The temporary is named ".NAME.XXXXXX" beside the target and removed on
+// every failure. A program that calls RemoveTemporariesOnSignals loses none
+// to SIGTERM, SIGINT or SIGHUP either; any left by a process that died
+// otherwise are removed by the next write of the same target.
 //
 // Whether the new bytes reach the disk before the rename is the writer's
 // choice: settings and text a person typed are flushed (a power cut leaves
@@ -39,6 +47,7 @@ enum class FileFault : uint8_t {
   kFolder,        // a folder where a file is wanted
   kNotRegular,    // a device, FIFO or socket
   kBrokenLink,    // a symbolic link that names nothing (writing)
+  kForeignLink,   // another user's symbolic link in a folder others may write
   kTooLarge,      // more bytes than the limit (reading)
   kAccessDenied,
   kDiskFull,
@@ -80,16 +89,25 @@ class ReplacementFile {
 
  private:
   void Discard() noexcept;
+  void Forget() noexcept;
 
   std::string target_;
   std::string temp_;
   int fd_ = -1;
+  int lock_ = -1;  // holds the temporary's lock until it is renamed or removed
+  int slot_ = -1;  // its place in the list removed on a signal
   Flush flush_ = Flush::kToDisk;
   FileFault fault_ = FileFault::kNone;
 };
 
 // The whole new content at once.
 FileFault WriteRegularFile(const std::string& path, std::string_view bytes, Flush flush = Flush::kToDisk);
+
+// For programs (the tool calls it first thing): SIGTERM, SIGINT and SIGHUP,
+// where they would end the process, first remove the temporaries of the
+// writes still under way, then end it as before. A signal the program
+// handles or ignores itself is left to it.
+void RemoveTemporariesOnSignals() noexcept;
 
 // Why the file at `path` may not be trusted with code (a library to load),
 // or empty when it may: the path is absolute and normalised (no empty, "."

@@ -16,7 +16,12 @@
 // key path would start a section of its own): RegCreateKeyExA and
 // RegSetValueExA refuse them with ERROR_INVALID_PARAMETER, so that what is
 // written reads back as the same key and value.
-// Writers replace the file in one rename, one process at a time.
+// Writers replace the file in one rename, one process at a time: each takes
+// a lock file beside the store (STORE.lock, which must be the user's own) and waits for it while other writers keep
+// changing the store, but at most 5 s without a change and 60 s in all;
+// otherwise the write fails with ERROR_LOCK_FAILED and nothing is written.
+// A file that does not change is read once, however many calls read it; a
+// store larger than 64 MiB reads as unreadable (empty, and never rewritten).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +48,8 @@ inline constexpr long ERROR_INVALID_HANDLE = 6;
 inline constexpr long ERROR_INVALID_PARAMETER = 87;
 inline constexpr long ERROR_MORE_DATA = 234;
 inline constexpr long ERROR_WRITE_FAULT = 29;
+inline constexpr long ERROR_DISK_FULL = 112;
+inline constexpr long ERROR_LOCK_FAILED = 167;
 
 // A key path or value name the store keeps: no byte below 0x20 and no 0x7F.
 bool IsStorableName(std::string_view name);
@@ -61,7 +68,12 @@ long RegDeleteValueA(HKEY key, const std::string& valueName);
 long RegDeleteTreeA(HKEY root, const std::string& subkey);
 long RegCloseKey(HKEY key);
 
-// Conveniences over the calls above.
+// What the last write of this thread that failed ran into, as a sentence
+// for a message ("the settings store ... stays locked by another process
+// ...", "cannot write ...: no space left on device").
+std::string RegistryProblem();
+
+// Conveniences over the calls above; each reads and writes the store once.
 std::optional<std::string> ReadRegistryString(HKEY root, const std::string& subkey, const std::string& name);
 long WriteRegistryString(HKEY root, const std::string& subkey, const std::string& name, const std::string& value,
                          uint32_t type = REG_SZ);
