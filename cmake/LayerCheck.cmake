@@ -1,7 +1,8 @@
-# The layers hold: a tiny file that includes a header of a layer above its
-# own must fail to build, for want of that very header; one that includes
-# headers of its own layer and the one below must build. Each case is a
-# target left out of the build that a test builds (cmake/LayerPlant.cmake).
+# The layers hold. Includes: a tiny file that includes a header of a layer
+# above its own must fail to build, for want of that very header; one that
+# includes headers of its own layer and the one below must build. Calls:
+# each layer links with the layers below it alone (at the end). Each case is
+# a target left out of the build that a test builds (cmake/LayerPlant.cmake).
 
 # layer | header it includes | whether it builds
 set(OMBRIX_LAYER_PLANTS
@@ -51,4 +52,34 @@ foreach(plant ${OMBRIX_LAYER_PLANTS})
             -DEXPECT=${expect} -P ${CMAKE_SOURCE_DIR}/cmake/LayerPlant.cmake)
   # one build of the tree at a time
   set_tests_properties("Layers.${layer}.${expect}.${header}" PROPERTIES RESOURCE_LOCK ombrix_build_tree)
+endforeach()
+
+# Calls: each layer of the library linked with the layers below it alone,
+# no symbol left undefined; a call into a layer above finds nothing to link.
+# layer | the layers below it
+set(OMBRIX_LAYER_LINKS
+  "runtime|"
+  "os|runtime"
+  "gdi|runtime,os"
+  "desktop|runtime,os,gdi"
+  "subsystems|runtime,os,gdi,desktop"
+  "headless|runtime,os,gdi,desktop,subsystems"
+  "modules|runtime,os,gdi,desktop,subsystems")
+foreach(link ${OMBRIX_LAYER_LINKS})
+  string(REGEX REPLACE "\\|.*" "" layer "${link}")
+  string(REGEX REPLACE "^[^|]*\\|" "" below "${link}")
+  string(REPLACE "," ";" below "${below}")
+  add_library(layerlink_${layer} SHARED EXCLUDE_FROM_ALL)
+  set_target_properties(layerlink_${layer} PROPERTIES LINKER_LANGUAGE CXX
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/layer-plants)
+  target_link_libraries(layerlink_${layer} PRIVATE ombrix_${layer})
+  foreach(b ${below})
+    target_link_libraries(layerlink_${layer} PRIVATE ombrix_${b})
+  endforeach()
+  target_link_libraries(layerlink_${layer} PRIVATE ${GIF_LIBRARY} PkgConfig::LIBPNG ${CMAKE_DL_LIBS} Threads::Threads)
+  target_link_options(layerlink_${layer} PRIVATE -Wl,--no-undefined)
+  add_test(NAME "Layers.${layer}.links"
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DTARGET=layerlink_${layer} -DEXPECT=builds
+            -P ${CMAKE_SOURCE_DIR}/cmake/LayerPlant.cmake)
+  set_tests_properties("Layers.${layer}.links" PROPERTIES RESOURCE_LOCK ombrix_build_tree)
 endforeach()

@@ -304,3 +304,59 @@ TEST_F(PlixAboutTest, TheTooltipAttachmentOpensTheBoxToo) {
   ASSERT_NE(box, nullptr);
   EXPECT_TRUE(IsWindowVisible(box->GetForm().hWnd()));
 }
+
+TEST_F(PlixAboutTest, AReaderReadsItsTextsAndLinksAndPressesItsButtons) {
+  auto a = ShowPlixAbout();
+  ASSERT_TRUE(a);
+  Form& f = a->GetForm();
+  struct Seen {
+    std::string name;
+    AccessibleRole role;
+    bool pressable;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (const auto& c : AccessibleControls(f)) {
+    const AccessibleInfo i = c->DescribeAccessible();
+    seen.push_back({i.name, i.role, i.pressable});
+  }
+  const int32_t year = [] {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return t.tm_year + 1900;
+  }();
+  // The hidden helpers (the background's copy, the hand) are not shown.
+  const std::vector<Seen> expected = {
+      {"OmbrixPicture", AccessibleRole::PushButton, true},
+      {"Help", AccessibleRole::PushButton, true},
+      {about::ComponentText(), AccessibleRole::StaticText, false},
+      {about::AuthorText(year), AccessibleRole::StaticText, false},
+      {about::LinkText(0), AccessibleRole::Link, true},
+      {about::LinkText(1), AccessibleRole::Link, true},
+  };
+  EXPECT_EQ(seen, expected);
+  // Each part's place on the screen, and found there by position.
+  RECT w{};
+  GetWindowRect(f.hWnd(), &w);
+  for (const Control* part : {static_cast<Control*>(a->imgHelp.get()), static_cast<Control*>(a->lblLink[1].get())}) {
+    const RECT b = part->PixelBounds(), s = part->DescribeAccessible().screen;
+    EXPECT_EQ(std::vector<int32_t>({s.left, s.top, s.right, s.bottom}),
+              std::vector<int32_t>({w.left + b.left, w.top + b.top, w.left + b.right, w.top + b.bottom}));
+    EXPECT_EQ(AccessibleControlAt(f, (s.left + s.right) / 2, (s.top + s.bottom) / 2).get(), part);
+  }
+  EXPECT_EQ(AccessibleControlAt(f, w.left + 2, w.top + 2), nullptr);  // the background
+  // A static text has no Press; a link's opens it, the help button's starts help, the title's closes.
+  EXPECT_FALSE(a->lblAutor->PressAccessible());
+  ASSERT_TRUE(a->lblLink[1]->PressAccessible());
+  ASSERT_TRUE(ReapShellChildren(5000));
+  const auto rec = ReadRecord(dir_ / "xdg.rec");
+  ASSERT_EQ(rec.size(), 3u);
+  EXPECT_EQ(rec[1], "arg:" + a->lblLink[1]->Tag());
+  ASSERT_TRUE(a->imgHelp->PressAccessible());
+  EXPECT_EQ(HelpRecord(), ExpectedHelp());
+  EXPECT_TRUE(a->IsLoaded());
+  ASSERT_TRUE(a->imgText1->PressAccessible());
+  EXPECT_FALSE(a->IsLoaded());
+  EXPECT_FALSE(IsWindowVisible(f.hWnd()));
+}

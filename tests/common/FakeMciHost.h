@@ -23,6 +23,11 @@ class FakeMciHost : public xp::platform::MciVideoHost {
     auto it = windows_.find(hwnd);
     return it == windows_.end() ? nullptr : it->second;
   }
+  int32_t FrameWidth(uint32_t hwnd) override {
+    auto it = frames_.find(hwnd);
+    return it == frames_.end() ? 0 : it->second;
+  }
+  void SetFrameWidth(uint32_t hwnd, int32_t width) { frames_[hwnd] = width; }
   void WindowChanged(uint32_t) override { ++changes_; }
   uint32_t NowMilliseconds() override { return now_; }
   uint32_t StartTimer(uint32_t ms, std::function<void()> tick) override {
@@ -56,6 +61,7 @@ class FakeMciHost : public xp::platform::MciVideoHost {
   };
   std::map<uint32_t, std::shared_ptr<xp::platform::Surface>> windows_;
   std::map<uint32_t, Timer> timers_;
+  std::map<uint32_t, int32_t> frames_;
   uint32_t now_ = 1000, nextId_ = 0;
   xp::platform::MciVideoHost* previous_ = nullptr;
 };

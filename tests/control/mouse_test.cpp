@@ -21,6 +21,25 @@ class MouseTest : public ControlTest {
   }
 };
 
+// The hover timer ticks every millisecond; while the pointer rests it waits
+// without ticking (each tick would find what the last one found), and the
+// first tick after a move away, 1 ms later, raises MouseLeave as always.
+TEST_F(MouseTest, AtRestTheHoverTimerWaitsAndAMoveAwayIsSeenOnTheNextTick) {
+  PointerTo(20, 20);
+  EXPECT_FALSE(xp::IsTrue(pic->bOver()));
+  pf::headless::Advance(1);
+  EXPECT_TRUE(xp::IsTrue(pic->bOver()));
+  PointerTo(21, 21);
+  pf::headless::Advance(60000);
+  EXPECT_TRUE(xp::IsTrue(pic->TimerMouseIn()->Enabled()));
+  EXPECT_EQ(events, "P1.MouseMove;P1.MouseEnter;P1.MouseMove;");
+  PointerTo(100, 100);  // on the form, beside the control
+  EXPECT_EQ(events, "P1.MouseMove;P1.MouseEnter;P1.MouseMove;");
+  pf::headless::Advance(1);
+  EXPECT_EQ(events, "P1.MouseMove;P1.MouseEnter;P1.MouseMove;P1.MouseLeave;");
+  EXPECT_FALSE(xp::IsTrue(pic->TimerMouseIn()->Enabled()));
+}
+
 TEST_F(MouseTest, DesignModeSwitchesTheTimerOffAtItsFirstTick) {
   form->SetUserMode(xp::False);
   Enter();

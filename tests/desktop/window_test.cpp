@@ -1,6 +1,7 @@
 // Windows, hit tests, the pointer and timers of the headless desktop.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -265,3 +266,158 @@ TEST_F(WindowTest, KeyNames) {
 }
 
 }  // namespace
+
+// ---- hit-testing among many windows -------------------------------------------
+
+namespace {
+
+// The rule of WindowFromPoint, looked up window by window through the
+// public calls: the oracle for the desktop's own lookup.
+HWND NaiveWindowFromPoint(POINT pt) {
+  const auto takes = [&](HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    if (!(GetWindowStyle(h) & WS_VISIBLE) || (GetWindowExStyle(h) & WS_EX_TRANSPARENT)) return false;
+    if (pt.x < r.left || pt.x >= r.right || pt.y < r.top || pt.y >= r.bottom) return false;
+    const WindowRegionRef region = GetWindowRgn(h);
+    return !region || region->Solid(pt.x - r.left, pt.y - r.top);
+  };
+  for (HWND top : GetTopLevelWindows()) {
+    if (!takes(top) || !IsWindowEnabled(top)) continue;
+    HWND found = top;
+    for (bool deeper = true; deeper;) {
+      deeper = false;
+      for (HWND c : GetChildWindows(found)) {
+        if (!takes(c)) continue;
+        if (IsWindowEnabled(c)) {
+          found = c;
+          deeper = true;
+        }
+        break;
+      }
+    }
+    return found;
+  }
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, WindowFromPointAmongHundredsOfChildrenAgreesWithALookAtEach) {
+  const HWND form = Top(20, 10, 640, 480);
+  std::vector<HWND> kids;
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  auto checker = std::make_shared<WindowRegion>();
+  checker->width = checker->height = 8;
+  for (int i = 0; i < 64; ++i) checker->solid.push_back(static_cast<uint8_t>(((i / 8) + i) & 1));
+  for (int i = 0; i < 300; ++i) {
+    const int w = 1 + static_cast<int>(next(90)), h = 1 + static_cast<int>(next(70));
+    const HWND c = Child(form, static_cast<int>(next(660)) - 10, static_cast<int>(next(500)) - 10, w, h);
+    if (i % 7 == 3) ShowWindow(c, SW_HIDE);
+    if (i % 11 == 5) EnableWindow(c, false);
+    if (i % 13 == 2) SetWindowRgn(c, checker, false);
+    kids.push_back(c);
+  }
+  // One child with many children of its own, and one that covers the form.
+  const HWND box = Child(form, 300, 200, 200, 150);
+  for (int i = 0; i < 50; ++i) Child(box, static_cast<int>(next(220)) - 10, static_cast<int>(next(170)) - 10, 12, 9);
+  const HWND cover = Child(form, -5, -5, 700, 600);
+  SetWindowPos(cover, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  const HWND popup = Top(100, 100, 50, 50);
+  auto agreeEverywhere = [&](const char* stage) {
+    int differ = 0;
+    for (int y = 0; y < 520; y += 3)
+      for (int x = 10; x < 680; x += 3) differ += WindowFromPoint({x, y}) != NaiveWindowFromPoint({x, y});
+    EXPECT_EQ(differ, 0) << stage;
+  };
+  agreeEverywhere("as made");
+  // Moved, sized, raised, hidden, shown, destroyed: the lookup follows.
+  for (int i = 0; i < 300; i += 5) {
+    switch (i % 4) {
+      case 0: SetWindowPos(kids[i], 0, static_cast<int>(next(600)), static_cast<int>(next(400)), 30, 30, SWP_NOZORDER); break;
+      case 1: SetWindowPos(kids[i], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); break;
+      case 2: ShowWindow(kids[i], (GetWindowStyle(kids[i]) & WS_VISIBLE) ? SW_HIDE : SW_SHOW); break;
+      default: DestroyWindow(kids[i]); break;
+    }
+  }
+  SetWindowPos(box, 0, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EnableWindow(popup, false);
+  agreeEverywhere("after changes");
+}
+
+// ---- timers that watch the pointer ---------------------------------------------
+
+// A tick that looks only at the pointer and the windows waits while neither
+// moves, and ticks again, on its beat, after anything it could see changed.
+TEST_F(WindowTest, APointerWatchingTimerWaitsUntilSomethingMoves) {
+  struct Case {
+    const char* what;
+    std::function<void(HWND form, HWND child)> act;
+    bool wakes;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", [](HWND, HWND) {}, false},
+      {"a key", [](HWND, HWND) { hl::PressKey('A'); }, false},
+      {"another timer's tick", [](HWND, HWND) { SetTimer(0, 0, 10, nullptr); }, false},
+      {"a pointer move", [](HWND, HWND) { hl::MovePointer(31, 30); }, true},
+      {"a move to the same place", [](HWND, HWND) { hl::MovePointer(30, 30); }, true},
+      {"a button", [](HWND, HWND) { hl::PressButton(VK_LBUTTON); }, true},
+      {"a window moved", [](HWND, HWND c) { SetWindowPos(c, 0, 1, 1, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }, true},
+      {"a window sized", [](HWND, HWND c) { SetWindowPos(c, 0, 0, 0, 9, 9, SWP_NOMOVE | SWP_NOZORDER); }, true},
+      {"a window hidden", [](HWND, HWND c) { ShowWindow(c, SW_HIDE); }, true},
+      {"a window disabled", [](HWND, HWND c) { EnableWindow(c, false); }, true},
+      {"a window made", [](HWND f, HWND) { Child(f, 0, 0, 5, 5); }, true},
+      {"a window destroyed", [](HWND, HWND c) { DestroyWindow(c); }, true},
+      {"a region", [](HWND f, HWND) { SetWindowRgn(f, nullptr, true); }, true},
+      {"pixels redrawn", [](HWND f, HWND) { InvalidateRect(f, nullptr, true); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hl::ResetDesktop();
+    const HWND form = Top(0, 0, 100, 100);
+    const HWND child = Child(form, 50, 50, 20, 20);
+    hl::MovePointer(30, 30);
+    std::vector<uint32_t> watching, plain;
+    const uintptr_t w = SetComponentTimer(1, true, [&](HWND, uint32_t, uintptr_t, uint32_t t) { watching.push_back(t); });
+    const uintptr_t p = SetComponentTimer(2, false, [&](HWND, uint32_t, uintptr_t, uint32_t t) { plain.push_back(t); });
+    hl::Advance(50);
+    // The first tick looks; the next could not differ, so it waits.
+    EXPECT_EQ(watching, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(plain.size(), 25u);  // a timer that does not watch ticks on
+    c.act(form, child);
+    hl::Advance(50);
+    const std::vector<uint32_t> expected = c.wakes ? std::vector<uint32_t>{1, 51} : std::vector<uint32_t>{1};
+    EXPECT_EQ(watching, expected);
+    EXPECT_EQ(plain.size(), 50u);
+    KillTimer(0, w);
+    KillTimer(0, p);
+  }
+}
+
+// A component timer ticks every millisecond; SetTimer keeps its shortest interval.
+TEST_F(WindowTest, ComponentTimersTickAtOneMillisecondAndSetTimerAtTen) {
+  std::vector<std::string> log;
+  const auto record = [&log](const char* name) {
+    return [&log, name](HWND, uint32_t, uintptr_t, uint32_t t) { log.push_back(name + std::string("@") + std::to_string(t)); };
+  };
+  const HWND w = Top(0, 0, 10, 10);
+  const uintptr_t component = SetComponentTimer(0, false, record("c"));
+  SetTimer(0, 0, 0, record("s"));
+  // A window's timer that watches the pointer: SetTimer's interval, and it waits once it has looked.
+  SetPointerTimer(w, 5, 0, record("p"));
+  hl::Advance(10);
+  EXPECT_EQ(log, (std::vector<std::string>{"c@1", "c@2", "c@3", "c@4", "c@5", "c@6", "c@7", "c@8", "c@9", "c@10", "s@10",
+                                           "p@10"}));
+  EXPECT_TRUE(KillTimer(0, component));
+  log.clear();
+  hl::Advance(30);
+  EXPECT_EQ(log, (std::vector<std::string>{"s@20", "s@30", "s@40"}));
+  hl::MovePointer(3, 3);
+  hl::Advance(10);
+  EXPECT_EQ(log.back(), "p@50");
+  EXPECT_TRUE(KillTimer(w, 5));
+}

@@ -92,7 +92,8 @@ TEST(Hover, EnterAndLeaveFollowThePointerAndAWindowInFront) {
     hl::MovePointer(66, 65);
     hl::MovePointer(75, 75);  // over the child window: outside for an opaque surface
     hl::Advance(10);
-    EXPECT_EQ(log, (Log{"enter@10", "leave@70", "enter@80", "leave@90"}));
+    // The timer ticks every millisecond: a leave comes 1 ms after the move.
+    EXPECT_EQ(log, (Log{"enter@10", "leave@61", "enter@80", "leave@81"}));
     EXPECT_FALSE(hover->timer->Enabled());
 
     // A transparent surface counts the whole rectangle, a window in front or

@@ -229,18 +229,21 @@ TEST_F(InputTest, TimerComponentTicksOnTheVirtualClock) {
   tmr->SetEventHandler([&](std::string_view e, xp::rt::Args) { ticks.push_back(std::string(e) + "@" + std::to_string(hl::Now())); });
   hl::Advance(50);
   EXPECT_TRUE(ticks.empty());  // interval 0 never ticks
-  tmr->SetInterval(1);         // the shortest interval applies
+  tmr->SetInterval(1);         // a timer component ticks every millisecond
   hl::Advance(25);
   tmr->SetEnabled(False);
   hl::Advance(100);
   tmr->SetEnabled(True);
   tmr->SetInterval(40);
   hl::Advance(80);
-  EXPECT_EQ(ticks, (Log{"Timer@60", "Timer@70", "Timer@215", "Timer@255"}));
+  Log expected;
+  for (int t = 51; t <= 75; ++t) expected.push_back("Timer@" + std::to_string(t));
+  expected.insert(expected.end(), {"Timer@215", "Timer@255"});
+  EXPECT_EQ(ticks, expected);
   EXPECT_THROW(tmr->SetInterval(-1), xp::rt::RuntimeError);
   uc->Remove(tmr);
   hl::Advance(100);
-  EXPECT_EQ(ticks.size(), 4u);
+  EXPECT_EQ(ticks.size(), expected.size());
 }
 
 TEST_F(InputTest, TicksDueDuringANotificationRunInsideIt) {

@@ -86,6 +86,36 @@ TEST_F(InstallTest, InstallsHeadersLibraryPackageAndTool) {
   EXPECT_NE(r.out.find("no such key"), std::string::npos) << r.out;
 }
 
+// A header that moved is still found at the path it had (compat/ of the
+// sources lists them): its forwarding header is installed and names an
+// installed header it moved to, and a file including every old path compiles.
+TEST_F(InstallTest, HeadersThatMovedStillCompileAtTheirOldPaths) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  const fs::path compat = fs::path(OMBRIX_SOURCE_DIR) / "compat";
+  const fs::path include = prefix_ / "include/OmbrixPicture";
+  std::string all;
+  for (const auto& e : fs::recursive_directory_iterator(compat)) {
+    if (e.path().extension() != ".h") continue;
+    const std::string old = fs::relative(e.path(), compat).string();
+    SCOPED_TRACE(old);
+    ASSERT_TRUE(fs::exists(include / old));
+    std::ifstream in(include / old);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find("#include \"");
+    ASSERT_NE(at, std::string::npos);
+    const std::string moved = text.substr(at + 10, text.find('"', at + 10) - at - 10);
+    EXPECT_NE(moved, old);
+    EXPECT_TRUE(fs::exists(include / moved)) << moved;
+    all += "#include \"" + old + "\"\n";
+  }
+  ASSERT_FALSE(all.empty());
+  const fs::path source = root_ / "old-paths.cpp";
+  std::ofstream(source) << all;
+  const auto cc =
+      Shell(std::string("'") + OMBRIX_CXX + "' -std=c++20 -fsyntax-only -I" + Quote(include) + " " + Quote(source));
+  EXPECT_EQ(cc.code, 0) << cc.out;
+}
+
 TEST_F(InstallTest, ConsumerThroughFindPackage) {
   ASSERT_EQ(install_.code, 0) << install_.out;
   const auto make = BuildWithCMake("consumer");

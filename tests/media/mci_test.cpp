@@ -63,6 +63,39 @@ TEST_F(MciTest, ClipPlaysIntoTheWindowAtItsTimesAndOnce) {
   EXPECT_EQ(Send("play myAVI from 0"), MCIERR_INVALID_DEVICE_NAME);
 }
 
+// A window with a frame along its edges (a control's border) shows the clip
+// inside it, cut at the frame's far sides; the frame's pixels stay.
+TEST_F(MciTest, TheClipStaysInsideTheWindowsFrame) {
+  struct Case {
+    int32_t width, height, frame;
+    int32_t shownWidth, shownHeight;  // of the 16 x 12 clip
+  } cases[] = {
+      {20, 15, 0, 16, 12}, {24, 18, 2, 16, 12}, {20, 15, 2, 16, 11}, {10, 8, 2, 6, 4},
+      {4, 4, 2, 0, 0},     {3, 9, 2, 0, 0},     {20, 15, 40, 0, 0},
+  };
+  uint32_t hwnd = 20;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", frame " << c.frame);
+    auto win = host_.AddWindow(++hwnd, c.width, c.height, kGrey);
+    host_.SetFrameWidth(hwnd, c.frame);
+    ASSERT_EQ(Send("open " + MciQuote(Clip()) + " type avivideo alias myAVI"), 0u);
+    ASSERT_EQ(Send("window myAVI handle " + std::to_string(hwnd)), 0u);
+    ASSERT_EQ(Send("play myAVI from 0"), 0u);
+    int32_t red = 0;
+    bool outside = false;
+    for (int32_t y = 0; y < c.height; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const bool in = x >= c.frame && y >= c.frame && x < c.frame + c.shownWidth && y < c.frame + c.shownHeight;
+        const uint32_t p = win->Row(y)[x];
+        red += p == kRed;
+        outside |= !in && p != kGrey;
+      }
+    EXPECT_EQ(red, c.shownWidth * c.shownHeight);
+    EXPECT_FALSE(outside);
+    ASSERT_EQ(Send("close myAVI"), 0u);
+  }
+}
+
 TEST_F(MciTest, PauseResumeStopAndRange) {
   auto win = host_.AddWindow(3, 16, 12, kGrey);
   ASSERT_EQ(Send("open \"" + Clip() + "\" alias v"), 0u);

@@ -104,6 +104,7 @@ TEST_F(MediaScenarioTest, AutoSizeFollowsThePlayingGif) {
 
 TEST_F(MediaScenarioTest, AviPlaysIntoTheControlsWindowAndPauseClosesIt) {
   const Lines out = Run(
+      "shot \"b.png\"\n"
       "print P1.MultiMedia.Init(\"clip.avi\", 1)\n"
       "P1.MultiMedia.Play\n"
       "shot \"a0.png\"\n"
@@ -117,15 +118,25 @@ TEST_F(MediaScenarioTest, AviPlaysIntoTheControlsWindowAndPauseClosesIt) {
       "shot \"a3.png\"\n"
       "print P1.MultiMedia.Init(\"clip.avi\", 1)\n");
   EXPECT_EQ(out, (Lines{"True", "True"}));
-  // At the window's top-left corner, at the clip's own size.
-  const Shot a0 = Read("a0.png");
-  EXPECT_TRUE(a0.Solid(10, 10, 16, 12, kRed));
-  EXPECT_NE(a0.At(26, 22), kRed);
-  EXPECT_NE(a0.At(26, 12), kRed);
-  EXPECT_TRUE(Read("a1.png").Solid(10, 10, 16, 12, kLime));
-  EXPECT_TRUE(Read("a2.png").Solid(10, 10, 16, 12, kWhite));
+  // Inside the border, at the top-left corner of the control's inside, at the clip's own size.
+  const Shot before = Read("b.png"), a0 = Read("a0.png");
+  EXPECT_TRUE(a0.Solid(12, 12, 16, 12, kRed));
+  EXPECT_NE(a0.At(28, 24), kRed);
+  EXPECT_NE(a0.At(28, 14), kRed);
+  EXPECT_NE(a0.At(14, 24), kRed);
+  // The border's two rows and columns are as they were before the clip.
+  int changed = 0;
+  for (int32_t i = 0; i < 64; ++i)
+    for (int32_t b = 0; b < 2; ++b) {
+      changed += a0.At(10 + i, 10 + b) != before.At(10 + i, 10 + b);
+      if (i < 48) changed += a0.At(10 + b, 10 + i) != before.At(10 + b, 10 + i);
+    }
+  EXPECT_EQ(changed, 0) << "border pixels the clip drew over";
+  EXPECT_NE(before.At(10, 10), kRed);
+  EXPECT_TRUE(Read("a1.png").Solid(12, 12, 16, 12, kLime));
+  EXPECT_TRUE(Read("a2.png").Solid(12, 12, 16, 12, kWhite));
   // Closed: the second Play finds no clip, and the control's redraw shows its own face.
-  EXPECT_TRUE(Read("a3.png").Solid(12, 12, 14, 10, kFace));
+  EXPECT_TRUE(Read("a3.png").Solid(12, 12, 16, 12, kFace));
 }
 
 TEST_F(MediaScenarioTest, DamagedFilesLeaveTheControlWorking) {

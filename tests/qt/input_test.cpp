@@ -48,8 +48,8 @@ TEST_F(QtInputTest, PointerAndButtonsReachTheControlInOrder) {
                                            "P1.MouseUp", "P1.Click"}));
   pf::POINT p{0, 0};
   pf::GetCursorPos(&p);
-  EXPECT_EQ(p.x, 60 + 31);
-  EXPECT_EQ(p.y, 40 + 31);
+  EXPECT_EQ(p.x, native->geometry().x() + 31);
+  EXPECT_EQ(p.y, native->geometry().y() + 31);
 }
 
 TEST_F(QtInputTest, APointerThatLeftTheWindowsIsWhereTheSystemSaysAndTheControlIsLeft) {
@@ -114,6 +114,34 @@ TEST_F(QtInputTest, ADoubleClickRaisesDblClickInPlaceOfTheSecondPress) {
   Send(native, QEvent::MouseButtonRelease, 210010);
   EXPECT_EQ(log, (std::vector<std::string>{"L1.MouseDown", "L1.MouseUp", "L1.Click", "L1.MouseDown", "L1.MouseUp",
                                            "L1.Click"}));
+}
+
+// A series of fast presses pairs up, whether the platform delivers the
+// second press of a pair before its double click or (as Qt 6 does for a
+// widget) the double click alone: the press after a pair begins a new one.
+TEST_F(QtInputTest, FastPressesPairUpAndThePressAfterAPairIsAPressAgain) {
+  using T = QEvent::Type;
+  const std::vector<std::string> first = {"L1.MouseDown", "L1.MouseUp", "L1.Click"};
+  const std::vector<std::string> second = {"L1.DblClick", "L1.MouseUp"};
+  struct Case {
+    const char* name;
+    bool pressBeforeDoubleClick;
+  } cases[] = {{"press and double click", true}, {"double click alone", false}};
+  ulong at = 300000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    at += 10000;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 5; ++i, at += 60) {
+      const bool pairs = i % 2 == 1;
+      if (!pairs || c.pressBeforeDoubleClick) Send(native, T::MouseButtonPress, at);
+      if (pairs) Send(native, T::MouseButtonDblClick, at);
+      Send(native, T::MouseButtonRelease, at + 10);
+      expected.insert(expected.end(), pairs ? second.begin() : first.begin(), pairs ? second.end() : first.end());
+    }
+    EXPECT_EQ(log, expected);
+  }
 }
 
 TEST_F(QtInputTest, KeysArriveAsVirtualKeysOfTheOneTable) {

@@ -29,7 +29,15 @@ TEST_F(QtTest, AFormIsATopLevelWindowWithItsCaptionAndItsClientArea) {
   EXPECT_TRUE(w->isWindow());
   EXPECT_EQ(w->windowType(), Qt::Window);
   EXPECT_EQ(w->windowTitle().toStdString(), "Qt test");
-  EXPECT_EQ(w->geometry(), QRect(60, 40, 240, 160));
+  // Placed as applications are: its frame where the form is, the form's
+  // client area inside it, and the form where its window went.
+  EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(60, 40));
+  EXPECT_EQ(w->size(), QSize(240, 160));
+  EXPECT_TRUE(Until([&] {
+    pf::RECT r{0, 0, 0, 0};
+    pf::GetWindowRect(form->hWnd(), &r);
+    return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top) == w->geometry();
+  }));
   form->SetCaption("Renamed");
   EXPECT_TRUE(Until([&] { return w->windowTitle() == "Renamed"; }));
   form->Hide();

@@ -4,10 +4,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 
 namespace realx {
@@ -118,6 +120,7 @@ std::vector<TopWindow> XServer::Windows() {
     if (!XTranslateCoordinates(d, children[i], root, 0, 0, &w.x, &w.y, &child)) continue;
     w.width = a.width;
     w.height = a.height;
+    w.border = a.border_width;
     w.overrideRedirect = a.override_redirect;
     w.title = Property(d, children[i], netName, utf8);
     if (w.title.empty()) w.title = Property(d, children[i], XA_WM_NAME, AnyPropertyType);
@@ -152,6 +155,80 @@ std::optional<TopWindow> XServer::WaitForWindow(const std::string& title, xp::te
   return found;
 }
 
+bool XServer::WaitForWindowManager(xp::test::ChildProcess* watch) {
+  if (!display_) return false;
+  bool ok = false;
+  xp::test::WaitUntil(
+      [&] {
+        XWindowAttributes a{};
+        ok = XGetWindowAttributes(display_, DefaultRootWindow(display_), &a) &&
+             (a.all_event_masks & SubstructureRedirectMask) != 0;
+        return ok || (watch && watch->Exited());
+      },
+      kPatience);
+  return ok;
+}
+
+namespace {
+
+// A viewable window with the title at or below `w`, a few levels down.
+Window FindTitled(Display* d, Window w, const std::string& title, int depth) {
+  const Atom netName = XInternAtom(d, "_NET_WM_NAME", False), utf8 = XInternAtom(d, "UTF8_STRING", False);
+  XWindowAttributes a{};
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return 0;
+  std::string t = Property(d, w, netName, utf8);
+  if (t.empty()) t = Property(d, w, XA_WM_NAME, AnyPropertyType);
+  if (t == title) return w;
+  if (depth == 0) return 0;
+  Window rootOut = 0, parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(d, w, &rootOut, &parent, &children, &count))
+    for (unsigned int i = 0; i < count && !found; ++i) found = FindTitled(d, children[i], title, depth - 1);
+  if (children) XFree(children);
+  return found;
+}
+
+bool Place(Display* d, Window w, TopWindow& out) {
+  XWindowAttributes a{};
+  Window child = 0;
+  if (!XGetWindowAttributes(d, w, &a) ||
+      !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &out.x, &out.y, &child))
+    return false;
+  out.id = w;
+  out.width = a.width;
+  out.height = a.height;
+  out.border = a.border_width;
+  out.overrideRedirect = a.override_redirect;
+  return true;
+}
+
+}  // namespace
+
+std::optional<XServer::Framed> XServer::WaitForFramedWindow(const std::string& title, xp::test::ChildProcess* watch) {
+  std::optional<Framed> found;
+  if (!display_) return found;
+  Display* d = display_;
+  xp::test::WaitUntil(
+      [&] {
+        if (watch) watch->Pump();
+        for (const TopWindow& top : Windows()) {
+          const Window client = FindTitled(d, top.id, title, 4);
+          if (!client || client == top.id) continue;
+          Framed f;
+          f.frame = top;
+          if (Place(d, client, f.client)) {
+            f.client.title = title;
+            found = f;
+          }
+          return found.has_value();
+        }
+        return watch && watch->Exited();
+      },
+      kPatience);
+  return found;
+}
+
 std::optional<std::pair<int32_t, int32_t>> XServer::PointerPosition() {
   if (!display_) return std::nullopt;
   Window root = 0, child = 0;
@@ -168,10 +245,56 @@ bool XServer::MovePointer(int32_t x, int32_t y) {
   return PointerPosition() == std::pair<int32_t, int32_t>{x, y};
 }
 
+std::optional<XServer::PointerLook> XServer::PointerShape() {
+  int event = 0, error = 0;
+  if (!display_ || !XFixesQueryExtension(display_, &event, &error)) return std::nullopt;
+  XFixesCursorImage* image = XFixesGetCursorImage(display_);
+  if (!image) return std::nullopt;
+  PointerLook c{image->cursor_serial, image->width, image->height, image->xhot, image->yhot};
+  XFree(image);
+  return c;
+}
+
 bool XServer::Button(int button, bool down) {
   if (!display_ || !XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), down ? True : False, CurrentTime))
     return false;
   XSync(display_, False);
+  return true;
+}
+
+bool XServer::Key(const std::string& keysym, bool down) {
+  if (!display_) return false;
+  const KeySym sym = XStringToKeysym(keysym.c_str());
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+  if (code == 0 || !XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime)) return false;
+  XSync(display_, False);
+  return true;
+}
+
+bool XServer::Type(const std::string& text) {
+  for (const char c : text) {
+    std::string sym;
+    bool shift = false;
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      sym = std::string(1, c);
+      shift = std::isupper(static_cast<unsigned char>(c)) != 0;
+    } else {
+      switch (c) {
+        case '/': sym = "slash"; break;
+        case '.': sym = "period"; break;
+        case '-': sym = "minus"; break;
+        case '_': sym = "underscore"; shift = true; break;
+        case ' ': sym = "space"; break;
+        case ':': sym = "colon"; shift = true; break;
+        case '\n': sym = "Return"; break;
+        default: return false;
+      }
+    }
+    if (shift && !Key("Shift_L", true)) return false;
+    const bool ok = Key(sym, true) && Key(sym, false);
+    if (shift) Key("Shift_L", false);
+    if (!ok) return false;
+  }
   return true;
 }
 
@@ -197,6 +320,12 @@ bool XServer::Close(unsigned long window) {
   const bool sent = XSendEvent(display_, window, False, NoEventMask, &e) != 0;
   XSync(display_, False);
   return sent;
+}
+
+bool XServer::KillClient(unsigned long window) {
+  if (!display_ || !XKillClient(display_, window)) return false;
+  XSync(display_, False);
+  return true;
 }
 
 xp::platform::Surface XServer::Grab() { return Grab(0, 0, width_, height_); }

@@ -32,7 +32,8 @@ inline constexpr std::chrono::milliseconds kPatience = 30s;
 struct TopWindow {
   unsigned long id = 0;
   std::string title;  // _NET_WM_NAME, else WM_NAME
-  int32_t x = 0, y = 0, width = 0, height = 0;  // on the screen
+  int32_t x = 0, y = 0, width = 0, height = 0;  // on the screen, inside its border
+  int32_t border = 0;                           // the X border around it
   bool overrideRedirect = false;  // a popup that a window manager would leave alone
 };
 
@@ -62,16 +63,41 @@ class XServer {
   bool WaitForWindows(const std::function<bool(const std::vector<TopWindow>&)>& done,
                       xp::test::ChildProcess* watch = nullptr);
 
+  // Whether a window manager runs (it redirects what the root's children ask
+  // for); waits for one up to kPatience or until `watch` has ended.
+  bool WaitForWindowManager(xp::test::ChildProcess* watch = nullptr);
+  // Under a window manager: the viewable window with this title inside its
+  // frame, and the frame (the root's child that holds it).
+  struct Framed {
+    TopWindow client, frame;
+  };
+  std::optional<Framed> WaitForFramedWindow(const std::string& title, xp::test::ChildProcess* watch = nullptr);
+
   // The real pointer, moved by XTest; false when the server did not put it
   // there.
   bool MovePointer(int32_t x, int32_t y);
   std::optional<std::pair<int32_t, int32_t>> PointerPosition();
+  // The pointer's shape as the server shows it now: its hot spot and size,
+  // and a number that differs for every other shape; none without XFixes.
+  struct PointerLook {
+    unsigned long serial = 0;
+    int32_t width = 0, height = 0, hotX = 0, hotY = 0;
+  };
+  std::optional<PointerLook> PointerShape();
   // A button (1 left, 2 middle, 3 right) pressed or released by XTest.
   bool Button(int button, bool down);
 
+  // A key by its keysym name ("Return", "s", "Control_L") pressed or
+  // released by XTest, on whichever window has the keyboard focus.
+  bool Key(const std::string& keysym, bool down);
+  // Letters, digits and the characters of a path typed one after the other
+  // (a newline is Return); false for a character it cannot type.
+  bool Type(const std::string& text);
   // What a window manager does on a close from the title bar: the
   // WM_DELETE_WINDOW message; false when the window does not take it.
   bool Close(unsigned long window);
+  // What xkill does: the server drops the connection of the window's client.
+  bool KillClient(unsigned long window);
 
   // The screen's pixels (0x00RRGGBB), or a part of it.
   xp::platform::Surface Grab();

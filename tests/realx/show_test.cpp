@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <thread>
 
 #include "tests/common/ReadPng.h"
 #include "tests/common/TestCommand.h"
@@ -343,8 +344,8 @@ TEST_F(ShowTest, AtTwiceTheDensityEachPixelBecomesATwoByTwoBlock) {
       blurred += s.Row(y)[x + 1] != c || s.Row(y + 1)[x] != c || s.Row(y + 1)[x + 1] != c;
     }
   EXPECT_EQ(blurred, 0) << "blocks of 2 x 2 pixels that are not one colour";
-  // The top-left screen pixel of a block is that form pixel (Qt rounds the
-  // others, so the right and the bottom half of a block count as the next).
+  // Each screen pixel of a block is on that form pixel (the edges are in
+  // input_test.cpp).
   ASSERT_TRUE(Enter(show, "Play", 60, 56, 2)) << show.Out();
   EXPECT_TRUE(WaitForPixel(2 * (16 + kSymbolX), 2 * (16 + kSymbolY), kOverSymbol));
   ASSERT_TRUE(X().Button(1, true));
@@ -352,6 +353,169 @@ TEST_F(ShowTest, AtTwiceTheDensityEachPixelBecomesATwoByTwoBlock) {
   EXPECT_TRUE(show.WaitForLine("event Play.Click", kPatience)) << show.Out();
   const std::string at = std::to_string(pointer_.first / 2 - 16) + " " + std::to_string(pointer_.second / 2 - 16);
   EXPECT_TRUE(show.HasLine("event Play.MouseDown 1 0 " + at)) << show.Out();
+}
+
+}  // namespace
+}  // namespace realx
+
+namespace realx {
+namespace {
+
+// ---- ending, signals and many controls -----------------------------------------
+
+// A form of many small controls, each of which starts its hover timer when
+// the form loads: many.frm in the test's folder, C4050 at (400, 280), 8 x 7.
+void MakeManyControls(const std::filesystem::path& dir) {
+  std::string script = "form 800 560\n";
+  for (int i = 0; i < 8000; ++i)
+    script += "add xpPicture C" + std::to_string(i) + " " + std::to_string(i % 100 * 8) + " " +
+              std::to_string(i / 100 * 7) + " 8 7\n";
+  xp::test::Spit(dir / "many.txt", script + "save \"many.frm\"\n");
+  const auto made = xp::test::RunCommand("cd '" + dir.string() + "' && '" + kOmbrix + "' script many.txt");
+  ASSERT_EQ(made.code, 0) << made.out;
+}
+
+// Whether the process has its own handler for the signal (SigCgt of /proc).
+bool Catches(pid_t pid, int sig) {
+  const std::string status = xp::test::Slurp("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("SigCgt:");
+  return at != std::string::npos && (std::stoull(status.substr(at + 7), nullptr, 16) >> (sig - 1) & 1) != 0;
+}
+
+// However many signals come, the program ends with status 0 and never
+// blocks in its handler: here they come while the form loads, before the
+// event loop reads any (the handler used to block on its full pipe).
+TEST_F(ShowTest, AStormOfSignalsEndsItWithStatusZero) {
+  MakeManyControls(Dir());
+  ChildProcess& show = Start("show", {kOmbrix, "show", "many.frm"});
+  ASSERT_TRUE(WaitUntil([&] { return Catches(show.Pid(), SIGTERM) || show.Exited(); }, kPatience));
+  for (int i = 0; i < 300000 && !show.Exited(); ++i) show.Signal(i & 1 ? SIGINT : SIGTERM);
+  EXPECT_EQ(show.WaitForExit(kPatience), 0);
+}
+
+// A form of 8000 controls answers the pointer and ends on SIGTERM well
+// within the bound.
+TEST_F(ShowTest, AFormOfEightThousandControlsStaysResponsiveAndEndsOnSigterm) {
+  MakeManyControls(Dir());
+  constexpr auto kBound = 10s;  // far above what it needs; the frozen program took 20 s
+  ChildProcess& show = Show("many.frm");
+  ASSERT_NE(form_.id, 0u);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        show.Pump();
+        if (show.HasLine("event C4050.MouseEnter")) return true;
+        MoveTo(402 + (pointer_.first == 402), 283);
+        return false;
+      },
+      kBound, 20ms))
+      << "the control did not see the pointer";
+  const Clock::time_point asked = Clock::now();
+  show.Signal(SIGTERM);
+  EXPECT_EQ(show.WaitForExit(kPatience), 0);
+  EXPECT_LT(Clock::now() - asked, kBound);
+}
+
+// A lost display (the server drops the connection, as xkill does) ends the
+// program with a message and status 1, not with a crash on the way out.
+TEST_F(ShowTest, ALostDisplayEndsItWithAMessageAndStatusOne) {
+  ChildProcess& show = Show();
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_TRUE(X().KillClient(form_.id));
+  EXPECT_EQ(show.WaitForExit(kPatience), 1);
+  EXPECT_NE(xp::test::Slurp(Dir() / "show.err").find("lost the connection to the display"), std::string::npos)
+      << xp::test::Slurp(Dir() / "show.err");
+}
+
+// A caption longer than one request to the server may carry (over 16 MiB)
+// used to break the connection: the title bar gets its first 4096
+// characters, and the program goes on.
+TEST_F(ShowTest, AHugeCaptionIsCutInTheTitleAndTheProgramGoesOn) {
+  std::string form = xp::test::Slurp(Dir() / "form.frm");
+  const size_t at = form.find("Caption \"Form1\"");
+  ASSERT_NE(at, std::string::npos) << form;
+  form.replace(at, 15, "Caption \"" + std::string(size_t{17} << 20, 'x') + "\"");
+  xp::test::Spit(Dir() / "huge.frm", form);
+  ChildProcess& show = Start("show", {kOmbrix, "show", "huge.frm"});
+  EXPECT_TRUE(X().WaitForWindows(
+      [](const std::vector<TopWindow>& all) { return all.size() == 1 && all[0].title == std::string(4096, 'x'); },
+      &show));
+  show.Signal(SIGTERM);
+  EXPECT_EQ(show.WaitForExit(kPatience), 0);
+}
+
+// After SIGTERM or SIGINT `script --show` runs nothing more of its script:
+// no save, no print, and status 0 as `show` gives.
+TEST_F(ShowTest, ScriptShowRunsNothingAfterASignal) {
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    std::filesystem::remove(Dir() / "after.frm");
+    xp::test::Spit(Dir() / "wait.txt", kFormScript + "print \"waiting\"\nwait 60000\nsave \"after.frm\"\nprint \"after\"\n");
+    ChildProcess& script = Start("script", {kOmbrix, "script", "--show", "wait.txt"});
+    ASSERT_TRUE(script.WaitForLine("waiting", kPatience)) << script.Out();
+    ASSERT_TRUE(X().WaitForWindow("Form1", &script));
+    script.Signal(sig);
+    EXPECT_EQ(script.WaitForExit(kPatience), 0);
+    EXPECT_FALSE(script.HasLine("after")) << script.Out();
+    EXPECT_FALSE(std::filesystem::exists(Dir() / "after.frm"));
+    script.Stop();
+  }
+}
+
+// A pointer gliding into the control, a move every 10 to 20 ms and no rest:
+// the first move inside starts the hover timer, its next tick sees the
+// pointer, and the move after that raises MouseEnter; the same when it
+// glides out again (MouseLeave before any move outside has gone further).
+// At scale 1 and 2, in every trial.
+TEST_F(ShowTest, AGlidingPointerIsSeenOnItsFirstMovesAtScaleOneAndTwo) {
+  for (const int scale : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    ChildProcess& show = Show("form.frm", {{"QT_SCALE_FACTOR", std::to_string(scale)}});
+    ASSERT_NE(form_.id, 0u);
+    ASSERT_TRUE(WaitForPixel(scale * (kP1X + kFaceX), scale * (kP1Y + kFaceY), kNormalFace));
+    uint32_t seed = 7;
+    for (int trial = 0; trial < 12; ++trial) {
+      SCOPED_TRACE("trial " + std::to_string(trial));
+      const size_t before = show.Lines().size();
+      // From the form's face right of P1 across its right edge, leftwards,
+      // in steps of `scale` screen pixels, then out again across the bottom.
+      const int32_t y = scale * (kP1Y + 12 + trial);
+      int32_t x = scale * (kP1X + 48 + 8);
+      const auto glide = [&](int32_t dx, int moves) {
+        for (int i = 0; i < moves; ++i) {
+          seed = seed * 1103515245u + 12345u;
+          std::this_thread::sleep_for(std::chrono::milliseconds(10 + (seed >> 16) % 11));
+          x += dx;
+          X().MovePointer(form_.x + x, form_.y + y);
+        }
+      };
+      // The events of P1 and the moves of Below (where the pointer is outside P1), in order.
+      const auto events = [&show](size_t from) {
+        std::vector<std::string> e;
+        const std::vector<std::string> lines = show.Lines();
+        for (size_t i = from; i < lines.size(); ++i) {
+          const std::string& l = lines[i];
+          if (l.rfind("event P1.", 0) == 0 || l.rfind("event Below.MouseMove", 0) == 0)
+            e.push_back(l.substr(6, l.find(' ', 6) - 6));
+        }
+        return e;
+      };
+      glide(-scale, 20);  // 8 moves outside P1, 12 inside
+      show.Pump(100ms);
+      const std::vector<std::string> in = events(before);
+      const auto enter = std::find(in.begin(), in.end(), "P1.MouseEnter");
+      ASSERT_NE(enter, in.end()) << show.Out();
+      EXPECT_LE(std::count(in.begin(), enter, "P1.MouseMove"), 2) << show.Out();
+      // Out across the right edge again: MouseLeave on the tick after the first move outside.
+      const size_t mid = show.Lines().size();
+      glide(scale, 16);  // 11 moves inside, 5 outside
+      show.Pump(100ms);
+      const std::vector<std::string> out = events(mid);
+      const auto leave = std::find(out.begin(), out.end(), "P1.MouseLeave");
+      ASSERT_NE(leave, out.end()) << show.Out();
+      EXPECT_LE(std::count(out.begin(), leave, "Below.MouseMove"), 2) << show.Out();
+    }
+    show.Stop();
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #if OMBRIX_HAVE_QT
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -23,6 +24,7 @@ struct QtBackend {
   void (*stop)() = nullptr;
   bool (*run)(const std::function<bool()>*, uint32_t) = nullptr;
   void (*quitOnSignals)() = nullptr;
+  bool (*quitRequested)() = nullptr;
 };
 
 template <class F>
@@ -72,6 +74,8 @@ const QtBackend* LoadQt(std::string* why) {
                !Find(lib, "OmbrixQtRunEventLoop", qt.run) || !Find(lib, "OmbrixQtQuitOnSignals", qt.quitOnSignals)) {
       error = std::string("the desktop backend ") + OMBRIX_QT_LIBRARY + " lacks an entry point";
       qt = {};
+    } else {
+      Find(lib, "OmbrixQtQuitRequested", qt.quitRequested);
     }
   }
   if (!qt.start) {
@@ -90,11 +94,30 @@ bool StartRealDesktop(std::string* why) {
   return true;
 }
 void StopRealDesktop() {
-  if (const QtBackend* qt = LoadQt(nullptr)) qt->stop();
+  const QtBackend* qt = LoadQt(nullptr);
+  if (!qt) return;
+  // Ended by a signal: the tool is on its way out, and later ones change
+  // nothing (the stop would put back their default, which ends the process
+  // with their status).
+  if (RealDesktopStopped()) {
+    signal(SIGINT, SIG_IGN);
+    signal(SIGTERM, SIG_IGN);
+  }
+  qt->stop();
+}
+namespace {
+bool g_loopEndedBySignal = false;
 }
 bool RunRealDesktop(const std::function<bool()>& done, uint32_t milliseconds) {
   const QtBackend* qt = LoadQt(nullptr);
-  return qt && qt->run(done ? &done : nullptr, milliseconds);
+  const bool ran = qt && qt->run(done ? &done : nullptr, milliseconds);
+  if (qt && !ran) g_loopEndedBySignal = true;
+  return ran;
+}
+bool RealDesktopStopped() {
+  const QtBackend* qt = LoadQt(nullptr);
+  if (qt && qt->quitRequested) return qt->quitRequested();
+  return g_loopEndedBySignal;
 }
 #else
 bool StartRealDesktop(std::string* why) {
@@ -103,6 +126,7 @@ bool StartRealDesktop(std::string* why) {
 }
 void StopRealDesktop() {}
 bool RunRealDesktop(const std::function<bool()>&, uint32_t) { return false; }
+bool RealDesktopStopped() { return false; }
 #endif
 
 }  // namespace ombrix

@@ -13,5 +13,7 @@ void StopRealDesktop();
 // The real event loop until `done` gives true (null: never), `milliseconds`
 // have passed (0: no limit) or SIGINT/SIGTERM came. False after a signal.
 bool RunRealDesktop(const std::function<bool()>& done, uint32_t milliseconds);
+// True once SIGINT or SIGTERM asked the real desktop to end.
+bool RealDesktopStopped();
 
 }  // namespace ombrix

@@ -49,10 +49,10 @@ int RunScript(const std::vector<std::string>& all) {
   int status = 0;
   {
     // On the real desktop `wait` runs its event loop for that long.
-    ombrix::script::DesktopHost host(std::cout, show ? std::function<void(uint32_t)>([](uint32_t ms) {
-      ombrix::RunRealDesktop(nullptr, ms);
-    })
-                                                     : nullptr);
+    // After SIGINT or SIGTERM nothing more of the script runs.
+    ombrix::script::DesktopHost host(
+        std::cout, show ? std::function<void(uint32_t)>([](uint32_t ms) { ombrix::RunRealDesktop(nullptr, ms); }) : nullptr,
+        show ? std::function<bool()>(ombrix::RealDesktopStopped) : nullptr);
     status = ombrix::script::Run(*in, host, std::cout, std::cerr);
   }
   if (show) ombrix::StopRealDesktop();
@@ -67,7 +67,8 @@ const ombrix::Command kScript(
     "Runs a script (FILE, or - for standard input) on the headless desktop and\n"
     "prints every event a control raises, every message box and print line.\n"
     "  --show   run its forms in windows on the real desktop; wait runs the event loop\n"
-    "Exit status: 0 done; 2 a script error (its line is named), a file that\n"
+    "Exit status: 0 done (with --show also on SIGINT or SIGTERM, which end the\n"
+    "script where it is); 2 a script error (its line is named), a file that\n"
     "cannot be read, or no display for --show.",
     RunScript);
 

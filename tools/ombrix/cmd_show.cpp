@@ -1,7 +1,8 @@
 // ombrix show FILE.frm: the saved form on the real desktop. Every event a
 // control raises is one line "event NAME.Event args..." on standard output,
 // written when it happens. Ends with 0 when the form is closed or on SIGINT
-// or SIGTERM; 2 without a display or for a form file that cannot be read.
+// or SIGTERM; 1 when the display is lost; 2 without a display or for a form
+// file that cannot be read.
 #include <cstdio>
 #include <iostream>
 
@@ -50,8 +51,9 @@ const ombrix::Command kShow("show",
                             "\n"
                             "Opens a saved form (the save of ombrix script) on the real desktop and\n"
                             "prints every event its controls raise, one line each, when it happens.\n"
-                            "Exit status: 0 when the form is closed or on SIGINT or SIGTERM; 2 without\n"
-                            "a display, without a desktop backend, or for a form file that cannot be read.",
+                            "Exit status: 0 when the form is closed or on SIGINT or SIGTERM; 1 when the\n"
+                            "connection to the display is lost; 2 without a display, without a desktop\n"
+                            "backend, or for a form file that cannot be read.",
                             RunShow);
 
 }  // namespace

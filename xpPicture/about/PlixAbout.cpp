@@ -7,12 +7,14 @@
 #include "xpPicture/platform/desktop/Desktop.h"
 #include "xpPicture/platform/gdi/Font.h"
 #include "xpPicture/platform/desktop/Timer.h"
+#include "xpPicture/platform/runtime/Library.h"
 
 namespace xp {
 namespace {
 
 constexpr int16_t kPointerCustom = 99;
 constexpr int16_t kKeyF1 = 112;
+constexpr const char* kHelpName = "Help";
 constexpr platform::OLE_COLOR kTextColor = 0x00000000;
 constexpr platform::OLE_COLOR kLinkColor = 0x00C0400A;  // XP's link blue (0x0A40C0)
 
@@ -128,6 +130,15 @@ PlixAbout::PlixAbout() : form_(std::make_shared<Window>()) {
   f.SetEventSink([this](platform::Control* control, std::string_view event, rt::Args args) {
     OnEvent(control, event, args);
   });
+  // For screen readers: the parts whose click does something are buttons
+  // and links, the help button is named by what it does.
+  f.SetHandlesQuery([this](const platform::Control* control, std::string_view event) {
+    return event == "Click" && (control == nullptr || control == imgText1.get() || control == imgHelp.get() ||
+                                control == lblLink[0].get() || control == lblLink[1].get());
+  });
+  imgText1->SetAccessibleName(rt::LibraryFileName());
+  imgHelp->SetAccessibleName(kHelpName);
+  for (auto& l : lblLink) l->SetAccessibleRole(platform::AccessibleRole::Link);
 }
 
 PlixAbout::~PlixAbout() = default;

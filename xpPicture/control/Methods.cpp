@@ -49,6 +49,7 @@ void xpPicture::UserControl_Initialize() {
   XP_STEP(p, {
     tmrMouseIn = Surface().Add<platform::TimerControl>("tmrMouseIn");
     tmrMouseIn->SetInterval(1);
+    tmrMouseIn->SetWatchesPointer(true);
     tmrMouseIn->SetEnabled(False);
     tmrMouseIn->SetEventHandler([this](std::string_view e, rt::Args) {
       if (e == "Timer") tmrMouseIn_Timer();

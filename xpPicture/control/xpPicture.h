@@ -259,6 +259,9 @@ class xpPicture : public platform::UserControlCode, public PlixToolTipControl, p
 
   // ---- notifications of the surface, the timer and the label ----
   void Notify(std::string_view notification, rt::Args args) override;
+  // For screen readers: named by the tooltip's first line, described by
+  // the whole tooltip, hot while the pointer is over it, pressed while held.
+  void DescribeAccessible(platform::AccessibleInfo& info) const override;
   void UserControl_Initialize();
   void UserControl_InitProperties();
   void UserControl_ReadProperties(const platform::PropertyBag& PropBag);

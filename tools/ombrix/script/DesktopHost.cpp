@@ -46,8 +46,8 @@ void MakeParentFolder(const std::string& path) {
 using xp::rt::ObjectRef;
 using xp::rt::Variant;
 
-DesktopHost::DesktopHost(std::ostream& out, std::function<void(uint32_t)> realWait)
-    : out_(out), realWait_(std::move(realWait)) {
+DesktopHost::DesktopHost(std::ostream& out, std::function<void(uint32_t)> realWait, std::function<bool()> stopped)
+    : out_(out), realWait_(std::move(realWait)), stopped_(std::move(stopped)) {
   if (!realWait_) hl::ResetDesktop();
 }
 DesktopHost::~DesktopHost() { Close(); }

@@ -1,8 +1,8 @@
 #pragma once
 // The script's desktop: one form at a time, the pointer and the clock of the
 // headless desktop, or with `realWait` the real desktop, whose event loop
-// `wait` runs. The pointer and the keys are the script's on both. Event lines
-// go to the stream it is given.
+// `wait` runs and which `stopped` says has been asked to end. The pointer and
+// the keys are the script's on both. Event lines go to the stream it is given.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -15,7 +15,8 @@ namespace ombrix::script {
 
 class DesktopHost : public Host {
  public:
-  explicit DesktopHost(std::ostream& out, std::function<void(uint32_t)> realWait = nullptr);
+  explicit DesktopHost(std::ostream& out, std::function<void(uint32_t)> realWait = nullptr,
+                       std::function<bool()> stopped = nullptr);
   ~DesktopHost() override;
 
   void Form(int32_t width, int32_t height) override;
@@ -31,6 +32,7 @@ class DesktopHost : public Host {
   void Save(const std::string& path) override;
   void Load(const std::string& path) override;
   xp::rt::Variant LoadPicture(const std::string& path) override;
+  bool Stopped() override { return stopped_ && stopped_(); }
 
  private:
   void Open(const xp::platform::FormRef& form);
@@ -38,6 +40,7 @@ class DesktopHost : public Host {
 
   std::ostream& out_;
   std::function<void(uint32_t)> realWait_;
+  std::function<bool()> stopped_;
   xp::platform::FormRef form_;
 };
 

@@ -591,6 +591,9 @@ class Runner {
   std::map<std::string, Variant> vars_;
 };
 
+
+}  // namespace
+
 std::string EscapeLineEnds(const std::string& s) {
   std::string r;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -600,8 +603,6 @@ std::string EscapeLineEnds(const std::string& s) {
   }
   return r;
 }
-
-}  // namespace
 
 std::string FormatValue(const Variant& v) {
   if (v.IsObject()) {
@@ -623,7 +624,7 @@ int Run(std::istream& in, Host& host, std::ostream& out, std::ostream& err) {
     Runner runner(host, out);
     std::string line;
     int lineNo = 0;
-    while (std::getline(in, line)) {
+    while (!host.Stopped() && std::getline(in, line)) {
       ++lineNo;
       runner.Line(line, lineNo);
     }

@@ -30,6 +30,9 @@ class Host {
   virtual void Save(const std::string& path) = 0;
   virtual void Load(const std::string& path) = 0;
   virtual xp::rt::Variant LoadPicture(const std::string& path) = 0;
+  // True once the run is to end (a signal asked the desktop to): no further
+  // line runs.
+  virtual bool Stopped() { return false; }
 };
 
 // An error of the script itself or of a statement it ran.
@@ -45,9 +48,12 @@ class ScriptError : public std::runtime_error {
 
 // Writes a value as `print` shows it.
 std::string FormatValue(const xp::rt::Variant& v);
+// CR LF, CR and LF each as the two characters \n.
+std::string EscapeLineEnds(const std::string& s);
 
-// Runs the whole script: `print` output, event lines and message boxes go
-// to `out`. Returns 0, or 2 after writing the error (with its line) to `err`.
+// Runs the whole script, or its lines until the host has stopped: `print`
+// output, event lines and message boxes go to `out`. Returns 0, or 2 after
+// writing the error (with its line) to `err`.
 int Run(std::istream& in, Host& host, std::ostream& out, std::ostream& err);
 
 }  // namespace ombrix::script

@@ -42,6 +42,46 @@ Backend& B() { return S().backend ? *S().backend : *S().defaultBackend; }
 uint64_t Clock() { return B().Now(); }
 void Wake() { B().Wake(); }
 
+void Arm(TimerEntry& t, uint64_t due) {
+  t.due = due;
+  S().dueOrder.emplace(due, t.seq, TimerKey{t.hwnd, t.id});
+}
+
+void Disarm(TimerEntry& t) {
+  State& s = S();
+  if (t.parked) {
+    s.parked.erase({t.hwnd, t.id});
+    t.parked = false;
+  } else {
+    s.dueOrder.erase({t.due, t.seq, TimerKey{t.hwnd, t.id}});
+  }
+}
+
+// Something that a pointer-watching tick looks at changed: the timers that
+// wait tick again, on their own beat.
+void Moved() {
+  State& s = S();
+  ++s.moves;
+  if (s.parked.empty()) return;
+  const uint64_t now = Clock();
+  for (const TimerKey& key : s.parked) {
+    TimerEntry& t = s.timers.at(key);
+    t.parked = false;
+    uint64_t due = t.due;
+    if (due <= now) due += ((now - due) / t.interval + 1) * t.interval;
+    Arm(t, due);
+  }
+  s.parked.clear();
+  Wake();
+}
+
+// Windows came, went, moved, changed their order, shape or state.
+void LayoutChanged() {
+  ++S().layout;
+  ++S().invalidations;  // a window shown or made may want painting
+  Moved();
+}
+
 std::vector<HWND>& Siblings(const Win& w) {
   if (w.child) return Find(w.parent)->children;
   return S().topLevel;
@@ -113,6 +153,7 @@ void EnsureSurface(Win& w) {
   if (!w.surface || w.surface->width != width || w.surface->height != height) {
     w.surface = std::make_shared<Surface>(width, height, 0x00FFFFFF);
     w.invalid = true;
+    ++S().invalidations;
   }
 }
 
@@ -120,6 +161,7 @@ void EnsureSurface(Win& w) {
 void DropSurface(Win& w) {
   w.surface.reset();
   w.invalid = true;
+  ++S().invalidations;
 }
 
 LPARAM PackPoint(int32_t x, int32_t y) {
@@ -174,11 +216,82 @@ void Pump() {
 #pragma GCC visibility push(hidden)
 namespace internal {
 
-// The window that takes the pointer at a screen point. For input a disabled
-// top-level window refuses the point instead of passing it on.
+}  // namespace internal
+
+namespace {
+
+constexpr size_t kIndexFrom = 32;  // children; below that a look at each is cheaper
+constexpr int32_t kIndexCells = 64;  // per side, at most
+
+void BuildIndex(Win& parent) {
+  auto& index = parent.index;
+  if (!index) index = std::make_unique<ChildIndex>();
+  ChildIndex& ix = *index;
+  ix.layout = S().layout;
+  ix.cells.clear();
+  bool any = false;
+  RECT area{0, 0, 0, 0};
+  for (HWND c : parent.children) {
+    const Win* cw = Find(c);
+    if (!cw || cw->rect.right <= cw->rect.left || cw->rect.bottom <= cw->rect.top) continue;
+    area = any ? RECT{std::min(area.left, cw->rect.left), std::min(area.top, cw->rect.top),
+                      std::max(area.right, cw->rect.right), std::max(area.bottom, cw->rect.bottom)}
+               : cw->rect;
+    any = true;
+  }
+  ix.area = area;
+  const int64_t span = std::max<int64_t>(int64_t{area.right} - area.left, int64_t{area.bottom} - area.top);
+  ix.cell = static_cast<int32_t>(std::max<int64_t>(16, (span + kIndexCells - 1) / kIndexCells));
+  ix.cols = any ? static_cast<int32_t>((int64_t{area.right} - area.left + ix.cell - 1) / ix.cell) : 0;
+  ix.rows = any ? static_cast<int32_t>((int64_t{area.bottom} - area.top + ix.cell - 1) / ix.cell) : 0;
+  ix.cells.resize(static_cast<size_t>(ix.cols) * static_cast<size_t>(ix.rows));
+  for (uint32_t i = 0; i < parent.children.size(); ++i) {
+    const Win* cw = Find(parent.children[i]);
+    if (!cw || cw->rect.right <= cw->rect.left || cw->rect.bottom <= cw->rect.top) continue;
+    const RECT& r = cw->rect;
+    const int32_t x0 = static_cast<int32_t>((int64_t{r.left} - area.left) / ix.cell);
+    const int32_t x1 = static_cast<int32_t>((int64_t{r.right} - 1 - area.left) / ix.cell);
+    const int32_t y0 = static_cast<int32_t>((int64_t{r.top} - area.top) / ix.cell);
+    const int32_t y1 = static_cast<int32_t>((int64_t{r.bottom} - 1 - area.top) / ix.cell);
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x) ix.cells[static_cast<size_t>(y) * ix.cols + x].push_back(i);
+  }
+}
+
+// The children that may lie under a point of the parent's client area,
+// top-most first, each given to `each` until it says false: all of them
+// for a parent of a few, else those of the point's cell.
+template <class F>
+void ForChildrenAt(Win& parent, int32_t x, int32_t y, F&& each) {
+  if (parent.children.size() < kIndexFrom) {
+    for (HWND c : parent.children)
+      if (!each(c)) return;
+    return;
+  }
+  if (!parent.index || parent.index->layout != S().layout) BuildIndex(parent);
+  const ChildIndex& ix = *parent.index;
+  if (x < ix.area.left || y < ix.area.top || x >= ix.area.right || y >= ix.area.bottom) return;
+  const size_t cell = static_cast<size_t>((int64_t{y} - ix.area.top) / ix.cell) * ix.cols +
+                      static_cast<size_t>((int64_t{x} - ix.area.left) / ix.cell);
+  for (uint32_t i : ix.cells[cell])
+    if (!each(parent.children[i])) return;
+}
+
+}  // namespace
+
+namespace internal {
+
 HWND HitTest(POINT pt, bool forInput) {
   State& s = S();
-  for (HWND top : s.topLevel) {
+  // The hidden popups (a tooltip window per control) are passed over once
+  // per change of the layout, not at every look.
+  if (s.shownTopsLayout != s.layout) {
+    s.shownTops.clear();
+    for (HWND top : s.topLevel)
+      if (const Win* w = Find(top); w && w->visible) s.shownTops.push_back(top);
+    s.shownTopsLayout = s.layout;
+  }
+  for (HWND top : s.shownTops) {
     const Win* w = Find(top);
     if (!w || !w->visible || (w->exStyle & WS_EX_TRANSPARENT)) continue;
     const RECT r = ScreenRect(*w);
@@ -189,23 +302,28 @@ HWND HitTest(POINT pt, bool forInput) {
       continue;
     }
     HWND found = top;
+    RECT at = r;  // the found window's rectangle on the screen
     bool descend = true;
     while (descend) {
       descend = false;
-      const Win* parent = Find(found);
-      for (HWND c : parent->children) {
+      Win* parent = Find(found);
+      const RECT pr = at;
+      ForChildrenAt(*parent, pt.x - pr.left, pt.y - pr.top, [&](HWND c) {
         const Win* cw = Find(c);
-        if (!cw || !cw->visible || (cw->exStyle & WS_EX_TRANSPARENT)) continue;
-        const RECT cr = ScreenRect(*cw);
-        if (!Contains(cr, pt.x, pt.y)) continue;
-        if (cw->region && !cw->region->Solid(pt.x - cr.left, pt.y - cr.top)) continue;
-        if (!cw->enabled) break;  // a disabled child leaves the point to its parent
+        if (!cw || !cw->visible || (cw->exStyle & WS_EX_TRANSPARENT)) return true;
+        const RECT cr{pr.left + cw->rect.left, pr.top + cw->rect.top, pr.left + cw->rect.right,
+                      pr.top + cw->rect.bottom};
+        if (!Contains(cr, pt.x, pt.y)) return true;
+        if (cw->region && !cw->region->Solid(pt.x - cr.left, pt.y - cr.top)) return true;
+        if (!cw->enabled) return false;  // a disabled child leaves the point to its parent
         found = c;
+        at = cr;
         descend = true;
-        break;
-      }
+        return false;
+      });
     }
     return found;
+
   }
   return 0;
 }
@@ -248,12 +366,16 @@ void DestroyTree(HWND h) {
   // children go first to last, so each is found at once
   if (auto at = std::find(sib.begin(), sib.end(), h); at != sib.end()) sib.erase(at);
   if (Win* owner = w->child ? nullptr : Find(w->parent)) owner->owned.erase(h);
-  s.timers.erase(s.timers.lower_bound({h, 0}), s.timers.upper_bound({h, UINTPTR_MAX}));
+  for (auto t = s.timers.lower_bound({h, 0}), end = s.timers.upper_bound({h, UINTPTR_MAX}); t != end;) {
+    Disarm(t->second);
+    t = s.timers.erase(t);
+  }
   s.queue.erase(std::remove_if(s.queue.begin(), s.queue.end(), [h](const Msg& m) { return m.hwnd == h; }),
                 s.queue.end());
   if (s.capture == h) s.capture = 0;
   if (s.focus == h) s.focus = 0;
   s.windows.erase(h);
+  LayoutChanged();
 }
 
 void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t originY);
@@ -275,58 +397,77 @@ void Reset(int32_t width, int32_t height) {
   s.topLevel.clear();
   s.queue.clear();
   s.timers.clear();
+  s.dueOrder.clear();
+  s.parked.clear();
+  ++s.layout;
+  ++s.moves;
   s.pointer = {0, 0};
   s.capture = s.focus = 0;
   s.pointerShape = 0;
   s.pointerIcon.reset();
   std::memset(s.keyDown, 0, sizeof s.keyDown);
   ResetKeyState();
-  SetScreen(width, height, s.twipsPerPixel);
+  SetScreen(width, height, TwipsPerPixelX());
 }
 
 void SetScreen(int32_t width, int32_t height, int32_t twipsPerPixel) {
   State& s = S();
   s.screenWidth = width;
   s.screenHeight = height;
-  s.twipsPerPixel = std::max(1, twipsPerPixel);
+  SetScreenTwipsPerPixel(twipsPerPixel);
   SetScreenSize(width, height);
 }
 
-void RunTimers(uint64_t until, const std::function<void(uint64_t)>& reach) {
+bool RunTimers(uint64_t until, const std::function<void(uint64_t)>& reach, const std::function<bool()>& yield) {
   State& s = S();
   for (;;) {
     Pump();
-    TimerEntry* next = nullptr;
-    for (auto& [key, t] : s.timers)
-      if (t.due <= until && (!next || t.due < next->due || (t.due == next->due && t.seq < next->seq))) next = &t;
-    if (!next) break;
-    if (reach) reach(next->due);
+    if (s.dueOrder.empty()) break;
+    const auto first = s.dueOrder.begin();
+    const auto [due, seq, key] = *first;
+    if (due > until) break;
+    if (yield && yield()) {
+      Pump();
+      return true;
+    }
+    s.dueOrder.erase(first);
+    TimerEntry& next = s.timers.at(key);
+    // Nothing that the tick looks at has moved since its last one, and the
+    // pointer cannot move unseen: it waits for a move instead of ticking.
+    if (next.watchesPointer && next.seen == s.moves && B().PointerKnown()) {
+      next.parked = true;
+      s.parked.insert(key);
+      continue;
+    }
+    if (reach) reach(due);
     const uint64_t now = Clock();
-    next->due += next->interval;
     // A clock that ran past several ticks gives one, as the system's timers do.
-    if (next->due <= now) next->due = now + next->interval;
-    const HWND hwnd = next->hwnd;
-    const uintptr_t id = next->id;
-    const TIMERPROC proc = next->proc;
+    Arm(next, due + next.interval > now ? due + next.interval : now + next.interval);
+    next.seen = s.moves;
+    const HWND hwnd = next.hwnd;
+    const uintptr_t id = next.id;
+    const TIMERPROC proc = next.proc;
     if (proc)
       proc(hwnd, WM_TIMER, id, static_cast<uint32_t>(now));
     else
       Dispatch(hwnd, WM_TIMER, id, 0);
   }
   Pump();
+  return false;
 }
 
 bool NextTimerDue(uint64_t* due) {
   const State& s = S();
-  if (s.timers.empty()) return false;
-  uint64_t first = s.timers.begin()->second.due;
-  for (const auto& [key, t] : s.timers) first = std::min(first, t.due);
-  if (due) *due = first;
+  if (s.dueOrder.empty()) return false;
+  if (due) *due = std::get<0>(*s.dueOrder.begin());
   return true;
 }
 
+void PointerMayHaveMoved() { Moved(); }
+
 void PointerTo(int32_t x, int32_t y) {
   S().pointer = {x, y};
+  Moved();
   SendPointer(WM_MOUSEMOVE);
 }
 
@@ -346,11 +487,13 @@ void SetButton(int32_t button, bool down) {
   if (!IsButton(button)) return;
   S().keyDown[button] = down;
   NotifyKeyState(button, down);
+  Moved();
   SendPointer(down ? DownMessage(button) : UpMessage(button));
 }
 
 void DoubleClick() {
   S().keyDown[VK_LBUTTON] = true;
+  Moved();
   NotifyKeyState(VK_LBUTTON, true);
   SendPointer(WM_LBUTTONDBLCLK);
 }
@@ -496,8 +639,15 @@ Surface ComposeScreen() {
 }
 
 std::vector<RECT> PresentWindow(HWND top, Surface& target) {
-  PaintTree(top);
+  // A tree is walked for windows to paint only when one may have become
+  // invalid since the last pass (a form of thousands of controls is
+  // presented after every timer run).
   Win* w = Find(top);
+  if (w && w->paintedAt != S().invalidations) {
+    const uint64_t at = S().invalidations;
+    PaintTree(top);
+    if ((w = Find(top))) w->paintedAt = at;
+  }
   if (!w || w->child) return {};
   const RECT r = ScreenRect(*w);
   const int32_t width = r.right - r.left, height = r.bottom - r.top;

@@ -1,13 +1,7 @@
 // What the framework asks of the desktop (Desktop.h), from the desktop core.
-#include <algorithm>
-#include <cstring>
-#include <deque>
-#include <map>
-#include <set>
 #include <utility>
 
 #include "xpPicture/platform/desktop/CoreState.h"
-#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 
@@ -16,8 +10,6 @@ using namespace desktop::internal;
 
 int32_t ScreenWidth() { return S().screenWidth; }
 int32_t ScreenHeight() { return S().screenHeight; }
-int32_t TwipsPerPixelX() { return S().twipsPerPixel; }
-int32_t TwipsPerPixelY() { return S().twipsPerPixel; }
 uint32_t AppInstance() { return 0x00400000u; }
 
 void DoEvents() {

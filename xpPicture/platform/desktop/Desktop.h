@@ -13,9 +13,8 @@ namespace xp::platform {
 // The screen in pixels.
 int32_t ScreenWidth();
 int32_t ScreenHeight();
-// Twips per pixel (15 each way at 96 dots per inch; the GDI answers them).
-int32_t TwipsPerPixelX();
-int32_t TwipsPerPixelY();
+// Twips per pixel: TwipsPerPixelX and TwipsPerPixelY of Gdi.h, which the
+// desktop sets with its screen.
 
 // The application's instance handle (never 0).
 uint32_t AppInstance();

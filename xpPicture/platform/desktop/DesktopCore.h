@@ -30,6 +30,11 @@ class Backend {
   // GetCursorPos: where the pointer is; `point` holds where input put it last
   // (a backend that sees the real pointer outside its windows corrects it).
   virtual void CursorPos(POINT& point) { (void)point; }
+  // Whether input tells of every move of the pointer (it is over our own
+  // windows, or only input moves it): ticks that watch the pointer may then
+  // wait for a move instead of asking where it is. A backend that cannot
+  // say lets them tick.
+  virtual bool PointerKnown() { return false; }
   // DoEvents: takes in the native events that are waiting.
   virtual void ProcessEvents() {}
   // The modal loop of RunModalLoop (the queue has been emptied before).
@@ -54,10 +59,17 @@ void SetScreen(int32_t width, int32_t height, int32_t twipsPerPixel);
 void Pump();
 size_t PendingMessages();
 // Runs every tick due up to `until` in time order; `reach` hears each
-// tick's due time before the tick runs (a virtual clock moves to it).
-void RunTimers(uint64_t until, const std::function<void(uint64_t due)>& reach = {});
-// The earliest due time of any timer; false when there is none.
+// tick's due time before the tick runs (a virtual clock moves to it). When
+// `yield` says true before a tick, the run stops there and gives true: the
+// rest is still due (the backend lets input and signals in first).
+bool RunTimers(uint64_t until, const std::function<void(uint64_t due)>& reach = {},
+               const std::function<bool()>& yield = {});
+// The earliest due time of any timer that ticks; false when there is none
+// (timers that wait for the pointer to move do not count).
 bool NextTimerDue(uint64_t* due);
+// The pointer may have moved without input telling (it left our windows, or
+// came back): the timers that wait for a move tick again.
+void PointerMayHaveMoved();
 
 // Input, each delivered at once. Pointer messages go to the window under
 // the pointer or to the one holding the capture; keys to the focus.

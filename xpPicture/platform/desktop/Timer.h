@@ -21,6 +21,18 @@ using TIMERPROC = std::function<void(HWND, uint32_t, uintptr_t, uint32_t)>;
 uintptr_t SetTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc);
 bool KillTimer(HWND hwnd, uintptr_t idEvent);
 
+// The timer of a timer component (the framework's Timer): it ticks at the
+// desktop's resolution, 1 ms, not at SetTimer's shortest interval. Kill it
+// with KillTimer(0, id). With `watchesPointer` the callback looks at nothing
+// but the pointer and the windows: while neither has moved since its last
+// tick, a tick cannot differ from that one, and the timer waits, without
+// ticking, until something moves.
+inline constexpr uint32_t kTimerResolution = 1;
+uintptr_t SetComponentTimer(uint32_t elapse, bool watchesPointer, TIMERPROC proc);
+// SetTimer for a tick that looks only at the pointer and the windows: it
+// waits, as above, while neither moves.
+uintptr_t SetPointerTimer(HWND hwnd, uintptr_t idEvent, uint32_t elapse, TIMERPROC proc);
+
 // Milliseconds of the desktop's clock.
 uint32_t GetTickCount();
 

@@ -1,13 +1,8 @@
 // The window functions of Window.h on the desktop core's window tree.
 #include <algorithm>
-#include <cstring>
-#include <deque>
-#include <map>
-#include <set>
 #include <utility>
 
 #include "xpPicture/platform/desktop/CoreState.h"
-#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 
@@ -45,6 +40,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
   DropSurface(w);
   InsertTop(child ? Find(parent)->children : s.topLevel, h, (exStyle & WS_EX_TOPMOST) != 0);
   if (!child && parent) Find(parent)->owned.insert(h);
+  LayoutChanged();
   if (Dispatch(h, WM_CREATE, style, reinterpret_cast<LPARAM>(param)) == -1) {
     DestroyWindow(h);
     return 0;
@@ -148,6 +144,7 @@ bool ShowWindow(HWND hwnd, int32_t cmd) {
   const bool show = cmd != SW_HIDE;
   if (was != show) {
     w->visible = show;
+    LayoutChanged();
     if (w->child) MarkDirty(hwnd);
     Dispatch(hwnd, WM_SHOWWINDOW, show ? 1 : 0, 0);
     w = Find(hwnd);
@@ -173,6 +170,7 @@ bool EnableWindow(HWND hwnd, bool enable) {
   const bool wasDisabled = !w->enabled;
   if (w->enabled != enable) {
     w->enabled = enable;
+    LayoutChanged();
     if (!enable && S().capture == hwnd) S().capture = 0;
     Dispatch(hwnd, WM_ENABLE, enable ? 1 : 0, 0);
     Wake();
@@ -203,6 +201,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
   // What a child covered before and covers after is shown again.
   if (w->child) MarkDirty(hwnd);
   w->rect = r;
+  LayoutChanged();
   if (sized) DropSurface(*w);
   if (!(flags & SWP_NOZORDER)) {
     if (insertAfter == HWND_TOPMOST) w->exStyle |= WS_EX_TOPMOST;
@@ -269,6 +268,7 @@ bool SetWindowRgn(HWND hwnd, WindowRegionRef region, bool) {
   if (region && region->solid.size() != static_cast<size_t>(region->width) * static_cast<size_t>(region->height))
     return false;
   w->region = std::move(region);
+  LayoutChanged();
   MarkDirty(hwnd);
   Wake();
   return true;
@@ -326,6 +326,7 @@ SurfaceRef GetWindowSurface(HWND hwnd) {
   EnsureSurface(*w);
   // Whoever takes the pixels may draw into them.
   MarkDirty(hwnd);
+  Moved();
   return w->surface;
 }
 
@@ -333,6 +334,8 @@ bool InvalidateRect(HWND hwnd, const RECT*, bool) {
   Win* w = Find(hwnd);
   if (!w) return false;
   w->invalid = true;
+  ++S().invalidations;
+  Moved();
   Wake();
   return true;
 }

@@ -56,6 +56,9 @@ inline constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 inline constexpr uint32_t WM_OLENOTIFY = 0x8001;
 // Whether what lies under the client point in lParam takes drops: 1 (OLEDropMode manual) or 0.
 inline constexpr uint32_t WM_OLEDROPMODE = 0x8002;
+// The width in pixels of the frame the window's owner draws along its edges
+// (a control's border): what is shown in the window goes inside it. 0 by default.
+inline constexpr uint32_t WM_FRAMEWIDTH = 0x8003;
 
 // Key state bits of mouse messages (wParam).
 inline constexpr WPARAM MK_LBUTTON = 0x01;

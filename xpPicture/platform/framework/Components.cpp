@@ -31,7 +31,7 @@ void TimerControl::Arm() {
     timerId_ = 0;
   }
   if (!GetContainer() || !IsTrue(Enabled()) || interval_ <= 0) return;
-  timerId_ = SetTimer(0, 0, static_cast<uint32_t>(interval_), [this](HWND, uint32_t, uintptr_t, uint32_t) {
+  timerId_ = SetComponentTimer(static_cast<uint32_t>(interval_), watchesPointer_, [this](HWND, uint32_t, uintptr_t, uint32_t) {
     // Keep the timer alive while its tick runs.
     const auto self = std::static_pointer_cast<TimerControl>(shared_from_this());
     Notify("Timer", {});
@@ -48,6 +48,12 @@ void TimerControl::SetEnabled(Boolean enabled) {
   const bool was = IsTrue(Enabled());
   Control::SetEnabled(enabled);
   if (was != IsTrue(Enabled()) || !timerId_) Arm();
+}
+
+void TimerControl::SetWatchesPointer(bool watches) {
+  if (watchesPointer_ == watches) return;
+  watchesPointer_ = watches;
+  if (timerId_) Arm();
 }
 
 void TimerControl::Unsite() {
@@ -451,6 +457,7 @@ Label::Label() : Control("Label") {}
 void Label::SetCaption(std::string caption) {
   caption_ = std::move(caption);
   Invalidate();
+  CheckAccessible();
 }
 void Label::SetBackStyle(int16_t style) {
   if (style != 0 && style != 1) rt::Raise(rt::errInvalidPropertyValue);

@@ -48,11 +48,13 @@ Form::Form(std::string name) : name_(std::move(name)), caption_(name_) {
   if (!IsWindowClass(kFormClass)) RegisterWindowClass(kFormClass, DefWindowProcA);
   hwnd_ = CreateWindowExA(0, kFormClass, caption_.c_str(), WS_POPUP, 0, 0, 320, 240, 0, 0, AppInstance(), nullptr);
   SetWindowProc(hwnd_, fw::MakeWindowProc({nullptr, this, this}));
+  fw::RegisterFormWindow(hwnd_, this);
 }
 
 Form::~Form() {
   if (modal_) Hide();
   RemoveAll();
+  fw::RegisterFormWindow(hwnd_, nullptr);
   if (hwnd_) DestroyWindow(hwnd_);
 }
 
@@ -135,6 +137,7 @@ void Form::Hide() {
   if (modal_) {
     modal_ = false;
     for (HWND h : disabledByModal_) EnableWindow(h, true);
+    for (HWND h : disabledByModal_) fw::CheckFormControls(h);
     disabledByModal_.clear();
   }
   if (was) NotifyShown(*this, "Hide");
@@ -147,6 +150,7 @@ void Form::ShowModal() {
     if (h != hwnd_ && GetClassNameA(h) == kFormClass && IsWindowEnabled(h)) {
       EnableWindow(h, false);
       disabledByModal_.push_back(h);
+      fw::CheckFormControls(h);
     }
   modal_ = true;
   Show();

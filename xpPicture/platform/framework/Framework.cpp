@@ -266,6 +266,11 @@ WNDPROC MakeWindowProc(WindowOwner owner) {
         // A part that takes drops, or the control around it.
         return (t.part && t.part->DropMode() == 1) || (owner.control && owner.control->DropMode() == 1) ? 1 : 0;
       }
+      case WM_FRAMEWIDTH:
+        // A container's inside begins at its scale origin; a picture box has its border.
+        if (owner.container) return owner.container->ScaleOrigin().x;
+        if (auto* box = dynamic_cast<PictureBox*>(owner.control)) return box->BorderStyle() == 1 ? kBorderWidth : 0;
+        return 0;
       case WM_CAPTURECHANGED:
         if (static_cast<HWND>(lp) != h) tracking->pressed = false;
         return 0;
@@ -378,11 +383,13 @@ void Control::SetVisible(Boolean visible) {
   if (hwnd_) ShowWindow(hwnd_, IsTrue(visible_) ? SW_SHOWNA : SW_HIDE);
   if (IsWindowless() && container_) container_->InvalidateContainer();
   OnVisibleChanged();
+  CheckAccessible();
 }
 
 void Control::SetEnabled(Boolean enabled) {
   enabled_ = ToBoolean(IsTrue(enabled));
   if (hwnd_) EnableWindow(hwnd_, IsTrue(enabled_));
+  CheckAccessible();
 }
 
 void Control::Invalidate() {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "xpPicture/platform/desktop/DataObject.h"
+#include "xpPicture/platform/framework/Accessible.h"
 #include "xpPicture/platform/gdi/Gdi.h"
 #include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/framework/PropertyBag.h"
@@ -49,6 +50,11 @@ using EventHandler = std::function<void(std::string_view event, rt::Args args)>;
 // all, as a form file bounds a whole form.
 inline constexpr int32_t kMaxWindowSide = 16384;
 inline constexpr int64_t kMaxWindowPixels = int64_t{1} << 26;
+// Raises 380 for a window size past kMaxWindowSide or kMaxWindowPixels (the
+// same bound for a picture that a window is to show).
+namespace fw {
+void CheckWindowSize(int32_t width, int32_t height);
+}
 
 // What is placed in a container: the extender's part (name, position, size,
 // visibility, tag) and, by name, the members of the control itself.
@@ -141,6 +147,24 @@ class Control : public rt::Object {
   // Asks for a repaint of what shows the control.
   void Invalidate();
 
+  // What a screen reader learns of the component now (Accessible.h).
+  virtual AccessibleInfo DescribeAccessible() const;
+  // Does what a click at its centre does: MouseDown, MouseUp, Click with the
+  // left button, as the component hears them from the pointer. False, with
+  // nothing raised, when it has no Press now (hidden, disabled, or on a form
+  // that a modal one disables).
+  virtual bool PressAccessible();
+  // The name and role a program gives it for readers, instead of its own.
+  const std::string& AccessibleName() const noexcept { return accessibleName_; }
+  void SetAccessibleName(std::string name);
+  void SetAccessibleRole(std::optional<AccessibleRole> role);
+  const std::optional<AccessibleRole>& AccessibleRoleGiven() const noexcept { return accessibleRole_; }
+  // The form acts on this component's Click.
+  bool ClickHandled() const;
+  // Tells the readers what changed since the last time (when any listen),
+  // and the changes in `also` that a description does not show.
+  void CheckAccessible(uint32_t also = 0);
+
   // Framework internals: placing and removing.
   void Site(Container& container, std::string name);
   virtual void Unsite();
@@ -173,6 +197,9 @@ class Control : public rt::Object {
   HWND hwnd_ = 0;
   EventHandler handler_;
   mutable std::vector<rt::MemberInfo> members_;
+  std::string accessibleName_;
+  std::optional<AccessibleRole> accessibleRole_;
+  std::unique_ptr<AccessibleInfo> announced_;  // as the readers were last told
 };
 using ControlRef = std::shared_ptr<Control>;
 
@@ -256,6 +283,9 @@ class UserControlCode : public rt::Object {
   // The surface; set before "Initialize", null after "Terminate".
   UserControl* Me() const noexcept { return me_; }
   virtual void Notify(std::string_view notification, rt::Args args) = 0;
+  // What the code tells a screen reader beyond what its surface knows
+  // (name, description, role, states); `info` holds the surface's.
+  virtual void DescribeAccessible(AccessibleInfo& info) const { (void)info; }
 
  private:
   friend class UserControl;
@@ -326,8 +356,12 @@ class UserControl : public Control, public Container {
   rt::ObjectRef Parent() const;
   // The host's ambient UserMode: False while the form is being designed.
   Boolean AmbientUserMode() const;
-  // Tells the host a saved setting changed.
+  // Tells the host a saved setting changed, and the observer if one is set
+  // (a toolkit's property system that shows the control).
   void PropertyChanged(std::string_view name);
+  void SetPropertyObserver(std::function<void(std::string_view name)> observer) {
+    propertyObserver_ = std::move(observer);
+  }
   // The most recent PropertyChanged notifications, oldest first: at most
   // kChangedKept, so that a control set over and over keeps its size.
   static constexpr size_t kChangedKept = 256;
@@ -336,6 +370,7 @@ class UserControl : public Control, public Container {
 
   // The surface's notifications go to the code; RaiseEvent goes to the form.
   void Notify(std::string_view event, rt::Args args) override;
+  AccessibleInfo DescribeAccessible() const override;
   void InitProperties() override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
@@ -375,6 +410,7 @@ class UserControl : public Control, public Container {
   SurfaceRef layer_;
   HDC hdc_ = 0;
   std::vector<std::string> changed_;
+  std::function<void(std::string_view)> propertyObserver_;
   bool terminated_ = false;
 };
 using UserControlRef = std::shared_ptr<UserControl>;
@@ -432,6 +468,11 @@ class Form : public rt::Object, public Container {
   using EventSink = std::function<void(Control* control, std::string_view event, rt::Args args)>;
   void SetEventSink(EventSink sink) { sink_ = std::move(sink); }
   void RaiseEvent(Control* control, std::string_view event, rt::Args args);
+  // Which events the sink acts on, for a screen reader (a control whose
+  // Click is handled is a button). Without a query a sink acts on all.
+  using HandlesQuery = std::function<bool(const Control* control, std::string_view event)>;
+  void SetHandlesQuery(HandlesQuery query) { handles_ = std::move(query); }
+  bool Handles(const Control* control, std::string_view event) const;
   void Notify(std::string_view event, rt::Args args) { RaiseEvent(nullptr, event, args); }
 
   // Container.
@@ -457,6 +498,7 @@ class Form : public rt::Object, public Container {
   std::vector<HWND> disabledByModal_;
   Boolean userMode_ = True;
   EventSink sink_;
+  HandlesQuery handles_;
 };
 using FormRef = std::shared_ptr<Form>;
 
@@ -465,8 +507,8 @@ bool IsForm(const rt::ObjectRef& obj);
 
 // ---- child components ----------------------------------------------------
 
-// A timer: ticks "Timer" every Interval milliseconds while Enabled and the
-// interval is not 0.
+// A timer: ticks "Timer" every Interval milliseconds (1 ms resolution) while
+// Enabled and the interval is not 0.
 class TimerControl : public Control {
  public:
   static constexpr int32_t kDispIdInterval = 1;
@@ -476,6 +518,10 @@ class TimerControl : public Control {
   int32_t Interval() const noexcept { return interval_; }
   void SetInterval(int32_t milliseconds);  // negative raises 380
   void SetEnabled(Boolean enabled) override;
+  // For a handler that looks only at the pointer and the windows (a hover
+  // poll): while nothing of them moves, its ticks are skipped, since each
+  // would do what the one before did.
+  void SetWatchesPointer(bool watches);
   bool IsDrawn() const override { return false; }
   void Unsite() override;
   void ReadProperties(const PropertyBag& bag) override;
@@ -489,6 +535,7 @@ class TimerControl : public Control {
   void Arm();
   int32_t interval_ = 0;
   uintptr_t timerId_ = 0;
+  bool watchesPointer_ = false;
 };
 
 // An off-screen drawing area with its own scale, background colour and
@@ -625,6 +672,8 @@ class Label : public Control {
   bool IsWindowless() const override { return true; }
   // The caption is broken into lines at the label's width.
   void PaintWindowless(Surface& target, int32_t x, int32_t y) const override;
+  // Its caption is its name, and a reader sees it as text.
+  AccessibleInfo DescribeAccessible() const override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
 
@@ -661,6 +710,7 @@ class ListBox : public Control {
   int32_t ListIndex() const noexcept { return listIndex_; }
   void SetListIndex(int32_t index);
   void PaintWindow(Surface& target) override;
+  AccessibleInfo DescribeAccessible() const override;
   void ReadProperties(const PropertyBag& bag) override;
   void WriteProperties(PropertyBag& bag) override;
 

@@ -19,8 +19,6 @@ inline std::optional<double> OptionalDouble(rt::Args args, size_t i) {
 // An OLE colour as a COLORREF; raises 380 for one that names no colour.
 COLORREF ResolveColor(OLE_COLOR color);
 void CheckColor(OLE_COLOR color);
-// Raises 380 for a window size past kMaxWindowSide or kMaxWindowPixels.
-void CheckWindowSize(int32_t width, int32_t height);
 // Raises 6 where a window's right or bottom edge would pass the 32-bit coordinates.
 void CheckWindowEdges(int32_t x, int32_t y, int32_t width, int32_t height);
 
@@ -41,6 +39,12 @@ struct WindowOwner {
   Container* container = nullptr;  // when the window holds parts
 };
 WNDPROC MakeWindowProc(WindowOwner owner);
+
+// Keeps the form of each form window, for FormOfWindow; null forgets it.
+void RegisterFormWindow(HWND window, Form* form);
+// A form window was enabled or disabled as a whole (a modal form): its
+// controls tell the readers.
+void CheckFormControls(HWND window);
 
 // Resizes pixels, keeping what fits and filling the rest.
 void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t fill);

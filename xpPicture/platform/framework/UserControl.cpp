@@ -147,12 +147,14 @@ void UserControl::SetPicture(PictureRef picture) {
   drawingKept_ = false;
   picture_ = std::move(picture);
   Cls();
+  CheckAccessible(kAccessiblePicture);
 }
 
 void UserControl::KeepDrawing() {
   drawingKept_ = true;
   picture_.reset();
   Invalidate();
+  CheckAccessible(kAccessiblePicture);
 }
 
 void UserControl::SetScaleMode(int16_t mode) { Container::SetScaleMode(mode); }
@@ -198,6 +200,8 @@ Boolean UserControl::AmbientUserMode() const {
 void UserControl::PropertyChanged(std::string_view name) {
   if (changed_.size() >= kChangedKept) changed_.erase(changed_.begin());
   changed_.emplace_back(name);
+  CheckAccessible();
+  if (propertyObserver_) propertyObserver_(name);
 }
 
 // ---- drawing -------------------------------------------------------------------

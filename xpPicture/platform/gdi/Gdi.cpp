@@ -472,6 +472,14 @@ COLORREF TranslateOleColor(OLE_COLOR color) {
   return color & 0x00FFFFFF;
 }
 
+namespace {
+std::atomic<int32_t> g_twipsPerPixel{15};
+}  // namespace
+
+int32_t TwipsPerPixelX() { return g_twipsPerPixel.load(std::memory_order_relaxed); }
+int32_t TwipsPerPixelY() { return g_twipsPerPixel.load(std::memory_order_relaxed); }
+void SetScreenTwipsPerPixel(int32_t twips) { g_twipsPerPixel.store(std::max(1, twips), std::memory_order_relaxed); }
+
 int32_t GetDeviceCaps(HDC hdc, int32_t index) {
   gdi::DcView view;
   if (!gdi::ViewOf(hdc, view)) return 0;

@@ -163,9 +163,11 @@ inline constexpr int32_t LOGPIXELSX = 88;
 inline constexpr int32_t LOGPIXELSY = 90;
 inline constexpr int32_t BITSPIXEL = 12;
 int32_t GetDeviceCaps(HDC hdc, int32_t index);
-// The screen's twips per pixel (15 at 96 dots per inch).
+// The screen's twips per pixel (15 at 96 dots per inch, until a desktop
+// sets its screen's).
 int32_t TwipsPerPixelX();
 int32_t TwipsPerPixelY();
+void SetScreenTwipsPerPixel(int32_t twips);
 
 // Live objects per kind, so that tests can show that nothing leaks.
 struct GdiObjectCounts {

@@ -13,6 +13,7 @@ namespace {
 class HeadlessBackend : public desktop::Backend {
  public:
   uint64_t Now() override { return now; }
+  bool PointerKnown() override { return true; }  // only scripted input moves it
   void RunModalLoop(HWND window, const std::function<bool()>& done) override {
     while (!done()) {
       ModalDriver driver = modalDriver;

@@ -132,10 +132,12 @@ void Draw(Device& d) {
   if (host == nullptr || d.window == 0 || d.shown.empty()) return;
   SurfaceRef s = host->WindowSurface(d.window);
   if (!s) return;
-  const int32_t w = std::min(d.clip->Width(), s->width), h = std::min(d.clip->Height(), s->height);
+  // Inside the window's frame, as a child window of it would be.
+  const int32_t f = std::min({host->FrameWidth(d.window), s->width, s->height});
+  const int32_t w = std::min(d.clip->Width(), s->width - 2 * f), h = std::min(d.clip->Height(), s->height - 2 * f);
   if (w <= 0 || h <= 0) return;
   for (int32_t y = 0; y < h; ++y)
-    std::memcpy(s->Row(y), d.shown.data() + static_cast<size_t>(y) * static_cast<size_t>(d.clip->Width()),
+    std::memcpy(s->Row(y + f) + f, d.shown.data() + static_cast<size_t>(y) * static_cast<size_t>(d.clip->Width()),
                 static_cast<size_t>(w) * sizeof(uint32_t));
   host->WindowChanged(d.window);
 }

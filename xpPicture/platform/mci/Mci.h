@@ -56,12 +56,15 @@ bool mciGetErrorStringA(MCIERROR error, char* text, uint32_t length);
 std::string MciQuote(std::string_view text);
 
 // Where clips draw and what clock they play by. The desktop installs its
-// own; a clip plays into the window's surface at its top-left corner.
+// own; a clip plays into the window's surface at the top-left corner of
+// what lies inside the window's frame.
 class MciVideoHost {
  public:
   virtual ~MciVideoHost() = default;
   // The pixels of a window, or null when there is no such window.
   virtual SurfaceRef WindowSurface(HWND hwnd) = 0;
+  // The width of the frame drawn along the window's edges; clips stay inside it.
+  virtual int32_t FrameWidth(HWND /*hwnd*/) { return 0; }
   // The window's pixels have changed.
   virtual void WindowChanged(HWND hwnd) = 0;
   virtual uint32_t NowMilliseconds() = 0;

@@ -1,5 +1,6 @@
 // The MCI's clips on the desktop: they draw into a window's own pixels and
 // keep time by the desktop's clock and timers.
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -18,6 +19,9 @@ class DesktopMciHost : public MciVideoHost {
     // message loop would have delivered it before the clip draws.
     UpdateWindow(hwnd);
     return GetWindowSurface(hwnd);
+  }
+  int32_t FrameWidth(HWND hwnd) override {
+    return std::max<int32_t>(0, static_cast<int32_t>(SendMessageA(hwnd, WM_FRAMEWIDTH, 0, 0)));
   }
   void WindowChanged(HWND) override {}
   uint32_t NowMilliseconds() override { return GetTickCount(); }

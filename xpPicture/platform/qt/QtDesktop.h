@@ -27,8 +27,10 @@ bool DesktopRunning();
 bool RunEventLoop(const std::function<bool()>& done, uint32_t milliseconds = 0);
 // Makes every running loop return (modal ones included); later loops return at once.
 void Quit();
+// True once Quit was asked for, or a signal came (even before the loop has seen it).
 bool QuitRequested();
-// SIGINT and SIGTERM ask for Quit.
+// SIGINT and SIGTERM ask for Quit, until the desktop stops and puts their
+// handlers back. The handler never blocks, however many come.
 void QuitOnSignals();
 
 // The native window that shows a top-level window, or null (for tests and

@@ -25,7 +25,9 @@ DataObjectRef DataOf(const QMimeData& mime) {
       if (url.isLocalFile()) files += (files.empty() ? "" : "\n") + url.toLocalFile().toStdString();
     if (!files.empty()) data->SetData(rt::Variant(files), vbCFFiles);
   }
-  if (!data->GetFormat(vbCFFiles) && mime.hasText()) data->SetData(rt::Variant(mime.text().toStdString()), vbCFText);
+  // Text that came as text (Qt also calls the names of the files text).
+  if (mime.hasFormat("text/plain") || mime.hasFormat("text/plain;charset=utf-8"))
+    data->SetData(rt::Variant(mime.text().toStdString()), vbCFText);
   return data;
 }
 
@@ -54,8 +56,18 @@ void Accept(QDropEvent& e, int32_t effect) {
 
 }  // namespace
 
+// The window takes every drag that enters it, wherever it enters: Qt tells a
+// window that refused the enter of no further moves nor of the drop. Whether
+// a drop is taken is answered at each move, by what lies under the pointer.
+void DragEnter(MirrorWindow& w, QDragEnterEvent& e) {
+  DragOver(w, e, 0);
+  if (e.isAccepted()) return;
+  e.setDropAction(Qt::IgnoreAction);
+  e.accept();
+}
+
 void DragOver(MirrorWindow& w, QDragMoveEvent& e, int16_t state) {
-  const POINT at = w.ScreenPoint(e.position());
+  const POINT at = DragPoint(w, e.position());
   const HWND target = core::TakesDrops(at.x, at.y) ? WindowFromPoint(at) : 0;
   if (target != w.dragTarget) {
     LeaveDrag(w);
@@ -87,7 +99,7 @@ void LeaveDrag(MirrorWindow& w) {
 }
 
 void Drop(MirrorWindow& w, QDropEvent& e) {
-  const POINT at = w.ScreenPoint(e.position());
+  const POINT at = DragPoint(w, e.position());
   const HWND target = w.dragTarget;
   w.dragTarget = 0;
   if (!target || !core::TakesDrops(at.x, at.y)) {

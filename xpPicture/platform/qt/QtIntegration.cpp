@@ -6,9 +6,12 @@
 // timers, shows message boxes and quits.
 #include "xpPicture/platform/qt/QtDesktop.h"
 
+#include <xcb/xcb.h>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -17,13 +20,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <utility>
 #include <unistd.h>
 
 #include "xpPicture/platform/desktop/Desktop.h"
 #include "xpPicture/platform/desktop/Timer.h"
 #include "xpPicture/platform/os/MessageBox.h"
+#include "xpPicture/platform/qt/QtAccessible.h"
 #include "xpPicture/platform/qt/QtInternal.h"
 
 namespace xp::platform::qt {
@@ -40,6 +49,8 @@ struct IntegrationState {
   uint64_t armedDue = 0;
   MessageBoxHandler previousBox;
   std::unique_ptr<QSocketNotifier> signalNotifier;
+  struct sigaction previousInt {}, previousTerm {};  // put back when the desktop stops
+  bool exitWatched = false;
 };
 
 IntegrationState& I() {
@@ -47,7 +58,22 @@ IntegrationState& I() {
   return s;
 }
 
+// The signal handler only notes the signal and wakes the loop: the pipe
+// never blocks it (a full pipe has told already).
 int g_signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t g_signalled = 0;
+
+void OnSignal(int) {
+  const int saved = errno;
+  g_signalled = 1;
+  const char b = 1;
+  [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &b, 1);
+  errno = saved;
+}
+
+// A run of the core's timers takes at most this long before input and
+// signals come in between (the rest runs right after them).
+constexpr auto kTimerSlice = std::chrono::milliseconds(4);
 
 class QtBackend : public core::Backend {
  public:
@@ -58,6 +84,7 @@ class QtBackend : public core::Backend {
   bool Presents() const override { return true; }
   void Wake() override { Schedule(); }
   void CursorPos(POINT& point) override { internal::CursorPos(point); }
+  bool PointerKnown() override { return internal::PointerKnown(); }
   void ProcessEvents() override {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     core::RunTimers(Now());
@@ -72,6 +99,38 @@ class QtBackend : public core::Backend {
 QtBackend& Backend() {
   static QtBackend backend;
   return backend;
+}
+
+void RunDueTimers() {
+  const auto deadline = std::chrono::steady_clock::now() + kTimerSlice;
+  core::RunTimers(Backend().Now(), {}, [deadline] { return std::chrono::steady_clock::now() >= deadline; });
+  Sync();  // arms the timer again, at once if ticks are still due
+}
+
+bool DisplayConnectionLost() {
+  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  return c && xcb_connection_has_error(c) != 0;
+}
+
+// The process ends while the desktop runs: Qt ends it so when the
+// connection to the display is lost (the server went, or dropped us). The
+// windows and the application cannot be taken down over a dead
+// connection, so they are let go as they are.
+void EndingWhileRunning() {
+  IntegrationState& s = I();
+  if (!s.running) return;
+  if (DisplayConnectionLost()) {
+    const char* display = std::getenv("DISPLAY");
+    std::fprintf(stderr, "%s: lost the connection to the display%s%s\n", program_invocation_short_name,
+                 display ? " " : "", display ? display : "");
+  }
+  s.running = false;
+  AbandonPresenting();
+  (void)s.timer.release();
+  (void)s.signalNotifier.release();
+  (void)s.ownApp.release();
+  core::SetBackend(nullptr);
 }
 
 int32_t ShowMessageBox(const MessageBoxRecord& box) {
@@ -129,21 +188,24 @@ bool StartDesktop(std::string* why) {
     s.ownApp.reset();
     return false;
   }
+  // After the application: the factory installed last is asked first, and
+  // Qt's own for every widget comes with the application.
+  InstallAccessibility();
   s.start = std::chrono::steady_clock::now();
   UseGlobalPositions(QGuiApplication::platformName() != "wayland");
+  WatchNativePositions(true);
   s.quit = false;
   ApplyScreen(*screen);
   s.timer = std::make_unique<QTimer>();
   s.timer->setSingleShot(true);
   s.timer->setTimerType(Qt::PreciseTimer);
-  QObject::connect(s.timer.get(), &QTimer::timeout, [] {
-    core::RunTimers(Backend().Now());
-    Sync();
-  });
+  QObject::connect(s.timer.get(), &QTimer::timeout, RunDueTimers);
   core::SetBackend(&Backend());
   s.previousBox = SetMessageBoxHandler(ShowMessageBox);
   s.running = true;
   Schedule();
+  // After the states above: an exit handler runs before what was made before it goes.
+  if (!std::exchange(s.exitWatched, true)) std::atexit(EndingWhileRunning);
   return true;
 }
 
@@ -151,9 +213,17 @@ void StopDesktop() {
   IntegrationState& s = I();
   if (!s.running) return;
   s.running = false;
+  WatchNativePositions(false);
   StopPresenting();
   s.timer.reset();
-  s.signalNotifier.reset();
+  if (s.signalNotifier) {
+    s.signalNotifier.reset();
+    // What was there before, unless the program has set its own since.
+    for (auto [sig, previous] : {std::pair{SIGINT, &s.previousInt}, std::pair{SIGTERM, &s.previousTerm}}) {
+      struct sigaction now {};
+      if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == OnSignal) sigaction(sig, previous, nullptr);
+    }
+  }
   SetMessageBoxHandler(std::move(s.previousBox));
   core::SetBackend(nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -188,25 +258,24 @@ void Quit() {
   QMetaObject::invokeMethod(qApp, [] {}, Qt::QueuedConnection);
 }
 
-bool QuitRequested() { return I().quit; }
+bool QuitRequested() { return I().quit || g_signalled; }
 
 void QuitOnSignals() {
   IntegrationState& s = I();
   if (!s.running || s.signalNotifier) return;
-  if (g_signalPipe[0] < 0 && pipe(g_signalPipe) != 0) return;
+  if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+  g_signalled = 0;
   struct sigaction sa {};
-  sa.sa_handler = [](int) {
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &b, 1);
-  };
+  sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, &s.previousInt);
+  sigaction(SIGTERM, &sa, &s.previousTerm);
   s.signalNotifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
   QObject::connect(s.signalNotifier.get(), &QSocketNotifier::activated, [] {
-    char b = 0;
-    [[maybe_unused]] const ssize_t n = read(g_signalPipe[0], &b, 1);
+    char b[256];
+    while (read(g_signalPipe[0], b, sizeof b) > 0) {
+    }
     Quit();
   });
 }
@@ -222,4 +291,5 @@ bool OmbrixQtRunEventLoop(const std::function<bool()>* done, uint32_t millisecon
   return xp::platform::qt::RunEventLoop(done ? *done : std::function<bool()>(), milliseconds);
 }
 void OmbrixQtQuitOnSignals() { xp::platform::qt::QuitOnSignals(); }
+bool OmbrixQtQuitRequested() { return xp::platform::qt::QuitRequested(); }
 }

@@ -15,10 +15,12 @@
 #include "xpPicture/platform/desktop/DesktopCore.h"
 #include "xpPicture/platform/desktop/Window.h"
 
+class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QPointF;
 class QScreen;
 
 #pragma GCC visibility push(hidden)
@@ -52,12 +54,22 @@ void Sync();
 bool Syncing();
 // Closes every native window and forgets every hosting.
 void StopPresenting();
+// Lets go of every native window without touching it: the connection to
+// the display is gone and the process is ending.
+void AbandonPresenting();
 
 // ---- input
 // Whether global pointer positions are to be had (not where the compositor withholds them).
 void UseGlobalPositions(bool use);
+// Whether the X server's own pointer positions correct Qt's rounded ones (at a scale).
+void WatchNativePositions(bool watch);
+// The core's point of the drag move or drop being handled, at `local` of the window.
+POINT DragPoint(MirrorWindow& w, const QPointF& local);
 // Where the pointer is when the native windows no longer see it.
 void CursorPos(POINT& point);
+// Whether the native windows tell of every move (the pointer is over them,
+// or the compositor keeps its position to itself anyway).
+bool PointerKnown();
 void PointerEntered();
 void PointerLeft();
 void MouseMove(MirrorWindow& w, const QMouseEvent& e);
@@ -68,6 +80,7 @@ void KeyPress(const QKeyEvent& e);
 void KeyRelease(const QKeyEvent& e);
 
 // ---- drag and drop; `state` is 0 on entering, 2 while moving over
+void DragEnter(MirrorWindow& w, QDragEnterEvent& e);
 void DragOver(MirrorWindow& w, QDragMoveEvent& e, int16_t state);
 void LeaveDrag(MirrorWindow& w);
 void Drop(MirrorWindow& w, QDropEvent& e);

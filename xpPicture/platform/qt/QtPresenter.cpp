@@ -22,6 +22,7 @@ namespace internal {
 namespace {
 
 constexpr const char* kFormClass = "OmbrixForm";
+constexpr qsizetype kLongestTitle = 4096;  // characters
 
 struct PresenterState {
   bool syncQueued = false;
@@ -162,17 +163,30 @@ void Present(HWND h) {
   }
   MirrorWindow& n = *it->second;
   const QString title = QString::fromStdString(GetWindowTextA(h));
-  if (n.windowTitle() != title) n.setWindowTitle(title);
+  // A title longer than any title bar shows is cut: the whole of a huge one
+  // is more than one request to the display server may carry.
+  const QString shown = title.size() > kLongestTitle ? title.left(kLongestTitle) : title;
+  if (n.windowTitle() != shown) n.setWindowTitle(shown);
   const bool enabled = IsWindowEnabled(h);
   if (n.isEnabled() != enabled) n.setEnabled(enabled);
   if (g != n.applied) {
     n.applied = g;
-    n.setGeometry(g);
+    if (n.framed && !n.placed) {
+      // Placed as applications are: a window manager puts the frame where
+      // the form is (on the screen) and the form follows to its inside.
+      n.resize(g.size());
+      n.move(g.topLeft());
+    } else {
+      n.setGeometry(g);
+    }
   }
   ShowRegionAndChanges(h, n);
+  n.placed = true;
   if (!n.isVisible()) {
     n.show();
     if (n.framed) n.activateWindow();
+    // Where the frame put it, once this pass is over (a window manager tells later).
+    if (n.framed) QMetaObject::invokeMethod(&n, [&n] { n.Follow(); }, Qt::QueuedConnection);
   }
 }
 
@@ -236,6 +250,14 @@ void Sync() {
   ArmTimer();
   s.syncing = false;
   if (std::exchange(s.resync, false)) Schedule();
+}
+
+void AbandonPresenting() {
+  PresenterState& s = W();
+  for (auto& [h, n] : s.natives) (void)n.release();
+  s.natives.clear();
+  s.hosted.clear();
+  s.order.clear();
 }
 
 void StopPresenting() {

@@ -1,5 +1,8 @@
 // The display the backend opens and the screen the core is given: its size
 // in pixels and its twips per pixel from the screen's density.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QDir>
@@ -10,7 +13,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "xpPicture/platform/qt/DisplayChoice.h"
 #include "xpPicture/platform/qt/QtInternal.h"
 
 namespace xp::platform::qt::internal {
@@ -29,6 +34,25 @@ bool WaylandPluginInstalled() {
   return !dir.entryList({"libqwayland*.so"}, QDir::Files).isEmpty();
 }
 
+// The compositor's socket: WAYLAND_DISPLAY is its path, or its name in XDG_RUNTIME_DIR.
+bool WaylandReachable(const std::string& display) {
+  std::string path = display;
+  if (path[0] != '/') {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return false;
+    path = std::string(runtime) + "/" + display;
+  }
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(fd);
+  return ok;
+}
+
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
@@ -37,23 +61,17 @@ std::string Env(const char* name) {
 }  // namespace
 
 bool DisplayReachable(std::string* why) {
-  const std::string platform = Env("QT_QPA_PLATFORM");
-  const bool x11 = platform.rfind("xcb", 0) == 0, wayland = platform.rfind("wayland", 0) == 0;
-  if (!platform.empty() && !x11 && !wayland) return true;  // offscreen, vnc and the like need no display
-  if (!x11 && !Env("WAYLAND_DISPLAY").empty() && WaylandPluginInstalled()) {
-    if (platform.empty()) setenv("QT_QPA_PLATFORM", "wayland", 1);
-    return true;
+  DisplayFacts f{Env("QT_QPA_PLATFORM"), Env("WAYLAND_DISPLAY"), Env("DISPLAY")};
+  const bool x11 = f.platform.rfind("xcb", 0) == 0, wayland = f.platform.rfind("wayland", 0) == 0;
+  if (!x11 && !f.waylandDisplay.empty()) {
+    f.waylandPlugin = WaylandPluginInstalled();
+    f.waylandReachable = WaylandReachable(f.waylandDisplay);
   }
-  if (!wayland && !Env("DISPLAY").empty() && X11Reachable()) {
-    if (platform.empty()) setenv("QT_QPA_PLATFORM", "xcb", 1);
-    return true;
-  }
-  if (why) {
-    if (wayland) *why = "no Wayland display to show windows on";
-    else if (Env("DISPLAY").empty()) *why = "no display to show windows on (DISPLAY is not set)";
-    else *why = "cannot open the display " + Env("DISPLAY");
-  }
-  return false;
+  if (!wayland && !f.display.empty()) f.x11Reachable = X11Reachable();
+  const DisplayChoice c = ChooseDisplay(f);
+  if (!c.platform.empty()) setenv("QT_QPA_PLATFORM", c.platform.c_str(), 1);
+  if (!c.ok && why) *why = c.why;
+  return c.ok;
 }
 
 QScreen* PrimaryScreen(std::string* why) {

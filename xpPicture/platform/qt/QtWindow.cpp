@@ -155,7 +155,7 @@ void MirrorWindow::closeEvent(QCloseEvent* e) {
 void MirrorWindow::moveEvent(QMoveEvent*) { Follow(); }
 void MirrorWindow::resizeEvent(QResizeEvent*) { Follow(); }
 
-void MirrorWindow::dragEnterEvent(QDragEnterEvent* e) { DragOver(*this, *e, 0); }
+void MirrorWindow::dragEnterEvent(QDragEnterEvent* e) { DragEnter(*this, *e); }
 void MirrorWindow::dragMoveEvent(QDragMoveEvent* e) { DragOver(*this, *e, 2); }
 void MirrorWindow::dragLeaveEvent(QDragLeaveEvent*) { LeaveDrag(*this); }
 void MirrorWindow::dropEvent(QDropEvent* e) { Drop(*this, *e); }

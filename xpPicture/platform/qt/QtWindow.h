@@ -31,15 +31,17 @@ class MirrorWindow : public QWidget {
 
   Surface composed;  // the window as the core composes it; painted from its own memory
   QRect applied;     // the geometry last given to the native window
+  bool placed = false;  // given its first place on the screen
   WindowRegionRef region;
   int16_t cursorShape = -1;
   PictureRef cursorIcon;
   // The input part's memory of the last press, for Qt's double-click rule.
   struct Clicks {
-    bool lastPress = false;
+    bool lastPress = false;  // a press that a second one would make a double click
+    Qt::MouseButton lastButton = Qt::NoButton;
     ulong lastPressTime = 0;
     QPoint lastPressAt;
-    bool doubleClicked = false;
+    bool doubleClicked = false;  // the last press was taken as the double click
   } clicks;
   // The drag part's target under a drag and where the drag was last.
   HWND dragTarget = 0;
@@ -64,8 +66,10 @@ class MirrorWindow : public QWidget {
   void dragLeaveEvent(QDragLeaveEvent*) override;
   void dropEvent(QDropEvent* e) override;
 
- private:
-  // The person moved or sized the form: the form follows (its Resize runs).
+
+ public:
+  // The person (or the window manager) moved or sized the form: the form
+  // follows (its Resize runs).
   void Follow();
 };
 

@@ -18,7 +18,13 @@ namespace {
 class Host : public TooltipWindow::Host {
  public:
   explicit Host(HWND self) : self_(self) {}
-  void SetTimer(uint32_t id, uint32_t ms) override { platform::SetTimer(self_, id, ms, nullptr); }
+  void SetTimer(uint32_t id, uint32_t ms) override {
+    // The leave poll only asks whether the pointer is still over the tool.
+    if (id == TooltipWindow::kTimerLeave)
+      platform::SetPointerTimer(self_, id, ms, nullptr);
+    else
+      platform::SetTimer(self_, id, ms, nullptr);
+  }
   void KillTimer(uint32_t id) override { platform::KillTimer(self_, id); }
   void ShowTip(int32_t x, int32_t y, int32_t width, int32_t height) override {
     SetWindowPos(self_, HWND_TOPMOST, x, y, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);

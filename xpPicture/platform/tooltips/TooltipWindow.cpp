@@ -49,7 +49,18 @@ std::string TooltipWindow::DisplayText(const std::string& text) const {
 }
 
 TooltipWindow::TooltipWindow(Host& host, uint32_t style)
-    : host_(host), style_(style), bkColor_(GetSysColor(COLOR_INFOBK)), textColor_(GetSysColor(COLOR_INFOTEXT)), font_(Font::Default()) {}
+    : host_(host), style_(style), bkColor_(GetSysColor(COLOR_INFOBK)), textColor_(GetSysColor(COLOR_INFOTEXT)) {}
+
+// The face is looked for when a tip is first measured or drawn: a form of
+// many controls, each with its tooltip window, does not start with a search
+// of the system's fonts.
+const FontRef& TooltipWindow::TipFont() const {
+  if (!fontOpened_) {
+    font_ = Font::Default();
+    fontOpened_ = true;
+  }
+  return font_;
+}
 
 int TooltipWindow::FindTool(const TOOLINFOA& ti) const {
   // Window tools are known by their window alone, area tools by owner and id.
@@ -208,7 +219,8 @@ void TooltipWindow::TipSize(const std::string& text, int32_t& width, int32_t& he
       std::max<int64_t>(int64_t{screenHeight} - cy - kCursorOffset, cy), 0, std::max(screenHeight, 0)));
   const int64_t chromeX = 2 * (kTextPadding + kBorder) + int64_t{margin_.left} + margin_.right;
   const int64_t chromeY = 2 * (kTextPadding + kBorder) + int64_t{margin_.top} + margin_.bottom;
-  const int32_t lineHeight = font_ ? std::max(font_->LineHeight(), 1) : 1;
+  const FontRef& tipFont = TipFont();
+  const int32_t lineHeight = tipFont ? std::max(tipFont->LineHeight(), 1) : 1;
   const size_t maxLines = static_cast<size_t>(std::max<int64_t>(1, (int64_t{sh} - chromeY) / lineHeight));
   std::vector<std::string> l;
   if (maxWidth_ < 0) {
@@ -217,11 +229,11 @@ void TooltipWindow::TipSize(const std::string& text, int32_t& width, int32_t& he
     for (char c : text)
       if (c != '\r' && c != '\n') one.push_back(c);
     if (!one.empty()) l.push_back(std::move(one));
-  } else if (font_) {
-    l = font_->BreakLines(text, std::max(maxWidth_, 1), maxLines);
+  } else if (const FontRef& font = TipFont()) {
+    l = font->BreakLines(text, std::max(maxWidth_, 1), maxLines);
   }
   int32_t tw = 0, th = 0;
-  if (font_) font_->MeasureLines(l, tw, th);
+  if (const FontRef& font = TipFont()) font->MeasureLines(l, tw, th);
   const auto clamp = [](int64_t v, int32_t screen) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::max(screen, 0)));
   };
@@ -358,15 +370,16 @@ void TooltipWindow::Paint(Surface& target) const {
     target.Row(y)[0] = frame;
     target.Row(y)[target.width - 1] = frame;
   }
-  if (!font_) return;
+  const FontRef& font = TipFont();
+  if (!font) return;
   const int32_t left = kBorder + kTextPadding + margin_.left;
   const int32_t top = kBorder + kTextPadding + margin_.top;
   const int32_t right = target.width - kBorder - kTextPadding - margin_.right;
   const int32_t bottom = target.height - kBorder - kTextPadding - margin_.bottom;
   int32_t y = top;
   for (const auto& line : lines_) {
-    font_->Draw(target, left, y, line, textColor_ & 0x00FFFFFF, left, top, right, bottom);
-    y += font_->LineHeight();
+    font->Draw(target, left, y, line, textColor_ & 0x00FFFFFF, left, top, right, bottom);
+    y += font->LineHeight();
   }
 }
 

@@ -100,7 +100,9 @@ class TooltipWindow {
   uint32_t textColor_;
   int32_t maxWidth_ = -1;
   RECT margin_{0, 0, 0, 0};
-  FontRef font_;
+  const FontRef& TipFont() const;
+  mutable FontRef font_;
+  mutable bool fontOpened_ = false;
 
   int hot_ = -1;          // the tool under the pointer
   int shown_ = -1;        // the tool whose tip is shown
