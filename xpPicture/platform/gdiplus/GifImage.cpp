@@ -128,6 +128,11 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
             damaged = true;
             break;
           }
+          // giflib keeps a record of every descriptor read, in an array it
+          // grows by one each time (memory and copying for every frame):
+          // the frame is ours now, its record is dropped at once.
+          GifFreeSavedImages(g.get());
+          g->ImageCount = 0;  // the next descriptor starts a fresh array
           const GifImageDesc& d = g->Image;
           const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : g->SColorMap;
           int64_t pixels = int64_t{d.Width} * d.Height;
@@ -257,8 +262,9 @@ std::array<int32_t, 4> Image::Clip(uint32_t index) const {
   int32_t x0 = std::max(f.left, 0), y0 = std::max(f.top, 0);
   int32_t x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{f.left} + f.width, width_));
   int32_t y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{f.top} + f.height, height_));
-  // A frame wholly outside the canvas covers nothing.
-  if (x1 < x0 || y1 < y0) x1 = x0 = y1 = y0 = 0;
+  // A frame wholly outside the canvas, or touching it along an edge only,
+  // covers nothing (and so lies in no part of the canvas that is kept).
+  if (x1 <= x0 || y1 <= y0) x1 = x0 = y1 = y0 = 0;
   return {x0, y0, x1, y1};
 }
 
