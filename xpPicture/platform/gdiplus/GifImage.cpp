@@ -131,7 +131,7 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
           // giflib keeps a record of every descriptor read, in an array it
           // grows by one each time (memory and copying for every frame):
           // the frame is ours now, its record is dropped at once.
-          GifFreeSavedImages(g.get());
+          Giflib().gifFreeSavedImages(g.get());
           g->ImageCount = 0;  // the next descriptor starts a fresh array
           const GifImageDesc& d = g->Image;
           const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : g->SColorMap;

@@ -52,7 +52,8 @@ bool EncodePng(const uint32_t* pixels, int32_t w, int32_t h, std::vector<uint8_t
 }
 
 constexpr ModuleTable kTable{kModuleVersion,    DGifOpen,         DGifCloseFile,        DGifGetRecordType, DGifGetImageDesc,
-                             DGifGetLine,       DGifGetExtension, DGifGetExtensionNext, EncodePng};
+                             DGifGetLine,       DGifGetExtension, DGifGetExtensionNext, EncodePng,
+                             GifFreeSavedImages};
 
 }  // namespace
 }  // namespace xp::platform::images

@@ -13,7 +13,7 @@
 namespace xp::platform::images {
 
 // Raised when the layout below changes: a module of another layout is refused.
-inline constexpr uint32_t kModuleVersion = 1;
+inline constexpr uint32_t kModuleVersion = 2;
 
 struct ModuleTable {
   uint32_t version;
@@ -27,6 +27,7 @@ struct ModuleTable {
   int (*dGifGetExtensionNext)(GifFileType* gif, GifByteType** extension);
   // A picture of w x h pixels 0x00RRGGBB (rows of w, top first) as an 8-bit RGB PNG.
   bool (*encodePng)(const uint32_t* pixels, int32_t w, int32_t h, std::vector<uint8_t>& out) noexcept;
+  void (*gifFreeSavedImages)(GifFileType* gif);
 };
 
 inline constexpr const char* kModuleFile = "libOmbrixPictureImages.so";
