@@ -628,7 +628,16 @@ void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t ori
     }
   }
   const std::vector<HWND> kids = w->children;
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) DrawWindow(*it, screen, area, originX, originY);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    // A child wholly outside the area, with nothing to paint, adds nothing
+    // (a form of thousands of controls redraws a few of them at a time).
+    if (const Win* c = Find(*it); c && !c->invalid && c->surface) {
+      const RECT cut = Intersect(
+          RECT{r.left + c->rect.left, r.top + c->rect.top, r.left + c->rect.right, r.top + c->rect.bottom}, area);
+      if (cut.right <= cut.left || cut.bottom <= cut.top) continue;
+    }
+    DrawWindow(*it, screen, area, originX, originY);
+  }
 }
 
 }  // namespace internal
