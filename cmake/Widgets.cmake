@@ -1,5 +1,5 @@
 # The Qt widgets (PictureWidget, FormWidget) and the Qt Designer plugin.
-find_package(Qt6 REQUIRED COMPONENTS Widgets UiPlugin)
+find_package(Qt6 REQUIRED COMPONENTS Widgets UiPlugin Designer)
 file(GLOB OMBRIX_WIDGETS_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/xpPicture/widgets/*.cpp ${CMAKE_SOURCE_DIR}/xpPicture/widgets/*.h)
 add_library(OmbrixPictureWidgets SHARED ${OMBRIX_WIDGETS_SOURCES})
@@ -26,6 +26,7 @@ add_library(OmbrixPictureDesigner MODULE
 set_target_properties(OmbrixPictureDesigner PROPERTIES AUTOMOC ON AUTORCC ON
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/designer)
 ombrix_run_path(OmbrixPictureDesigner "$ORIGIN/${OMBRIX_DESIGNER_TO_LIB}" "$ORIGIN/../lib")
-target_link_libraries(OmbrixPictureDesigner PRIVATE OmbrixPictureWidgets Qt6::UiPlugin)
+# Designer's own interfaces: the form window (canvas or not) and the task menu.
+target_link_libraries(OmbrixPictureDesigner PRIVATE OmbrixPictureWidgets Qt6::UiPlugin Qt6::Designer)
 ombrix_in_layer(OmbrixPictureDesigner widgets)
 install(TARGETS OmbrixPictureDesigner LIBRARY DESTINATION ${OMBRIX_DESIGNER_PLUGIN_DIR} COMPONENT qt)

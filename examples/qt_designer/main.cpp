@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   window.show();
   if (quit) {
     QTimer::singleShot(0, &app, [&] {
-      const QImage picture = ui.picture->picture();
+      const QImage picture = ui.picture->picture().toImage();
       std::printf("qt_designer: %s, picture %d x %d, tooltip \"%s\"\n", qPrintable(ui.status->text()), picture.width(),
                   picture.height(), qPrintable(ui.picture->plixToolTip()));
       app.quit();

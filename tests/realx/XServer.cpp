@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 
 namespace realx {
@@ -258,6 +259,42 @@ bool XServer::Button(int button, bool down) {
   if (!display_ || !XTestFakeButtonEvent(display_, static_cast<unsigned int>(button), down ? True : False, CurrentTime))
     return false;
   XSync(display_, False);
+  return true;
+}
+
+bool XServer::Key(const std::string& keysym, bool down) {
+  if (!display_) return false;
+  const KeySym sym = XStringToKeysym(keysym.c_str());
+  const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(display_, sym);
+  if (code == 0 || !XTestFakeKeyEvent(display_, code, down ? True : False, CurrentTime)) return false;
+  XSync(display_, False);
+  return true;
+}
+
+bool XServer::Type(const std::string& text) {
+  for (const char c : text) {
+    std::string sym;
+    bool shift = false;
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      sym = std::string(1, c);
+      shift = std::isupper(static_cast<unsigned char>(c)) != 0;
+    } else {
+      switch (c) {
+        case '/': sym = "slash"; break;
+        case '.': sym = "period"; break;
+        case '-': sym = "minus"; break;
+        case '_': sym = "underscore"; shift = true; break;
+        case ' ': sym = "space"; break;
+        case ':': sym = "colon"; shift = true; break;
+        case '\n': sym = "Return"; break;
+        default: return false;
+      }
+    }
+    if (shift && !Key("Shift_L", true)) return false;
+    const bool ok = Key(sym, true) && Key(sym, false);
+    if (shift) Key("Shift_L", false);
+    if (!ok) return false;
+  }
   return true;
 }
 

@@ -87,6 +87,12 @@ class XServer {
   // A button (1 left, 2 middle, 3 right) pressed or released by XTest.
   bool Button(int button, bool down);
 
+  // A key by its keysym name ("Return", "s", "Control_L") pressed or
+  // released by XTest, on whichever window has the keyboard focus.
+  bool Key(const std::string& keysym, bool down);
+  // Letters, digits and the characters of a path typed one after the other
+  // (a newline is Return); false for a character it cannot type.
+  bool Type(const std::string& text);
   // What a window manager does on a close from the title bar: the
   // WM_DELETE_WINDOW message; false when the window does not take it.
   bool Close(unsigned long window);

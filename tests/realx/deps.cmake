@@ -27,3 +27,35 @@ if(OMBRIX_QT)
   add_dependencies(${TEST_TARGET} realx_drag_source)
   target_compile_definitions(${TEST_TARGET} PRIVATE OMBRIX_REALX_DRAG_SOURCE="$<TARGET_FILE:realx_drag_source>")
 endif()
+# Real Qt Designer with the plugin from this build, and a program that loads
+# the form it saved with QUiLoader.
+if(OMBRIX_QT)
+  find_package(Qt6 REQUIRED COMPONENTS UiTools)
+  find_program(OMBRIX_QT_DESIGNER designer HINTS ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_BINS} /usr/lib/qt6/bin NO_DEFAULT_PATH)
+  add_executable(realx_ui_viewer ${CMAKE_CURRENT_LIST_DIR}/designer/viewer.cpp)
+  target_link_libraries(realx_ui_viewer PRIVATE OmbrixPictureWidgets Qt6::Widgets Qt6::UiTools)
+  set_target_properties(realx_ui_viewer PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-components)
+  add_dependencies(${TEST_TARGET} realx_ui_viewer OmbrixPictureDesigner)
+  if(OMBRIX_QT_DESIGNER)
+    # A sanitized plugin in Designer, a program built without: the
+    # sanitizers' run-time libraries go in first.
+    set(OMBRIX_REALX_PRELOAD "")
+    if(OMBRIX_SANITIZE)
+      foreach(runtime libasan.so libubsan.so)
+        execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime}
+          OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(path "${path}" REALPATH)
+        list(APPEND OMBRIX_REALX_PRELOAD "${path}")
+      endforeach()
+      list(JOIN OMBRIX_REALX_PRELOAD ":" OMBRIX_REALX_PRELOAD)
+    endif()
+    target_compile_definitions(${TEST_TARGET} PRIVATE
+      OMBRIX_REALX_PRELOAD="${OMBRIX_REALX_PRELOAD}"
+      OMBRIX_REALX_UI_VIEWER="$<TARGET_FILE:realx_ui_viewer>"
+      OMBRIX_REALX_DESIGNER="${OMBRIX_QT_DESIGNER}"
+      OMBRIX_REALX_DESIGNER_PLUGINS="$<TARGET_FILE_DIR:OmbrixPictureDesigner>"
+      OMBRIX_REALX_FORMS="${CMAKE_SOURCE_DIR}/tests/widgets/forms")
+  else()
+    message(WARNING "Qt Designer not found (designer-qt6): the real-Designer test is left out")
+  endif()
+endif()

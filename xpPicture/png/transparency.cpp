@@ -1,12 +1,14 @@
 // clsPNG: the tRNS colour key, the solid background and the mix of
 // transparent pixels with the background.
 #include <cstring>
+#include <vector>
 
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/filters.h"
+#include "xpPicture/png/Mix.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -152,6 +154,18 @@ inline void MixAnyRow(uint8_t* out, const uint8_t* px, const uint8_t* bg, int64_
 }
 
 }  // namespace
+
+void MixOverColour(const uint8_t* bgra, int64_t n, uint32_t colorRef, uint8_t* out) {
+  if (n <= 0) return;
+  // one background row of the colour, with the spare byte the word reads take
+  std::vector<uint8_t> bg(static_cast<size_t>(3 * n + 4));
+  for (int64_t c = 0; c < n; ++c) {
+    bg[3 * c] = static_cast<uint8_t>(colorRef >> 16);
+    bg[3 * c + 1] = static_cast<uint8_t>(colorRef >> 8);
+    bg[3 * c + 2] = static_cast<uint8_t>(colorRef);
+  }
+  MixAnyRow(out, bgra, bg.data(), n);
+}
 
 void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& x, int32_t& y) noexcept {
   const int32_t W = Width, H = Height;

@@ -1,10 +1,14 @@
 #include "xpPicture/widgets/PictureWidget.h"
 
+#include <QChildEvent>
+#include <QMetaProperty>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QtGlobal>
 
 #include "xpPicture/control/PropertyRows.h"
 #include "xpPicture/control/xpPicture.h"
+#include "xpPicture/errors/Procedure.h"
 #include "xpPicture/media/MultiMedia.h"
 #include "xpPicture/platform/runtime/Errors.h"
 #include "xpPicture/widgets/Support.h"
@@ -20,6 +24,10 @@ namespace {
 
 bool IsColor(const PropertyRow& row) { return row.member.type == "OLE_COLOR"; }
 
+QString NameOf(const PropertyRow& row) {
+  return QString::fromUtf8(row.member.name.data(), static_cast<qsizetype>(row.member.name.size()));
+}
+
 // A row's value as the Qt property has it.
 QVariant RowToQt(const PropertyRow& row, const Variant& v) {
   switch (row.kind) {
@@ -27,15 +35,18 @@ QVariant RowToQt(const PropertyRow& row, const Variant& v) {
     case PropertyKind::Integer:
     case PropertyKind::Long: {
       const int32_t n = v.ToLong();
-      return IsColor(row) ? detail::ColorToQt(n) : QVariant(static_cast<int>(n));
+      return IsColor(row) ? QVariant(detail::ColorOf(n)) : QVariant(static_cast<int>(n));
     }
     case PropertyKind::String: return QString::fromStdString(v.ToString());
-    case PropertyKind::Picture: return detail::ImageOf(pf::AsPicture(v));
+    case PropertyKind::Picture: {
+      const QImage image = detail::ImageOf(pf::AsPicture(v));
+      return QVariant::fromValue(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    }
     default: return detail::ToQt(v);
   }
 }
 
-// A Qt value as the row takes it; false when it cannot be one.
+// A Qt value as a non-picture row takes it; false when it cannot be one.
 bool RowFromQt(const PropertyRow& row, const QVariant& q, Variant* v) {
   bool ok = true;
   switch (row.kind) {
@@ -54,15 +65,47 @@ bool RowFromQt(const PropertyRow& row, const QVariant& q, Variant* v) {
       return ok;
     }
     case PropertyKind::String: *v = Variant(q.toString().toStdString()); return true;
-    case PropertyKind::Picture:
-      if (!q.isNull() && !q.canConvert<QImage>()) return false;
-      *v = Variant(xp::rt::ObjectRef(detail::PictureOf(q.value<QImage>())));
-      return true;
     default: return false;
   }
 }
 
+// A picture value: a QImage, a QPixmap, or nothing (none).
+bool ImageFromQt(const QVariant& q, QImage* image) {
+  if (!q.isValid() || q.isNull()) {
+    *image = QImage();
+    return true;
+  }
+  if (q.typeId() == QMetaType::QImage) *image = q.value<QImage>();
+  else if (q.typeId() == QMetaType::QPixmap) *image = q.value<QPixmap>().toImage();
+  else return false;
+  return true;
+}
+
 }  // namespace
+
+// The form editor's sign of an empty control: a thin dotted outline and the
+// control's name, above the control's pixels, never in the way of the mouse.
+class PictureWidget::Outline : public QWidget {
+ public:
+  explicit Outline(PictureWidget* owner) : QWidget(owner), owner_(owner) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Dark), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(rect().adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     owner_->objectName());
+  }
+
+ private:
+  PictureWidget* owner_;
+};
 
 PictureWidget::PictureWidget(QWidget* parent) : PictureWidget(Mode::Run, parent) {}
 
@@ -76,20 +119,33 @@ PictureWidget::PictureWidget(Mode mode, QWidget* parent) : QWidget(parent), mode
     if (from != surface_.get()) return;  // the form's own events
     Raised(QString::fromUtf8(event.data(), static_cast<qsizetype>(event.size())), detail::ToQt(args));
   });
+  surface_->SetPropertyObserver([this](std::string_view name) { OnPropertyChanged(name); });
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::StrongFocus);
   const QSize initial(surface_->PixelWidth(), surface_->PixelHeight());
   resize(initial.isEmpty() ? QSize(32, 32) : initial);
   surface_->SetPixelBounds(0, 0, width(), height());
+  given_ = size();
   detail::HostForm(this, *form_);
+  outline_ = new Outline(this);
+  outline_->setGeometry(rect());
+  outline_->setVisible(mode_ == Mode::Design && Empty());
 }
 
 PictureWidget::~PictureWidget() {
+  surface_->SetPropertyObserver({});
   detail::UnhostForm(*form_);
   form_->SetEventSink({});
   form_->Remove(surface_);
   surface_.reset();
   form_.reset();
+}
+
+void PictureWidget::setMode(Mode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  form_->SetUserMode(mode == Mode::Design ? xp::False : xp::True);
+  outline_->setVisible(mode_ == Mode::Design && Empty());
 }
 
 xp::xpPicture& PictureWidget::control() const { return static_cast<xp::xpPicture&>(*surface_->Code()); }
@@ -107,24 +163,93 @@ QVariant PictureWidget::value(const QString& name) const {
 
 bool PictureWidget::setValue(const QString& name, const QVariant& value) {
   const PropertyRow* row = xp::FindxpPictureRow(name.toStdString());
+  if (!row || !row->put) return false;
+  if (row->kind == PropertyKind::Picture) {
+    QImage image;
+    return ImageFromQt(value, &image) && PutPicture(NameOf(*row), image);
+  }
   Variant v;
-  if (!row || !row->put || !RowFromQt(*row, value, &v)) return false;
+  if (!RowFromQt(*row, value, &v)) return false;
   try {
     row->put(control(), v);
   } catch (const xp::rt::RuntimeError& e) {
     qWarning("PictureWidget: %s: %s", qPrintable(name), e.what());
     return false;
   }
-  updateGeometry();
-  update();
+  if (row->member.name == "MaskColor") MixAgain();
+  if (row->member.name == "Enabled" && isEnabled() != value.toBool()) setEnabled(value.toBool());
+  FollowControl();
   return true;
+}
+
+bool PictureWidget::PutPicture(const QString& name, const QImage& image) {
+  const PropertyRow* row = xp::FindxpPictureRow(name.toStdString());
+  const std::string procedure = name.toStdString();
+  if (!image.isNull()) {
+    // A picture no window could show is refused as the control refuses such
+    // a size, before anything of it is made.
+    bool fits = false;
+    xp::Procedure p(procedure.c_str(), xp::kKindControl, xp::xpPicture::kModule);
+    p.Step([&] {
+      pf::fw::CheckWindowSize(image.width(), image.height());
+      fits = true;
+    });
+    if (!fits) return false;
+  }
+  const uint32_t background = pf::TranslateOleColor(static_cast<pf::OLE_COLOR>(control().GetMaskColor()));
+  const pf::PictureRef picture = detail::PictureOf(image, background);
+  if (image.hasAlphaChannel()) sources_[name] = Source{image, picture};
+  else sources_.remove(name);
+  try {
+    row->put(control(), Variant(xp::rt::ObjectRef(picture)));
+  } catch (const xp::rt::RuntimeError& e) {
+    qWarning("PictureWidget: %s: %s", qPrintable(name), e.what());
+    return false;
+  }
+  FollowControl();
+  return true;
+}
+
+void PictureWidget::MixAgain() {
+  const auto sources = sources_;
+  for (auto it = sources.begin(); it != sources.end(); ++it) {
+    const PropertyRow* row = xp::FindxpPictureRow(it.key().toStdString());
+    const pf::PictureRef now = pf::AsPicture(row->get(control()));
+    const std::shared_ptr<const void> made = it.value().made.lock();
+    if (!now || now.get() != made.get()) {
+      sources_.remove(it.key());  // the control shows another picture now
+      continue;
+    }
+    PutPicture(it.key(), it.value().image);
+  }
+}
+
+PictureWidget::SystemColorConstants PictureWidget::systemColor(const QString& name) const {
+  const PropertyRow* row = xp::FindxpPictureRow(name.toStdString());
+  if (!row || !IsColor(*row)) return vbNoSystemColor;
+  try {
+    return static_cast<SystemColorConstants>(detail::SystemIndexOf(row->get(control()).ToLong()));
+  } catch (const xp::rt::RuntimeError&) {
+    return vbNoSystemColor;
+  }
+}
+
+void PictureWidget::setSystemColor(const QString& name, SystemColorConstants index) {
+  const PropertyRow* row = xp::FindxpPictureRow(name.toStdString());
+  if (!row || !IsColor(*row)) return;
+  if (index == vbNoSystemColor) {
+    // The colour it shows, as a plain colour; a plain one stays as it is.
+    if (systemColor(name) != vbNoSystemColor) setValue(name, value(name));
+    return;
+  }
+  setValue(name, QVariant::fromValue(0x80000000u | static_cast<uint32_t>(index)));
 }
 
 bool PictureWidget::loadPng(const QString& path, bool useAlpha, bool useTransparency) {
   std::string file = path.toStdString();
   xp::Boolean alpha = useAlpha ? xp::True : xp::False, trans = useTransparency ? xp::True : xp::False;
   const bool ok = control().LoadPNG(file, alpha, trans) != xp::False;
-  updateGeometry();
+  FollowControl();
   return ok;
 }
 
@@ -132,13 +257,14 @@ void PictureWidget::colorReplace(const QColor& find, const QColor& replace) {
   int32_t f = 0, r = 0;
   if (!detail::ColorFromQt(find, &f) || !detail::ColorFromQt(replace, &r)) return;
   control().ColorReplace(f, r);
+  FollowControl();
 }
 
 QColor PictureWidget::point(int x, int y) {
   Variant vx(static_cast<float>(x)), vy(static_cast<float>(y));
   const int32_t c = control().Point(vx, vy);
   if (c < 0) return {};
-  return detail::ColorToQt(c).value<QColor>();
+  return detail::ColorOf(c);
 }
 
 std::shared_ptr<xp::MultiMedia> PictureWidget::multiMedia() { return control().GetMultiMedia(); }
@@ -163,7 +289,58 @@ void PictureWidget::hideEvent(QHideEvent* e) {
 void PictureWidget::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   detail::FollowHost(this, *form_);
-  surface_->SetPixelBounds(0, 0, width(), height());
+  given_ = size();
+  if (surface_->PixelWidth() != width() || surface_->PixelHeight() != height())
+    surface_->SetPixelBounds(0, 0, width(), height());
+  if (outline_) outline_->setGeometry(rect());
+}
+
+void PictureWidget::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  // A disabled widget (or one in a disabled window) is a disabled control,
+  // as the code that uic writes sets Enabled through QWidget::setEnabled.
+  if (e->type() == QEvent::EnabledChange && isEnabled() != controlEnabled()) setValue("Enabled", isEnabled());
+}
+
+void PictureWidget::childEvent(QChildEvent* e) {
+  QWidget::childEvent(e);
+  // The outline stays above the control's pixels, whenever these come.
+  if (outline_ && e->child() != outline_ && (e->added() || e->polished())) outline_->raise();
+}
+
+void PictureWidget::OnPropertyChanged(std::string_view name) {
+  const QByteArray key(name.data(), static_cast<qsizetype>(name.size()));
+  const QMetaObject* mo = metaObject();
+  for (const QByteArray& n : {key, key + "System"}) {
+    const int i = mo->indexOfProperty(n.constData());
+    if (i >= 0 && mo->property(i).hasNotifySignal()) mo->property(i).notifySignal().invoke(this);
+  }
+  // What the change did to the size (AutoSize) shows once the control has
+  // redrawn, after the notification.
+  if (!followPending_) {
+    followPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { FollowControl(); }, Qt::QueuedConnection);
+  }
+}
+
+void PictureWidget::FollowControl() {
+  followPending_ = false;
+  const QSize own(surface_->PixelWidth(), surface_->PixelHeight());
+  if (!own.isEmpty() && own != given_) {  // the control sized itself
+    given_ = own;
+    resize(own);
+  }
+  updateGeometry();
+  outline_->setVisible(mode_ == Mode::Design && Empty());
+  update();
+}
+
+bool PictureWidget::Empty() const {
+  // What the form editor's canvas shows: the picture of a control without
+  // the pointer over it.
+  xp::xpPicture& c = control();
+  if (!xp::IsTrue(c.GetAllPicturesSame()) && !xp::IsTrue(c.GetEnabled())) return !c.GetPictureDis();
+  return !c.GetPicture();
 }
 
 void PictureWidget::Raised(const QString& name, const QVariantList& a) {

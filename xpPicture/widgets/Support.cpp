@@ -6,10 +6,12 @@
 #include <QtGlobal>
 
 #include <string>
+#include <vector>
 
 #include "xpPicture/platform/desktop/DataObject.h"
 #include "xpPicture/platform/desktop/Window.h"
 #include "xpPicture/platform/qt/QtDesktop.h"
+#include "xpPicture/png/Mix.h"
 #include "xpPicture/widgets/Accessible.h"
 
 namespace ombrix::detail {
@@ -57,22 +59,35 @@ QImage ImageOf(const pf::PictureRef& picture) {
   return image;
 }
 
-pf::PictureRef PictureOf(const QImage& image) {
+pf::PictureRef PictureOf(const QImage& image, uint32_t background) {
   if (image.isNull()) return nullptr;
-  const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-  pf::Surface s(rgb.width(), rgb.height());
+  const bool alpha = image.hasAlphaChannel();
+  const QImage in = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  pf::Surface s(in.width(), in.height());
+  std::vector<uint8_t> mixed(alpha ? static_cast<size_t>(3 * in.width() + 4) : 0);
   for (int32_t y = 0; y < s.height; ++y) {
-    const auto* in = reinterpret_cast<const uint32_t*>(rgb.constScanLine(y));
     uint32_t* out = s.Row(y);
-    for (int32_t x = 0; x < s.width; ++x) out[x] = in[x] & 0x00FFFFFFu;
+    if (!alpha) {
+      const auto* row = reinterpret_cast<const uint32_t*>(in.constScanLine(y));
+      for (int32_t x = 0; x < s.width; ++x) out[x] = row[x] & 0x00FFFFFFu;
+      continue;
+    }
+    // ARGB32 lies in memory as blue, green, red, alpha: the decoder's order.
+    xp::MixOverColour(in.constScanLine(y), s.width, background, mixed.data());
+    for (int32_t x = 0; x < s.width; ++x)
+      out[x] = uint32_t{mixed[3 * x]} | (uint32_t{mixed[3 * x + 1]} << 8) | (uint32_t{mixed[3 * x + 2]} << 16);
   }
   return pf::PictureFromSurface(std::move(s));
 }
 
-QVariant ColorToQt(int32_t oleColor) {
-  const auto c = static_cast<uint32_t>(oleColor);
-  if (c & 0xFF000000u) return QVariant::fromValue(c);
+QColor ColorOf(int32_t oleColor) {
+  const pf::COLORREF c = pf::TranslateOleColor(static_cast<pf::OLE_COLOR>(oleColor));
   return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+int SystemIndexOf(int32_t oleColor) {
+  const auto c = static_cast<uint32_t>(oleColor);
+  return (c & 0x80000000u) ? static_cast<int>(c & 0x7FFFFFFFu) : -1;
 }
 
 bool ColorFromQt(const QVariant& value, int32_t* oleColor) {

@@ -25,12 +25,15 @@ void UnhostForm(xp::platform::Form& form);
 void FollowHost(QWidget* host, xp::platform::Form& form);
 
 QImage ImageOf(const xp::platform::PictureRef& picture);
-// A null image gives none.
-xp::platform::PictureRef PictureOf(const QImage& image);
+// A null image gives none. An image with an alpha channel is mixed with the
+// colour `background` (a COLORREF) as the PNG decoder mixes one, so that it
+// is see-through where the image is once that colour is the mask colour.
+xp::platform::PictureRef PictureOf(const QImage& image, uint32_t background = 0);
 
-// An OLE colour: a plain one (0x00BBGGRR) as QColor, any other (a system
-// colour) as its number.
-QVariant ColorToQt(int32_t oleColor);
+// An OLE colour as the colour it shows (a system colour resolved).
+QColor ColorOf(int32_t oleColor);
+// The system colour index of an OLE colour, -1 for a plain colour.
+int SystemIndexOf(int32_t oleColor);
 // A QColor, or a number taken as an OLE colour; false for anything else.
 bool ColorFromQt(const QVariant& value, int32_t* oleColor);
 

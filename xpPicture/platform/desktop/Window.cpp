@@ -1,13 +1,8 @@
 // The window functions of Window.h on the desktop core's window tree.
 #include <algorithm>
-#include <cstring>
-#include <deque>
-#include <map>
-#include <set>
 #include <utility>
 
 #include "xpPicture/platform/desktop/CoreState.h"
-#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 

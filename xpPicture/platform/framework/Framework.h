@@ -50,6 +50,11 @@ using EventHandler = std::function<void(std::string_view event, rt::Args args)>;
 // all, as a form file bounds a whole form.
 inline constexpr int32_t kMaxWindowSide = 16384;
 inline constexpr int64_t kMaxWindowPixels = int64_t{1} << 26;
+// Raises 380 for a window size past kMaxWindowSide or kMaxWindowPixels (the
+// same bound for a picture that a window is to show).
+namespace fw {
+void CheckWindowSize(int32_t width, int32_t height);
+}
 
 // What is placed in a container: the extender's part (name, position, size,
 // visibility, tag) and, by name, the members of the control itself.
@@ -351,8 +356,12 @@ class UserControl : public Control, public Container {
   rt::ObjectRef Parent() const;
   // The host's ambient UserMode: False while the form is being designed.
   Boolean AmbientUserMode() const;
-  // Tells the host a saved setting changed.
+  // Tells the host a saved setting changed, and the observer if one is set
+  // (a toolkit's property system that shows the control).
   void PropertyChanged(std::string_view name);
+  void SetPropertyObserver(std::function<void(std::string_view name)> observer) {
+    propertyObserver_ = std::move(observer);
+  }
   // The most recent PropertyChanged notifications, oldest first: at most
   // kChangedKept, so that a control set over and over keeps its size.
   static constexpr size_t kChangedKept = 256;
@@ -401,6 +410,7 @@ class UserControl : public Control, public Container {
   SurfaceRef layer_;
   HDC hdc_ = 0;
   std::vector<std::string> changed_;
+  std::function<void(std::string_view)> propertyObserver_;
   bool terminated_ = false;
 };
 using UserControlRef = std::shared_ptr<UserControl>;

@@ -19,8 +19,6 @@ inline std::optional<double> OptionalDouble(rt::Args args, size_t i) {
 // An OLE colour as a COLORREF; raises 380 for one that names no colour.
 COLORREF ResolveColor(OLE_COLOR color);
 void CheckColor(OLE_COLOR color);
-// Raises 380 for a window size past kMaxWindowSide or kMaxWindowPixels.
-void CheckWindowSize(int32_t width, int32_t height);
 // Raises 6 where a window's right or bottom edge would pass the 32-bit coordinates.
 void CheckWindowEdges(int32_t x, int32_t y, int32_t width, int32_t height);
 

@@ -201,6 +201,7 @@ void UserControl::PropertyChanged(std::string_view name) {
   if (changed_.size() >= kChangedKept) changed_.erase(changed_.begin());
   changed_.emplace_back(name);
   CheckAccessible();
+  if (propertyObserver_) propertyObserver_(name);
 }
 
 // ---- drawing -------------------------------------------------------------------
