@@ -121,6 +121,8 @@ class Bench {
       if (!w) {
         for (const realx::TopWindow& t : x_.Windows())
           if (t.title == "Form1") w = t;
+        if (w && std::getenv("HOVER_BENCH_SAMPLES"))
+          std::fprintf(stderr, "%s: mapped after %.1f ms\n", s.name.c_str(), Ms(Clock::now() - t0));
       }
       if (w && Pixel(w->x + kSpotX + 5, w->y + kSpotY + 5) == kNormal) break;
       std::this_thread::sleep_for(200us);
@@ -166,14 +168,23 @@ class Bench {
     return 100.0 * static_cast<double>(b - a) / static_cast<double>(sysconf(_SC_CLK_TCK)) / 10.0;
   }
 
+  // Start-up runs of all subjects in turn, so that the machine's load
+  // weighs on each alike.
+  std::vector<double> StartUps(const std::vector<Subject>& subjects, int runs) {
+    std::vector<std::vector<double>> starts(subjects.size());
+    for (int i = 0; i < runs; ++i)
+      for (size_t k = 0; k < subjects.size(); ++k) {
+        starts[k].push_back(StartUp(subjects[k]));
+        Stop();
+      }
+    std::vector<double> medians;
+    for (const auto& v : starts) medians.push_back(Median(v));
+    return medians;
+  }
+
   Result Measure(const Subject& s, int runs) {
     Result r;
-    std::vector<double> starts, latencies;
-    for (int i = 0; i < runs; ++i) {
-      starts.push_back(StartUp(s));
-      Stop();
-    }
-    r.startMs = Median(starts);
+    std::vector<double> latencies;
     if (StartUp(s) < 0) return r;
     for (int i = 0; i < runs; ++i) latencies.push_back(Enter());
     if (std::getenv("HOVER_BENCH_SAMPLES"))
@@ -226,10 +237,12 @@ int main(int argc, char** argv) {
   for (const auto& [name, tool] : tools) subjects.push_back({name, {tool, "show", "form.frm"}});
   Bench bench(x, dir);
   std::printf("| program | start to first frame (ms) | hover latency (ms) | CPU at rest (%%) |\n|---|---|---|---|\n");
-  double plainStart = 0;
-  for (const Subject& s : subjects) {
-    const Result r = bench.Measure(s, runs);
-    if (s.name == "plain Qt widget") plainStart = r.startMs;
+  const std::vector<double> starts = bench.StartUps(subjects, runs);
+  const double plainStart = starts[0];
+  for (size_t k = 0; k < subjects.size(); ++k) {
+    const Subject& s = subjects[k];
+    Result r = bench.Measure(s, runs);
+    r.startMs = starts[k];
     std::printf("| %s | %.1f (%.2f x) | %.2f | %.2f |\n", s.name.c_str(), r.startMs,
                 plainStart > 0 ? r.startMs / plainStart : 0.0, r.latencyMs, r.restCpu);
     std::fflush(stdout);

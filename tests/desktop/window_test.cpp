@@ -373,7 +373,13 @@ TEST_F(WindowTest, APointerWatchingTimerWaitsUntilSomethingMoves) {
       {"a window disabled", [](HWND, HWND c) { EnableWindow(c, false); }, true},
       {"a window made", [](HWND f, HWND) { Child(f, 0, 0, 5, 5); }, true},
       {"a window destroyed", [](HWND, HWND c) { DestroyWindow(c); }, true},
-      {"a region", [](HWND f, HWND) { SetWindowRgn(f, nullptr, true); }, true},
+      {"no region again", [](HWND f, HWND) { SetWindowRgn(f, nullptr, true); }, false},
+      {"a region", [](HWND f, HWND) {
+         auto r = std::make_shared<WindowRegion>();
+         r->width = r->height = 100;
+         r->solid.assign(100 * 100, 1);
+         SetWindowRgn(f, r, true);
+       }, true},
       {"pixels redrawn", [](HWND f, HWND) { InvalidateRect(f, nullptr, true); }, true},
   };
   for (const Case& c : cases) {

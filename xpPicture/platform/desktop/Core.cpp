@@ -282,17 +282,22 @@ void ForChildrenAt(Win& parent, int32_t x, int32_t y, F&& each) {
 
 namespace internal {
 
-HWND HitTest(POINT pt, bool forInput) {
+// The visible top-level windows, top-most first. The hidden popups (a
+// tooltip window per control) are passed over once per change of the
+// layout, not at every look.
+const std::vector<HWND>& ShownTops() {
   State& s = S();
-  // The hidden popups (a tooltip window per control) are passed over once
-  // per change of the layout, not at every look.
   if (s.shownTopsLayout != s.layout) {
     s.shownTops.clear();
     for (HWND top : s.topLevel)
       if (const Win* w = Find(top); w && w->visible) s.shownTops.push_back(top);
     s.shownTopsLayout = s.layout;
   }
-  for (HWND top : s.shownTops) {
+  return s.shownTops;
+}
+
+HWND HitTest(POINT pt, bool forInput) {
+  for (HWND top : ShownTops()) {
     const Win* w = Find(top);
     if (!w || !w->visible || (w->exStyle & WS_EX_TRANSPARENT)) continue;
     const RECT r = ScreenRect(*w);
@@ -624,11 +629,22 @@ void DrawWindow(HWND h, Surface& screen, RECT clip, int32_t originX, int32_t ori
     }
   }
   const std::vector<HWND> kids = w->children;
-  for (auto it = kids.rbegin(); it != kids.rend(); ++it) DrawWindow(*it, screen, area, originX, originY);
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    // A child wholly outside the area, with nothing to paint, adds nothing
+    // (a form of thousands of controls redraws a few of them at a time).
+    if (const Win* c = Find(*it); c && !c->invalid && c->surface) {
+      const RECT cut = Intersect(
+          RECT{r.left + c->rect.left, r.top + c->rect.top, r.left + c->rect.right, r.top + c->rect.bottom}, area);
+      if (cut.right <= cut.left || cut.bottom <= cut.top) continue;
+    }
+    DrawWindow(*it, screen, area, originX, originY);
+  }
 }
 
 }  // namespace internal
 #pragma GCC visibility pop
+
+std::vector<HWND> ShownTopLevelWindows() { return ShownTops(); }
 
 Surface ComposeScreen() {
   State& s = S();

@@ -137,6 +137,7 @@ LRESULT Dispatch(HWND h, uint32_t msg, WPARAM wp, LPARAM lp);
 // The window that takes the pointer at a screen point. For input a disabled
 // top-level window refuses the point instead of passing it on.
 HWND HitTest(POINT pt, bool forInput);
+const std::vector<HWND>& ShownTops();
 void Post(HWND h, uint32_t msg, WPARAM wp, LPARAM lp);
 void DestroyTree(HWND h);
 // Sends WM_PAINT to an invalid window; false when the window went.

@@ -94,6 +94,10 @@ int32_t VirtualKeyFromName(std::string_view name);
 int16_t PointerShape();
 PictureRef PointerIcon();
 
+// The visible top-level windows, top-most first (GetTopLevelWindows has
+// the hidden ones too: a tooltip window per control).
+std::vector<HWND> ShownTopLevelWindows();
+
 // Composition: every visible window as the screen shows it.
 Surface ComposeScreen();
 // For a presenter: paints what is invalid in the top-level window's tree,

@@ -268,8 +268,12 @@ bool SetWindowRgn(HWND hwnd, WindowRegionRef region, bool) {
   if (!w) return false;
   if (region && region->solid.size() != static_cast<size_t>(region->width) * static_cast<size_t>(region->height))
     return false;
-  w->region = std::move(region);
-  LayoutChanged();
+  // The same region again (none again, at every redraw of an opaque
+  // control) changes nothing that hit-testing looks at.
+  if (region != w->region) {
+    w->region = std::move(region);
+    LayoutChanged();
+  }
   MarkDirty(hwnd);
   Wake();
   return true;

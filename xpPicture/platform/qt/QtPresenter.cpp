@@ -231,7 +231,15 @@ void Sync() {
     if (it->second.view) it->second.view->deleteLater();
     it = s.hosted.erase(it);
   }
-  const std::vector<HWND> tops = GetTopLevelWindows();
+  // The windows shown, and those whose native window or hosting may have
+  // to go; the hidden rest (a tooltip window per control) is not looked at.
+  const std::vector<HWND> tops = core::ShownTopLevelWindows();
+  std::vector<HWND> going;
+  for (const auto& [h, n] : s.natives)
+    if (std::find(tops.begin(), tops.end(), h) == tops.end()) going.push_back(h);
+  for (const auto& [h, hosted] : s.hosted)
+    if (std::find(tops.begin(), tops.end(), h) == tops.end()) going.push_back(h);
+  for (HWND h : going) Present(h);
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) Present(*it);
   // The stacking follows the core's when it changed.
   std::vector<HWND> order;
