@@ -1,7 +1,8 @@
 // Real Qt Designer with the plugin of this build on a real X server, driven
 // through XTest as a form designer drives it: the control on a form, its
-// Picture set through the task menu's "Load PNG...", the form saved; the
-// saved file then shown by a program that loads it with QUiLoader.
+// Picture set through the task menu's "Load PNG...", a setting chosen by
+// name, the form saved, the About box, the preview running; the saved file
+// then shown by a program that loads it with QUiLoader.
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -198,6 +199,44 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
       },
       &designer))
       << Titles();
+  // Form > Preview...: the form running. The control has no PictureOver,
+  // so with the pointer over it only its back colour shows, and its picture
+  // again once the pointer has gone (on the canvas, hovering changes nothing).
+  const auto formMenu = ClickUntil(98, 8, 1, [](const TopWindow& w) { return w.overrideRedirect && w.height > 100; });
+  ASSERT_TRUE(formMenu) << Titles();
+  Pause(500ms);
+  Click(formMenu->x + 56, formMenu->y + 232);  // "Preview..."
+  const auto preview =
+      WaitFor([](const TopWindow& w) { return !w.overrideRedirect && w.title != "Qt Designer"; }, designer);
+  ASSERT_TRUE(preview) << Titles();
+  std::optional<std::pair<int32_t, int32_t>> green;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const xp::platform::Surface s = X().Grab(preview->x, preview->y, preview->width, preview->height);
+        for (int32_t y = 0; y < s.height && !green; ++y)
+          for (int32_t x = 0; x < s.width && !green; ++x)
+            if ((s.Row(y)[x] & 0xFFFFFF) == 0x00FF00) green = {preview->x + x + 5, preview->y + y + 5};
+        return green.has_value();
+      },
+      kPatience))
+      << Titles();
+  auto at = [&] { return X().Grab(green->first, green->second, 1, 1).Row(0)[0] & 0xFFFFFF; };
+  int step = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        X().MovePointer(green->first + (step++ & 1), green->second);
+        return at() == kMarker;
+      },
+      kPatience))
+      << std::hex << at();
+  X().MovePointer(preview->x + preview->width + 100, preview->y + preview->height + 100);
+  EXPECT_TRUE(WaitUntil([&] { return at() == 0x00FF00; }, kPatience)) << std::hex << at();
+  X().Close(preview->id);
+  ASSERT_TRUE(X().WaitForWindows(
+      [&](const std::vector<TopWindow>& ws) {
+        return std::none_of(ws.begin(), ws.end(), [&](const TopWindow& w) { return w.id == preview->id; });
+      },
+      &designer));
   // Designer closed as from its title bar: nothing left to save, so it ends.
   for (const TopWindow& w : X().Windows())
     if (w.title.find("Qt Designer") != std::string::npos && !w.overrideRedirect) X().Close(w.id);
