@@ -86,3 +86,25 @@ function(ombrix_in_layer target layer)
   set_property(TARGET ${target} PROPERTY OMBRIX_LAYER ${layer})
   target_link_libraries(${target} PRIVATE ombrix_${layer}_headers)
 endfunction()
+
+# Every source below xpPicture/ belongs to a layer (or to the Qt backend, the
+# widgets or a loadable module): a file put where no layer looks would
+# otherwise not be built at all.
+file(GLOB_RECURSE OMBRIX_ALL_SOURCES CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/xpPicture/*.cpp)
+set(OMBRIX_LAYERED_SOURCES)
+foreach(target ${OMBRIX_LAYER_TARGETS})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${source})
+    list(APPEND OMBRIX_LAYERED_SOURCES ${source})
+  endforeach()
+endforeach()
+foreach(source ${OMBRIX_ALL_SOURCES})
+  if(source MATCHES "^xpPicture/(platform/qt|platform/modules|widgets)/")
+    continue()
+  endif()
+  if(NOT source IN_LIST OMBRIX_LAYERED_SOURCES)
+    message(FATAL_ERROR "${source} lies in no layer's folder: put it into the folder of its layer "
+                        "(README, \"Layout\"; cmake/Layers.cmake)")
+  endif()
+endforeach()

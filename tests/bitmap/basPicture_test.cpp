@@ -14,8 +14,12 @@ namespace {
 
 class BasPictureTest : public ::testing::Test {
  protected:
-  void SetUp() override { SilentSwitch() = False; }
+  void SetUp() override {
+    SilentSwitch() = False;
+    form_ = std::make_shared<platform::Form>("frmBoxes");
+  }
   void TearDown() override {
+    form_.reset();
     if (bp::CurrentBitmap != 0) {
       DeleteObject(bp::CurrentBitmap);
       bp::CurrentBitmap = 0;
@@ -31,7 +35,16 @@ class BasPictureTest : public ::testing::Test {
         return true;
     return false;
   }
+  // A picture box on the form, as the procedures find a host's: sizes in
+  // the form's twips.
+  std::shared_ptr<TestPictureBox> Box(int32_t outerW, int32_t outerH, int32_t border, int16_t scaleMode = 1) {
+    auto box = std::make_shared<TestPictureBox>(outerW, outerH, border, scaleMode);
+    form_->Place(box, "picBox" + std::to_string(++boxCount_));
+    return box;
+  }
   platform::MessageBoxCapture boxes_;
+  std::shared_ptr<platform::Form> form_;
+  int boxCount_ = 0;
 };
 
 uint32_t Entry(const RGBQUAD& q) {
@@ -179,7 +192,7 @@ TEST_F(BasPictureTest, ShortPixelBufferMakesNoBitmap) {
 }
 
 TEST_F(BasPictureTest, DrawBitmapAsBackgroundCopiesExactlyThePixels) {
-  auto box = std::make_shared<TestPictureBox>(10, 8, 0);
+  auto box = Box(10, 8, 0);
   box->Pixels().pixels.assign(80, 0x123456);
   bp::CreateBitmap_24(Bytes({1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0, 0, 5, 0, 0, 6, 0, 0, 0, 0, 0}), 3, 2, -1, 1);
   bp::DrawBitmap(3, 2, box, -1, 2, 1, -1);
@@ -209,7 +222,7 @@ rt::ByteArray Numbered24(int32_t w, int32_t h) {
 TEST_F(BasPictureTest, DrawBitmapSizesTheBoxToThePicture) {
   for (int border : {0, 2}) {
     SCOPED_TRACE(border);
-    auto box = std::make_shared<TestPictureBox>(20, 20, border);
+    auto box = Box(20, 20, border);
     bp::CreateBitmap_24(Numbered24(9, 7), 9, 7, 0, 1);
     bp::DrawBitmap(9, 7, box, -1, 0, 0, 0);
     // The inner area matches the picture; a border makes the box larger.
@@ -224,7 +237,7 @@ TEST_F(BasPictureTest, DrawBitmapSizesTheBoxToThePicture) {
 }
 
 TEST_F(BasPictureTest, DrawBitmapStretchesToTheBox) {
-  auto box = std::make_shared<TestPictureBox>(6, 4, 0);
+  auto box = Box(6, 4, 0);
   bp::CreateBitmap_24(Bytes({1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 4, 0, 0, 5, 0, 0, 6, 0, 0, 0, 0, 0}), 3, 2, -1, 1);
   bp::DrawBitmap(3, 2, box, 0, 0, 0, 0);
   EXPECT_EQ(box->OuterW(), 6);
@@ -236,7 +249,7 @@ TEST_F(BasPictureTest, DrawBitmapStretchesToTheBox) {
   bp::DrawBitmap(3, 2, box, 0, 0, 0, 0);
   EXPECT_EQ(box->Pixels().pixels[0], 1u);
   // Without a bitmap a box is still cleared and its picture set.
-  auto plain = std::make_shared<TestPictureBox>(2, 2, 0);
+  auto plain = Box(2, 2, 0);
   plain->Pixels().pixels.assign(4, 7);
   bp::DrawBitmap(3, 2, plain, 0, 0, 0, 0);
   EXPECT_EQ(plain->Pixels().pixels[0], 0xFFFFFFu);
@@ -263,7 +276,7 @@ void FillSample(Surface& s, uint32_t find) {
 
 TEST_F(BasPictureTest, ReplaceColorReplacesExactlyTheFindColour) {
   const uint32_t find = 0x00FF00, repl = 0xFF00FF;
-  auto box = std::make_shared<TestPictureBox>(5, 3, 0, 1);  // measures in twips
+  auto box = Box(5, 3, 0, 1);  // measures in twips
   FillSample(box->Pixels(), find);
   const auto before = box->Pixels().pixels;
   bp::ReplaceColor(box, int32_t(ColorRefFromPixel(find)), int32_t(ColorRefFromPixel(repl)));
@@ -276,7 +289,7 @@ TEST_F(BasPictureTest, ReplaceColorReplacesExactlyTheFindColour) {
 
 TEST_F(BasPictureTest, ReplaceColorTakesTheScaleSizeAsTwips) {
   // A box measuring in pixels: only the top-left (30 \ 15) x (20 \ 15) pixels.
-  auto box = std::make_shared<TestPictureBox>(30, 20, 0, 3);
+  auto box = Box(30, 20, 0, 3);
   box->Pixels().pixels.assign(600, 0x00FF00);
   bp::ReplaceColor(box, 0x00FF00, 0x0000FF);
   EXPECT_EQ(box->Pixels().Row(0)[0], 0xFF0000u);
@@ -286,7 +299,7 @@ TEST_F(BasPictureTest, ReplaceColorTakesTheScaleSizeAsTwips) {
 }
 
 TEST_F(BasPictureTest, ReplaceColorWithEqualOrSystemColoursChangesNothing) {
-  auto box = std::make_shared<TestPictureBox>(5, 3, 0, 1);
+  auto box = Box(5, 3, 0, 1);
   FillSample(box->Pixels(), 0xECE9D8);
   const auto before = box->Pixels().pixels;
   bp::ReplaceColor(box, 0xD8E9EC, 0xD8E9EC);
@@ -296,7 +309,7 @@ TEST_F(BasPictureTest, ReplaceColorWithEqualOrSystemColoursChangesNothing) {
 }
 
 TEST_F(BasPictureTest, ReplaceColorOnAnEmptyBoxChangesNothing) {
-  auto box = std::make_shared<TestPictureBox>(0, 0, 0, 1);
+  auto box = Box(0, 0, 0, 1);
   bp::ReplaceColor(box, 0, 0xFF);
   EXPECT_EQ(box->refreshes, 1);
   EXPECT_TRUE(boxes_.Boxes().empty());
@@ -309,7 +322,7 @@ TEST_F(BasPictureTest, ReplaceColorOnAnObjectWithoutScaleSizeIsReported) {
 }
 
 TEST_F(BasPictureTest, CreateDCMakesMonochromeOrBoxLikeBitmaps) {
-  auto box = std::make_shared<TestPictureBox>(4, 4, 0);
+  auto box = Box(4, 4, 0);
   for (Boolean screen : {True, False}) {
     HDC dc = 0;
     HBITMAP bmp = 0, prev = 0;
@@ -332,7 +345,7 @@ TEST_F(BasPictureTest, CreateDCFailures) {
   EXPECT_TRUE(Reported("CreateDC", 438));
   EXPECT_EQ(dc, 5u);  // out-parameters keep what they hold
   // A bitmap too large to make: the context is given back.
-  auto box = std::make_shared<TestPictureBox>(4, 4, 0);
+  auto box = Box(4, 4, 0);
   dc = 0;
   EXPECT_EQ(bp::CreateDC(box, 1 << 20, 1 << 20, dc, bmp, prev, True), False);
   EXPECT_EQ(dc, 0u);

@@ -73,8 +73,33 @@ TEST(GifFrames, AFrameOfOnePixelCostsBytesNotKilobytes) {
     // a frame record, its pixel and its own table (8 bytes) at most, with room
     EXPECT_LT(held / kFrames, 128u) << c.what << ": " << held << " bytes";
     img->Select(kFrames - 2);
-    EXPECT_EQ(img->Pixels()[0], c.colour0) << c.what;
+    EXPECT_EQ(img->PixelAt(0, 0), c.colour0) << c.what;
     img->Select(kFrames - 1);
-    EXPECT_EQ(img->Pixels()[0], c.colour1) << c.what;
+    EXPECT_EQ(img->PixelAt(0, 0), c.colour1) << c.what;
   }
+}
+
+// A small file may declare a logical screen of 8192 x 8191 pixels: the
+// image keeps that size, but holds pixels only where its frames paint (it
+// once held the whole screen, 268 MB, for a frame of one pixel).
+TEST(GifFrames, ALargeLogicalScreenCostsWhatItsFramesPaint) {
+  // screen 8192 x 8191 with a global table {red, blue}; one frame of 1 x 1 at (100, 200) of colour 1
+  std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x20, 0xFF, 0x1F, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
+                            0x2C, 100, 0, 200, 0, 1, 0, 1, 0, 0};
+  const uint32_t bits = 4u | 1u << 3 | 5u << 6;
+  const uint8_t data[] = {2, 2, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), 0, 0x3B};
+  b.insert(b.end(), data, data + sizeof data);
+  const size_t before = AllocatedBytes();
+  std::unique_ptr<gif::Image> img;
+  ASSERT_EQ(gif::Image::LoadMemory(b.data(), b.size(), img), 0);
+  EXPECT_LT(AllocatedBytes() - before, size_t{1} << 20);
+  EXPECT_EQ(img->Width(), 8192);
+  EXPECT_EQ(img->Height(), 8191);
+  struct Probe {
+    int32_t x, y;
+    uint32_t pixel;
+  };
+  const Probe probes[] = {{100, 200, 0xFF0000FFu}, {0, 0, 0}, {99, 200, 0}, {101, 200, 0},
+                          {100, 199, 0},           {100, 201, 0}, {8191, 8190, 0}};
+  for (const Probe& p : probes) EXPECT_EQ(img->PixelAt(p.x, p.y), p.pixel) << p.x << "," << p.y;
 }

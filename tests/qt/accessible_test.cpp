@@ -1,10 +1,15 @@
 // A form's native window in Qt's accessibility: a window named by the
 // caption whose children are the form's controls, found by position and
-// pressed as a click presses them.
+// pressed as a click presses them, and the events that tell their changes.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QCursor>
+#include <QTest>
 
 #include "QtFixture.h"
+#include "tests/common/AccessibleEvents.h"
+#include "xpPicture/control/xpPicture.h"
+#include "xpPicture/platform/gdi/Picture.h"
 
 namespace qttest {
 namespace {
@@ -61,6 +66,69 @@ TEST_F(QtTest, TheFormWindowsChildrenAreItsShownControlsWithTheirRolesPlacesAndP
   link->SetEnabled(xp::False);
   EXPECT_TRUE(r->child(1)->state().disabled);
   EXPECT_TRUE(r->child(1)->actionInterface()->actionNames().isEmpty());
+}
+
+TEST_F(QtTest, QtsReadersGetAnEventForEachChangeOfAControlTheyCanSee) {
+  auto pic = std::dynamic_pointer_cast<pf::UserControl>(form->AddControl("xpPicture", "P1"));
+  ASSERT_TRUE(pic);
+  pic->SetPixelBounds(20, 20, 60, 40);
+  auto& code = static_cast<xp::xpPicture&>(*pic->Code());
+  QCursor::setPos(QPoint(700, 500));
+  QWidget* w = ShowForm();
+  ASSERT_NE(w, nullptr);
+  Until([] { return false; }, 30);
+  // What showing changed is told with the next change: here before the reader comes.
+  code.SetPlixToolTip("Rec");
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(w);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->childCount(), 1);
+  // The control as a reader walks to it.
+  QAccessibleInterface* control = window->child(0);
+  ASSERT_NE(control, nullptr);
+  QAccessible::setRootObject(qApp);  // Qt loads its bridges
+  QAccessible::setActive(true);
+  a11ytest::AccessibleEvents* events = a11ytest::AccessibleEvents::Instance();
+  ASSERT_NE(events, nullptr);
+  events->Watch(control);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> events;
+  };
+  const QPoint middle(50, 40);
+  const std::vector<Step> steps = {
+      {"a tooltip", [&] { code.SetPlixToolTip("Record"); }, {"NameChanged", "DescriptionChanged"}},
+      {"a second line", [&] { code.SetPlixToolTip("Record\r\nwith sound"); }, {"DescriptionChanged"}},
+      {"disabled", [&] { code.SetEnabled(xp::False); }, {"StateChanged disabled=1", "VisibleDataChanged"}},
+      {"enabled", [&] { code.SetEnabled(xp::True); }, {"StateChanged disabled=0", "VisibleDataChanged"}},
+      {"a new picture",
+       [&] { code.SetPicture(pf::PictureFromSurface(pf::Surface(60, 40, 0x000000FF))); },
+       {"VisibleDataChanged"}},
+      {"a button pressed on it",
+       [&] {
+         QTest::mousePress(w, Qt::LeftButton, {}, middle);
+         Until([] { return false; }, 30);
+       },
+       {"StateChanged focused=1", "StateChanged hot=1", "StateChanged pressed=1", "VisibleDataChanged"}},
+      {"released",
+       [&] {
+         QTest::mouseRelease(w, Qt::LeftButton, {}, middle);
+         Until([] { return false; }, 30);
+       },
+       {"StateChanged pressed=0", "VisibleDataChanged"}},
+      {"a tooltip delay (nothing a reader sees)", [&] { code.SetPlixToolTipDelay(2000); }, {}},
+  };
+  for (const Step& step : steps) {
+    events->Take();
+    step.change();
+    EXPECT_EQ(events->Take(), step.events) << step.what;
+  }
+  events->Watch(nullptr);
+  QAccessible::setActive(false);
+  // The pointer leaves the control, so that the next window does not show under it.
+  QTest::mouseMove(w, QPoint(5, 5));
+  QCursor::setPos(QPoint(700, 500));
+  Until([] { return false; }, 20);
 }
 
 }  // namespace

@@ -131,7 +131,8 @@ TEST_F(ReaderTest, TheToursFormInOmbrixShowIsWalkedHitTestedAndPressed) {
 TEST_F(ReaderTest, TheAboutBoxsTextsAndLinksAreReadAndItsTitleClosesIt) {
   if (!OMBRIX_REALX_SHOW) GTEST_SKIP() << "ombrix is built without a desktop backend (-DOMBRIX_QT=OFF)";
   xp::test::Spit(Dir() / "about.txt",
-                 "form 320 200\nadd xpPicture P1 40 20 48 32\nprint \"open\"\nP1.About\nprint \"closed\"\n");
+                 "form 320 200\nadd xpPicture P1 40 20 48 32\nprint \"open\"\nP1.About\nprint \"closed\"\n"
+                 "P1.About\nprint \"closed again\"\n");
   ChildProcess& script = Start("script", {kOmbrix, "script", "--show", "about.txt"}, env_);
   ASSERT_TRUE(script.WaitForLine("open", kPatience)) << script.Out();
   ASSERT_TRUE(X().WaitForWindow("Ombrix About", &script));
@@ -143,8 +144,20 @@ TEST_F(ReaderTest, TheAboutBoxsTextsAndLinksAreReadAndItsTitleClosesIt) {
                                   std::string("label 'OmbrixPicture v2.8.0' "), std::string("label 'Written by "),
                                   std::string("link 'www.ombrix.example' "), std::string("link 'info@ombrix.example' ")})
     EXPECT_EQ(TreeLines(tree, line).size(), 1u) << line << "\n" << tree;
+  // A reader listens: when the box closes, the form below is enabled again
+  // and the reader hears it of its control.
+  ChildProcess& listener =
+      Start("listen", {kPython, kClient, "listen", "ombrix", "object:state-changed:enabled 1 'P1'"}, env_);
+  ASSERT_TRUE(listener.WaitForLine("listening", kPatience + kPatience)) << listener.Out();
   EXPECT_TRUE(HasLine(Client("press", {"press", "ombrix", "OmbrixPicture"}), "pressed"));
   EXPECT_TRUE(script.WaitForLine("closed", kPatience)) << script.Out();
+  // The box opens again, so that the program is still there when the reader
+  // asks the control's name; its title closes it too.
+  EXPECT_EQ(listener.WaitForExit(kPatience + kPatience), 0)
+      << listener.Out() << xp::test::Slurp(Dir() / "listen.err");
+  ASSERT_TRUE(X().WaitForWindow("Ombrix About", &script));
+  EXPECT_TRUE(HasLine(Client("press-again", {"press", "ombrix", "OmbrixPicture"}), "pressed"));
+  EXPECT_TRUE(script.WaitForLine("closed again", kPatience)) << script.Out();
   EXPECT_EQ(script.WaitForExit(kPatience), 0);
 }
 
@@ -176,12 +189,25 @@ TEST_F(ReaderTest, AQtApplicationsPictureWidgetsAreButtonsAReaderFindsAndPresses
   const std::string hit = Client("at", {"at", "realx_widgets_app", std::to_string(at["A"].first + 24),
                                         std::to_string(at["A"].second + 16)});
   EXPECT_EQ(hit.substr(0, hit.find(" [")), "push button 'Tip of A'") << hit;
+  // A reader listens; B's click turns A off and renames it (the app does).
+  // Qt's bridge sends an event kind only once a listener asked the registry
+  // for it: the listener is registered before the press.
+  ChildProcess& listener = Start("listen", {kPython, kClient, "listen", "realx_widgets_app",
+                                            "object:property-change:accessible-name 0 'A is off'",
+                                            "object:property-change:accessible-description 0 'A is off'",
+                                            "object:state-changed:enabled 0 'A is off'",
+                                            "object:state-changed:sensitive 0 'A is off'"},
+                                 env_);
+  ASSERT_TRUE(listener.WaitForLine("listening", kPatience + kPatience)) << listener.Out();
   // Press: the events of a click, in the control's order.
   const std::string pressed = Client("press", {"press", "realx_widgets_app", "Tip of B"});
   EXPECT_TRUE(HasLine(pressed, "pressed")) << pressed;
   EXPECT_TRUE(WaitUntil([&] { return LinesFrom(app, "event B.").size() >= 3; }, kPatience)) << app.Out();
   EXPECT_EQ(LinesFrom(app, "event "),
             (std::vector<std::string>{"event B.MouseDown", "event B.MouseUp", "event B.Click"}));
+  // The reader heard A's new name and description and that it is off.
+  EXPECT_EQ(listener.WaitForExit(kPatience + kPatience), 0)
+      << listener.Out() << xp::test::Slurp(Dir() / "listen.err");
 }
 #endif
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "../common/TestCommand.h"
+#include "tests/common/TestCommand.h"
 #include "RealXTest.h"
 
 namespace realx {
@@ -65,6 +65,19 @@ class InputTest : public RealXTest {
         },
         kPatience, 50ms);
   }
+  // A hand's glide through the client points, `stride` pixels every 15 ms.
+  bool Glide(const std::vector<std::pair<int32_t, int32_t>>& path, int32_t stride) {
+    for (size_t i = 1; i < path.size(); ++i) {
+      const auto [x0, y0] = path[i - 1];
+      const auto [x1, y1] = path[i];
+      const int32_t steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / stride);
+      for (int32_t s = 1; s <= steps; ++s) {
+        if (!MoveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps)) return false;
+        std::this_thread::sleep_for(15ms);
+      }
+    }
+    return true;
+  }
   uint32_t Pixel(int32_t cx, int32_t cy) { return X().Grab(form_.x + cx, form_.y + cy, 1, 1).Row(0)[0]; }
 
   // The lines of the program that begin with `prefix`, without it.
@@ -117,19 +130,11 @@ TEST_F(InputTest, ADragFromAnotherProgramGlidesOverTheFormOntoTheControlThatTake
 
     ASSERT_TRUE(X().MovePointer(from->x + 30, from->y + 20));
     ASSERT_TRUE(X().Button(1, true));
-    // A hand's glide: a few pixels every 15 ms, through these client points.
+    // Through these client points.
     const std::vector<std::pair<int32_t, int32_t>> path = {
         {from->x + 30 - form_.x, from->y + 20 - form_.y}, {10, 150}, {10, 90}, {150, 90}, {240, 90}, {250, 100},
         {300, 100}, {236, 86}};
-    for (size_t i = 1; i < path.size(); ++i) {
-      const auto [x0, y0] = path[i - 1];
-      const auto [x1, y1] = path[i];
-      const int32_t steps = std::max(1, std::max(std::abs(x1 - x0), std::abs(y1 - y0)) / 6);
-      for (int32_t s = 1; s <= steps; ++s) {
-        ASSERT_TRUE(MoveTo(x0 + (x1 - x0) * s / steps, y0 + (y1 - y0) * s / steps));
-        std::this_thread::sleep_for(15ms);
-      }
-    }
+    ASSERT_TRUE(Glide(path, 6));
     // A hand rests before it lets go: the form has answered the last move.
     const std::string effects = c.offered == "move" ? "2" : "3";
     ASSERT_TRUE(show.WaitForLine("event Drop.OLEDragOver DataObject " + effects + " 1 0 34 24 2", kPatience))
@@ -180,6 +185,43 @@ TEST_F(InputTest, ADragFromAnotherProgramGlidesOverTheFormOntoTheControlThatTake
     EXPECT_EQ(data, (std::vector<std::string>{"15 " + files[0], "15 " + files[1], "1 " + text})) << show.Out();
     source.Stop();
   }
+}
+
+// At twice the density a drag is on the form pixel that holds it as well:
+// the screen pixel just left of Drop's edge is the background, the next one
+// Drop's first (its border, X = -2).
+TEST_F(InputTest, AtTwiceTheDensityADragEntersTheControlAtItsEdge) {
+  ChildProcess& show = Show(
+      "form 320 200\n"
+      "add xpPicture Drop 200 60 80 60\n"
+      "Drop.OLEDropMode = 1\n",
+      {{"QT_SCALE_FACTOR", "2"}});
+  ASSERT_NE(form_.id, 0u);
+  ASSERT_EQ(form_.width, 640);
+  ChildProcess& source = Start("source", {OMBRIX_REALX_DRAG_SOURCE, "copy", "text"});
+  const auto from = X().WaitForWindow("Drag source", &source);
+  ASSERT_TRUE(from) << source.Out();
+  ASSERT_TRUE(source.WaitForLine("ready", kPatience));
+  ASSERT_TRUE(X().MovePointer(from->x + 30, from->y + 20));
+  ASSERT_TRUE(X().Button(1, true));
+  // Screen pixels of the form: round Drop to the background on its left, then
+  // one pixel short of it (399 is the right half of form pixel 199), then its
+  // first column.
+  const std::vector<std::pair<int32_t, int32_t>> path = {
+      {from->x + 30 - form_.x, from->y + 20 - form_.y}, {380, 420}, {380, 181}, {399, 181}};
+  ASSERT_TRUE(Glide(path, 12));
+  std::this_thread::sleep_for(300ms);  // a rest one pixel short of the edge
+  ASSERT_TRUE(MoveTo(400, 200));
+  ASSERT_TRUE(show.WaitForLine("event Drop.OLEDragOver DataObject 1 1 0 -2 38 0", kPatience)) << show.Out();
+  ASSERT_TRUE(MoveTo(421, 201));
+  ASSERT_TRUE(show.WaitForLine("event Drop.OLEDragOver DataObject 1 1 0 8 38 2", kPatience)) << show.Out();
+  ASSERT_TRUE(X().Button(1, false));
+  ASSERT_TRUE(source.WaitForLine("dropped copy", kPatience)) << source.Out();
+  // Nothing reached Drop before its edge: the enter at the edge was its first event.
+  std::vector<std::string> drops;
+  for (const std::string& l : Lines(show, "event Drop.OLEDrag")) drops.push_back(l);
+  ASSERT_FALSE(drops.empty());
+  EXPECT_EQ(drops.front(), "Over DataObject 1 1 0 -2 38 0") << show.Out();
 }
 #endif
 

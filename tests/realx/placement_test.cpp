@@ -1,7 +1,7 @@
 // A form's window under a window manager (twm, started by the test): placed
 // as applications are, with its frame on the screen, and the form where the
 // window manager put its inside.
-#include "../common/TestCommand.h"
+#include "tests/common/TestCommand.h"
 #include "RealXTest.h"
 
 namespace realx {

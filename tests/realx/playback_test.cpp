@@ -2,8 +2,8 @@
 // desktop's screenshots of the same script are the oracle.
 #include <algorithm>
 
-#include "../common/ReadPng.h"
-#include "../common/TestCommand.h"
+#include "tests/common/ReadPng.h"
+#include "tests/common/TestCommand.h"
 #include "RealXTest.h"
 
 namespace realx {

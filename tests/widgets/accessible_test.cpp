@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "WidgetsFixture.h"
+#include "tests/common/AccessibleEvents.h"
 #include "xpPicture/control/xpPicture.h"
 #include "xpPicture/platform/framework/FormFile.h"
 #include "xpPicture/platform/framework/Framework.h"
@@ -247,6 +248,70 @@ TEST(PictureWidgetReader, ChangesOfTextStateAndPictureAreAnnounced) {
   // Nothing that a reader sees changed: nothing is announced.
   s.pic->setPlixToolTipDelay(2000);
   EXPECT_FALSE(seen.Took(0, "Record"));
+}
+
+// Qt's own events, as its readers' bridge gets them, while a reader is there.
+struct ReaderThere {
+  explicit ReaderThere(QAccessibleInterface* watched) {
+    QAccessible::setRootObject(qApp);  // Qt loads its bridges
+    QAccessible::setActive(true);
+    events = a11ytest::AccessibleEvents::Instance();
+    if (events) events->Watch(watched);
+  }
+  ~ReaderThere() {
+    if (events) events->Watch(nullptr);
+    QAccessible::setActive(false);
+  }
+  a11ytest::AccessibleEvents* events = nullptr;
+};
+
+TEST(PictureWidgetReader, QtsReadersGetAnEventForEachChangeTheyCanSee) {
+  Scene s;
+  s.Show();
+  s.Log();
+  // The pointer over it (the hover timer sees it there), so that the press
+  // changes what a press changes; what showing changed is told with the
+  // next change: both before the reader comes.
+  QTest::mouseMove(s.pic, QPoint(30, 20));
+  Settle();
+  QTest::mouseMove(s.pic, QPoint(31, 21));
+  Settle();
+  ASSERT_TRUE(s.Reader()->state().hotTracked);
+  s.pic->setPlixToolTip("Rec");
+  ReaderThere reader(s.Reader());
+  ASSERT_NE(reader.events, nullptr);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> events;
+  };
+  const std::vector<Step> steps = {
+      {"a tooltip", [&] { s.pic->setPlixToolTip("Record"); }, {"NameChanged", "DescriptionChanged"}},
+      {"a second line", [&] { s.pic->setPlixToolTip("Record\r\nwith sound"); }, {"DescriptionChanged"}},
+      {"disabled", [&] { s.pic->setControlEnabled(false); }, {"StateChanged disabled=1", "VisibleDataChanged"}},
+      {"enabled", [&] { s.pic->setControlEnabled(true); }, {"StateChanged disabled=0", "VisibleDataChanged"}},
+      {"a new picture", [&] { s.pic->setPicture(Solid(60, 40, Qt::blue)); }, {"VisibleDataChanged"}},
+      {"a button pressed on it",
+       [&] {
+         QTest::mousePress(s.pic, Qt::LeftButton, {}, QPoint(30, 20));
+         s.held = true;
+         Settle();
+       },
+       {"StateChanged focused=1", "StateChanged pressed=1", "VisibleDataChanged"}},
+      {"released",
+       [&] {
+         QTest::mouseRelease(s.pic, Qt::LeftButton, {}, QPoint(30, 20));
+         s.held = false;
+         Settle();
+       },
+       {"StateChanged pressed=0", "VisibleDataChanged"}},
+      {"a tooltip delay (nothing a reader sees)", [&] { s.pic->setPlixToolTipDelay(2000); }, {}},
+  };
+  for (const Step& step : steps) {
+    reader.events->Take();
+    step.change();
+    EXPECT_EQ(reader.events->Take(), step.events) << step.what;
+  }
 }
 
 TEST(FormWidgetReader, TheControlsAreChildrenWithTheirPlacesAndAPress) {

@@ -27,3 +27,7 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
   OMBRIX_WIDGETS_UIFORM="$<TARGET_FILE:widgets_uiform>"
   OMBRIX_WIDGETS_FORMS="${CMAKE_CURRENT_LIST_DIR}/forms"
   OMBRIX_DESIGNER_PLUGIN="$<TARGET_FILE:OmbrixPictureDesigner>")
+# The accessibility tests build a bridge of Qt's readers into the program.
+target_sources(${TEST_TARGET} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/AccessibleEvents.h)
+set_target_properties(${TEST_TARGET} PROPERTIES AUTOMOC ON)
+target_compile_definitions(${TEST_TARGET} PRIVATE QT_STATICPLUGIN)

@@ -41,8 +41,8 @@ std::unordered_map<const pf::Form*, QPointer<QWidget>>& Shown() {
 }
 
 void Announce(pf::Control& control, const pf::AccessibleAnnouncement& what) {
-  // Without a reader Qt sends nothing: no interface is made for it either.
-  if (!QAccessible::isActive()) return;
+  // Without a reader no interface is made for it.
+  if (!pq::ReaderActive()) return;
   const pf::Form* form = control.GetForm();
   const auto it = Shown().find(form);
   if (it == Shown().end() || !it->second) return;
@@ -169,7 +169,7 @@ void ShowsForm(pf::Form& form, QWidget* widget) {
       return guard && FormEventsHandled(static_cast<FormWidget*>(guard.data()));
     });
   // What the form widget holds changed.
-  if (qobject_cast<FormWidget*>(widget) && QAccessible::isActive()) {
+  if (qobject_cast<FormWidget*>(widget) && pq::ReaderActive()) {
     QAccessibleEvent e(widget, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&e);
   }

@@ -5,6 +5,10 @@
                                    actions and place on the screen, one line each
     client.py press APP NAME       finds the object named NAME and calls its Press
     client.py at APP X Y           the object at a screen point
+    client.py listen APP EVENT...  listens to the application's events; prints
+                                   "listening" once registered, then each event
+                                   as "TYPE DETAIL1 'SOURCE NAME'", and ends when
+                                   every EVENT (a line of that form) has come
 
 APP is the application's name as AT-SPI knows it. Waits up to 20 seconds
 for the application and the object to appear; exit status 1 when they do not.
@@ -16,7 +20,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 # Debian's libatspi marks the names of its action calls old; they are the ones it has.
 warnings.filterwarnings("ignore", category=DeprecationWarning)
@@ -144,8 +148,41 @@ def main(argv):
             obj = hit
         print(line(obj))
         return 0
+    if argv[1] == "listen" and len(argv) >= 4:
+        return listen(argv[2], argv[3:])
     print(__doc__, file=sys.stderr)
     return 2
+
+
+def listen(app_name, wanted):
+    seen = []
+
+    def heard(event):
+        try:
+            if event.source.get_application().get_name() != app_name:
+                return
+            heard_line = "%s %d '%s'" % (event.type, event.detail1, event.source.get_name())
+        except GLib.Error:
+            return  # the source went meanwhile
+        print(heard_line, flush=True)
+        seen.append(heard_line)
+        if all(w in seen for w in wanted):
+            Atspi.event_quit()
+
+    listener = Atspi.EventListener.new(heard)
+    # Registered by kind ("object:state-changed"): the application sends only
+    # the kinds some listener asked the registry for.
+    for kind in sorted({":".join(w.split(" ")[0].split(":")[:2]) for w in wanted}):
+        if not listener.register(kind):
+            print("cannot listen to %s" % kind, file=sys.stderr)
+            return 1
+    print("listening", flush=True)
+    GLib.timeout_add(int(PATIENCE * 1000), Atspi.event_quit)
+    Atspi.event_main()
+    missing = [w for w in wanted if w not in seen]
+    for w in missing:
+        print("not heard: " + w, file=sys.stderr)
+    return 1 if missing else 0
 
 
 if __name__ == "__main__":

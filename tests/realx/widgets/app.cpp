@@ -1,6 +1,7 @@
 // A small Qt application with two PictureWidgets in a layout beside a label.
 // It prints where the widgets are in its window and every event of theirs
-// (moves left out), one line each.
+// (moves left out), one line each. B's click turns A off and renames it:
+// a change that readers hear of.
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
   auto* b = Make("B", Qt::blue, Qt::yellow, "Tip of B");
   layout->addWidget(a);
   layout->addWidget(b);
+  QObject::connect(b, &ombrix::PictureWidget::clicked, a, [a] {
+    a->setPlixToolTip("A is off");
+    a->setControlEnabled(false);
+  });
   window.move(100, 80);
   window.show();
   QTimer::singleShot(0, &app, [&] {

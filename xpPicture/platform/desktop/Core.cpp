@@ -78,6 +78,7 @@ void Moved() {
 // Windows came, went, moved, changed their order, shape or state.
 void LayoutChanged() {
   ++S().layout;
+  ++S().invalidations;  // a window shown or made may want painting
   Moved();
 }
 
@@ -152,6 +153,7 @@ void EnsureSurface(Win& w) {
   if (!w.surface || w.surface->width != width || w.surface->height != height) {
     w.surface = std::make_shared<Surface>(width, height, 0x00FFFFFF);
     w.invalid = true;
+    ++S().invalidations;
   }
 }
 
@@ -159,6 +161,7 @@ void EnsureSurface(Win& w) {
 void DropSurface(Win& w) {
   w.surface.reset();
   w.invalid = true;
+  ++S().invalidations;
 }
 
 LPARAM PackPoint(int32_t x, int32_t y) {
@@ -280,7 +283,15 @@ namespace internal {
 
 HWND HitTest(POINT pt, bool forInput) {
   State& s = S();
-  for (HWND top : s.topLevel) {
+  // The hidden popups (a tooltip window per control) are passed over once
+  // per change of the layout, not at every look.
+  if (s.shownTopsLayout != s.layout) {
+    s.shownTops.clear();
+    for (HWND top : s.topLevel)
+      if (const Win* w = Find(top); w && w->visible) s.shownTops.push_back(top);
+    s.shownTopsLayout = s.layout;
+  }
+  for (HWND top : s.shownTops) {
     const Win* w = Find(top);
     if (!w || !w->visible || (w->exStyle & WS_EX_TRANSPARENT)) continue;
     const RECT r = ScreenRect(*w);
@@ -628,8 +639,15 @@ Surface ComposeScreen() {
 }
 
 std::vector<RECT> PresentWindow(HWND top, Surface& target) {
-  PaintTree(top);
+  // A tree is walked for windows to paint only when one may have become
+  // invalid since the last pass (a form of thousands of controls is
+  // presented after every timer run).
   Win* w = Find(top);
+  if (w && w->paintedAt != S().invalidations) {
+    const uint64_t at = S().invalidations;
+    PaintTree(top);
+    if ((w = Find(top))) w->paintedAt = at;
+  }
   if (!w || w->child) return {};
   const RECT r = ScreenRect(*w);
   const int32_t width = r.right - r.left, height = r.bottom - r.top;

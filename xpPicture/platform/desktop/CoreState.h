@@ -51,6 +51,7 @@ struct Win {
   WindowRegionRef region;
   std::vector<RECT> dirty;  // top-level: what a presenter repaints, in its pixels
   std::unique_ptr<ChildIndex> index;
+  uint64_t paintedAt = UINT64_MAX;  // top-level: `invalidations` at its last painting pass
 };
 
 using TimerKey = std::pair<HWND, uintptr_t>;
@@ -98,6 +99,9 @@ struct State {
   // whatever hit-testing looks at.
   uint64_t moves = 0;
   uint64_t layout = 0;
+  uint64_t invalidations = 0;  // windows made invalid (and what may hide one that is)
+  std::vector<HWND> shownTops;  // the visible ones of topLevel, as of `shownTopsLayout`
+  uint64_t shownTopsLayout = UINT64_MAX;
   uintptr_t nextTimerId = 0x7E00;
   std::map<std::string, WNDPROC> classes;
   Backend* backend = nullptr;

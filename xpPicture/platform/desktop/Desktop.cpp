@@ -1,13 +1,7 @@
 // What the framework asks of the desktop (Desktop.h), from the desktop core.
-#include <algorithm>
-#include <cstring>
-#include <deque>
-#include <map>
-#include <set>
 #include <utility>
 
 #include "xpPicture/platform/desktop/CoreState.h"
-#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 

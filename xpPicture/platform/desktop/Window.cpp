@@ -1,13 +1,8 @@
 // The window functions of Window.h on the desktop core's window tree.
 #include <algorithm>
-#include <cstring>
-#include <deque>
-#include <map>
-#include <set>
 #include <utility>
 
 #include "xpPicture/platform/desktop/CoreState.h"
-#include "xpPicture/platform/runtime/Text.h"
 
 namespace xp::platform {
 
@@ -339,6 +334,7 @@ bool InvalidateRect(HWND hwnd, const RECT*, bool) {
   Win* w = Find(hwnd);
   if (!w) return false;
   w->invalid = true;
+  ++S().invalidations;
   Moved();
   Wake();
   return true;

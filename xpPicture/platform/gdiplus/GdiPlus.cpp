@@ -215,7 +215,7 @@ GpStatus GdipBitmapGetPixel(GpImage image, int32_t x, int32_t y, ARGB* color) {
   gif::Image* img = FindImage(image);
   if (img == nullptr || color == nullptr) return InvalidParameter;
   if (x < 0 || y < 0 || x >= img->Width() || y >= img->Height()) return InvalidParameter;
-  *color = img->Pixels()[static_cast<size_t>(y) * static_cast<size_t>(img->Width()) + static_cast<size_t>(x)];
+  *color = img->PixelAt(x, y);
   return Ok;
 }
 

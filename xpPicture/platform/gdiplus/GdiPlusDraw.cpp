@@ -46,15 +46,15 @@ GpStatus GdipDrawImagePointRect(GpGraphics graphics, GpImage image, float x, flo
   const int32_t sx = round(srcx), sy = round(srcy);
   // destination = source + offset
   const int32_t ox = round(x) - sx, oy = round(y) - sy;
-  // the part inside the source rectangle, the image and, moved, the context
-  const int32_t sx0 = std::max({sx, 0, -ox}), sy0 = std::max({sy, 0, -oy});
-  const int32_t sx1 = std::min({sx + round(srcwidth), img->Width(), dst->width - ox});
-  const int32_t sy1 = std::min({sy + round(srcheight), img->Height(), dst->height - oy});
+  // the part inside the source rectangle, the painted part of the image
+  // (elsewhere it is transparent) and, moved, the context
+  const auto& painted = img->Painted();
+  const int32_t sx0 = std::max({sx, painted[0], -ox}), sy0 = std::max({sy, painted[1], -oy});
+  const int32_t sx1 = std::min({sx + round(srcwidth), painted[2], dst->width - ox});
+  const int32_t sy1 = std::min({sy + round(srcheight), painted[3], dst->height - oy});
   if (sx0 >= sx1 || sy0 >= sy1) return Ok;
-  const uint32_t* src = img->Pixels();
-  const size_t iw = static_cast<size_t>(img->Width());
   for (int32_t r = sy0; r < sy1; ++r) {
-    const uint32_t* srow = src + static_cast<size_t>(r) * iw;
+    const uint32_t* srow = img->PaintedRow(r) - painted[0];
     uint32_t* drow = dst->Row(r + oy) + ox;
     for (int32_t c = sx0; c < sx1; ++c)
       if (srow[c] >> 24) drow[c] = srow[c] & 0x00FFFFFFu;  // transparent pixels leave the context as it was
@@ -84,14 +84,18 @@ GpStatus GdipDrawImageRect(GpGraphics graphics, GpImage image, float x, float y,
   std::vector<int32_t> cols(static_cast<size_t>(right - left));
   for (int32_t c = left; c < right; ++c)
     cols[static_cast<size_t>(c - left)] = static_cast<int32_t>(std::min<double>(iw - 1, std::floor((c - x0 + 0.5) * iw / dw)));
-  const uint32_t* src = img->Pixels();
-  for (int32_t r = top; r < bottom; ++r) {
+  // Outside the image's painted part every pixel is transparent: the
+  // columns that reach into it are one run, as the source columns only grow.
+  const auto& painted = img->Painted();
+  const size_t first = static_cast<size_t>(std::lower_bound(cols.begin(), cols.end(), painted[0]) - cols.begin());
+  const size_t end = static_cast<size_t>(std::lower_bound(cols.begin(), cols.end(), painted[2]) - cols.begin());
+  for (int32_t r = top; r < bottom && first < end; ++r) {
     const int32_t sy = static_cast<int32_t>(std::min<double>(ih - 1, std::floor((r - y0 + 0.5) * ih / dh)));
-    const uint32_t* srow = src + static_cast<size_t>(sy) * static_cast<size_t>(iw);
+    if (sy < painted[1] || sy >= painted[3]) continue;
+    const uint32_t* srow = img->PaintedRow(sy);
     uint32_t* drow = dst->Row(r) + left;
-    const size_t n = cols.size();
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t p = srow[cols[i]];
+    for (size_t i = first; i < end; ++i) {
+      const uint32_t p = srow[cols[i] - painted[0]];
       if (p >> 24) drow[i] = p & 0x00FFFFFFu;  // transparent pixels leave the context as it was
     }
   }
@@ -105,9 +109,13 @@ PictureRef LoadGifPicture(const std::string&, std::span<const uint8_t> bytes) {
   if (bytes.size() < 6 || std::memcmp(bytes.data(), "GIF8", 4) != 0) return nullptr;
   std::unique_ptr<gif::Image> img;
   if (gif::Image::LoadMemory(bytes.data(), bytes.size(), img, true) != Ok) rt::Raise(errInvalidPicture);
-  Surface pixels(img->Width(), img->Height());
-  const uint32_t* p = img->Pixels();
-  for (size_t i = 0; i < pixels.pixels.size(); ++i) pixels.pixels[i] = p[i] & 0x00FFFFFFu;
+  Surface pixels(img->Width(), img->Height(), 0);
+  const auto& painted = img->Painted();
+  for (int32_t y = painted[1]; y < painted[3]; ++y) {
+    const uint32_t* p = img->PaintedRow(y);
+    uint32_t* row = pixels.Row(y) + painted[0];
+    for (int32_t x = 0; x < painted[2] - painted[0]; ++x) row[x] = p[x] & 0x00FFFFFFu;
+  }
   return PictureFromSurface(pixels);
 }
 

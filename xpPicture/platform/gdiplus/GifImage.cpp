@@ -212,21 +212,25 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
 
 uint8_t* Image::Take(size_t n) {
   n = (n + 3) & ~size_t{3};  // colour tables stay aligned
-  if (n > kBlockBytes / 4) {
-    // A large piece in a block of its own, before the block being filled.
+  if (blockUsed_ + n <= blockSize_) {
+    uint8_t* p = blocks_.back().get() + blockUsed_;
+    blockUsed_ += n;
+    return p;
+  }
+  // Blocks grow from 4 KiB to 1 MiB, so that a small image stays small; a
+  // piece larger than the next block has a block of its own, put before the
+  // block being filled.
+  const size_t next = std::clamp(blockSize_ * 2, size_t{4096}, kBlockBytes);
+  if (n > next / 4) {
     held_ += static_cast<int64_t>(n);
     blocks_.insert(blocks_.end() - (blockSize_ ? 1 : 0), std::make_unique<uint8_t[]>(n));
     return blocks_[blocks_.size() - (blockSize_ ? 2 : 1)].get();
   }
-  if (blockUsed_ + n > blockSize_) {
-    held_ += static_cast<int64_t>(kBlockBytes);
-    blocks_.push_back(std::make_unique<uint8_t[]>(kBlockBytes));
-    blockSize_ = kBlockBytes;
-    blockUsed_ = 0;
-  }
-  uint8_t* p = blocks_.back().get() + blockUsed_;
-  blockUsed_ += n;
-  return p;
+  held_ += static_cast<int64_t>(next);
+  blocks_.push_back(std::make_unique<uint8_t[]>(next));
+  blockSize_ = next;
+  blockUsed_ = n;
+  return blocks_.back().get();
 }
 
 int64_t Image::FrameBytes() const noexcept {
@@ -235,15 +239,9 @@ int64_t Image::FrameBytes() const noexcept {
 }
 
 void Image::Reset() {
-  const size_t W = static_cast<size_t>(width_);
-  if (canvas_.size() != W * static_cast<size_t>(height_)) {
-    canvas_.assign(W * static_cast<size_t>(height_), 0);
-  } else {
-    // only frames ever painted the canvas
-    for (int32_t y = painted_[1]; y < painted_[3]; ++y)
-      std::fill(canvas_.begin() + static_cast<ptrdiff_t>(y * W + painted_[0]),
-                canvas_.begin() + static_cast<ptrdiff_t>(y * W + painted_[2]), 0u);
-  }
+  const size_t n = static_cast<size_t>(painted_[2] - painted_[0]) * static_cast<size_t>(painted_[3] - painted_[1]);
+  if (canvas_.size() != n) canvas_.assign(n, 0);
+  else std::fill(canvas_.begin(), canvas_.end(), 0u);
   saved_.clear();
   composed_ = -1;
 }
@@ -281,7 +279,7 @@ void Image::Select(uint32_t index) {
 }
 
 void Image::Apply(uint32_t index) {
-  const size_t W = static_cast<size_t>(width_);
+  // Every frame's part lies inside the painted part, which the canvas holds.
   int32_t x0, y0, x1, y1;
   if (index > 0) {
     const Frame& prev = frames_[index - 1];
@@ -290,13 +288,12 @@ void Image::Apply(uint32_t index) {
     const size_t n = static_cast<size_t>(x1 - x0);
     if (prev.disposal == 2) {
       for (int32_t y = y0; y < y1; ++y)
-        std::fill(canvas_.begin() + static_cast<ptrdiff_t>(y * W + x0),
-                  canvas_.begin() + static_cast<ptrdiff_t>(y * W + x1), 0u);
+        std::fill_n(canvas_.begin() + static_cast<ptrdiff_t>(Index(x0, y)), n, 0u);
     } else if (prev.disposal == 3 && saved_.size() == n * static_cast<size_t>(y1 - y0)) {
       // the previous frame painted only its area: that area comes back
       for (int32_t y = y0; y < y1; ++y)
         std::copy_n(saved_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y - y0) * n), n,
-                    canvas_.begin() + static_cast<ptrdiff_t>(y * W + x0));
+                    canvas_.begin() + static_cast<ptrdiff_t>(Index(x0, y)));
     }
   }
   const Frame& f = frames_[index];
@@ -306,7 +303,7 @@ void Image::Apply(uint32_t index) {
     const size_t n = static_cast<size_t>(x1 - x0);
     saved_.resize(n * static_cast<size_t>(y1 - y0));
     for (int32_t y = y0; y < y1; ++y)
-      std::copy_n(canvas_.begin() + static_cast<ptrdiff_t>(y * W + x0), n,
+      std::copy_n(canvas_.begin() + static_cast<ptrdiff_t>(Index(x0, y)), n,
                   saved_.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y - y0) * n));
   }
   // The frame's table widened to every index: one past it shows opaque black.
@@ -317,7 +314,7 @@ void Image::Apply(uint32_t index) {
   for (int32_t y = y0; y < y1; ++y) {
     const uint8_t* src = f.indices + static_cast<size_t>(y - f.top) * static_cast<size_t>(f.width) +
                          static_cast<size_t>(x0 - f.left);
-    uint32_t* dst = canvas_.data() + y * W + static_cast<size_t>(x0);
+    uint32_t* dst = canvas_.data() + Index(x0, y);
     const int32_t n = x1 - x0;
     if (key < 0) {
       for (int32_t x = 0; x < n; ++x) dst[x] = pal[src[x]];

@@ -53,14 +53,28 @@ class Image {
   // selection costs one frame each.
   void Select(uint32_t index);
   uint32_t Active() const noexcept { return active_; }
-  // The canvas of the active frame: Width * Height pixels 0xAARRGGBB, alpha 0 or 255.
-  const uint32_t* Pixels() const noexcept { return canvas_.data(); }
+  // The canvas of the active frame, pixels 0xAARRGGBB with alpha 0 or 255.
+  // Only the part that frames paint is kept (a small frame on a large
+  // logical screen costs its own size); elsewhere every pixel is 0.
+  // The painted part as x0, y0, x1, y1 (empty when no frame paints).
+  const std::array<int32_t, 4>& Painted() const noexcept { return painted_; }
+  // Pixel (x, y) of the canvas (inside Width x Height).
+  uint32_t PixelAt(int32_t x, int32_t y) const noexcept {
+    if (x < painted_[0] || x >= painted_[2] || y < painted_[1] || y >= painted_[3]) return 0;
+    return canvas_[Index(x, y)];
+  }
+  // Row y (inside Painted) from x = Painted()[0] up to Painted()[2].
+  const uint32_t* PaintedRow(int32_t y) const noexcept { return canvas_.data() + Index(painted_[0], y); }
   // Where the composed frame `index` can differ from the one before it (for
   // frame 0: from the last frame, as a loop starts again), as x0, y0, x1, y1
   // inside the canvas.
   std::array<int32_t, 4> ChangeFromPrevious(uint32_t index) const;
 
  private:
+  size_t Index(int32_t x, int32_t y) const noexcept {
+    return static_cast<size_t>(y - painted_[1]) * static_cast<size_t>(painted_[2] - painted_[0]) +
+           static_cast<size_t>(x - painted_[0]);
+  }
   void Reset();
   void Apply(uint32_t index);
   // The part of frame `index` inside the canvas.
@@ -78,7 +92,7 @@ class Image {
   size_t blockUsed_ = 0, blockSize_ = 0;
   int64_t held_ = 0;  // bytes of all blocks
   std::optional<uint16_t> loopCount_;
-  std::vector<uint32_t> canvas_;
+  std::vector<uint32_t> canvas_;  // the painted part only
   std::vector<uint32_t> saved_;  // under a frame of disposal 3: its area only
   std::array<int32_t, 4> painted_{};  // every frame's area together
   int64_t composed_ = -1;  // frame the canvas shows, -1 for none

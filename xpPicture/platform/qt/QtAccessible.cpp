@@ -82,9 +82,19 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
   return new FormWindowAccessible(w);
 }
 
+// What Qt was last told of readers coming and going.
+struct ActivationWatch : QAccessible::ActivationObserver {
+  void accessibilityActiveChanged(bool on) override { active = on; }
+  bool active = false;
+};
+ActivationWatch& Activation() {
+  static ActivationWatch watch;
+  return watch;
+}
+
 void Announce(Control& control, const AccessibleAnnouncement& what) {
-  // Without a reader Qt sends nothing: no interface is made for it either.
-  if (!QAccessible::isActive()) return;
+  // Without a reader no interface is made for it.
+  if (!ReaderActive()) return;
   const Form* form = control.GetForm();
   QWidget* w = form ? NativeWindow(form->hWnd()) : nullptr;
   if (!w) return;
@@ -98,11 +108,14 @@ void Announce(Control& control, const AccessibleAnnouncement& what) {
 void InstallAccessibility() {
   static const bool installed = [] {
     QAccessible::installFactory(Factory);
+    QAccessible::installActivationObserver(&Activation());
     AddAccessibleListener(Announce);
     return true;
   }();
   (void)installed;
 }
+
+bool ReaderActive() { return QAccessible::isActive() || Activation().active; }
 
 QAccessible::Role RoleOf(AccessibleRole role) {
   switch (role) {
@@ -136,28 +149,36 @@ void PressLater(const std::shared_ptr<Control>& control) {
 
 void AnnounceTo(QAccessibleInterface* iface, const AccessibleAnnouncement& what) {
   if (!iface) return;
-  auto send = [iface](QAccessible::Event type) {
-    QAccessibleEvent e(iface, type);
-    QAccessible::updateAccessibility(&e);
+  // An interface of an object is named by the object: an event made from the
+  // interface keeps its id where Qt reads the index of a child, so a reader
+  // that goes by the index would look for a child that is not there.
+  QObject* const object = iface->object();
+  auto send = [&](QAccessibleEvent&& e) { QAccessible::updateAccessibility(&e); };
+  auto event = [&](QAccessible::Event type) {
+    if (object) send(QAccessibleEvent(object, type));
+    else send(QAccessibleEvent(iface, type));
   };
-  if (what.changes & kAccessibleName) send(QAccessible::NameChanged);
-  if (what.changes & kAccessibleDescription) send(QAccessible::DescriptionChanged);
+  if (what.changes & kAccessibleName) event(QAccessible::NameChanged);
+  if (what.changes & kAccessibleDescription) event(QAccessible::DescriptionChanged);
   if (what.changes & kAccessibleStates) {
-    // Only the states that changed.
+    // One event for each state that changed: a bridge may read only one
+    // state of an event (Qt's AT-SPI bridge reads the first it knows).
     const QAccessible::State before = StateOf(what.before), after = StateOf(what.after);
-    QAccessible::State changed;
-    changed.disabled = before.disabled != after.disabled;
-    changed.invisible = before.invisible != after.invisible;
-    changed.focused = before.focused != after.focused;
-    changed.hotTracked = before.hotTracked != after.hotTracked;
-    changed.pressed = before.pressed != after.pressed;
-    if (changed.disabled || changed.invisible || changed.focused || changed.hotTracked || changed.pressed) {
-      QAccessibleStateChangeEvent e(iface, changed);
-      QAccessible::updateAccessibility(&e);
-    }
+    auto state = [&](bool changedNow, auto mark) {
+      if (!changedNow) return;
+      QAccessible::State changed;
+      mark(changed);
+      if (object) send(QAccessibleStateChangeEvent(object, changed));
+      else send(QAccessibleStateChangeEvent(iface, changed));
+    };
+    state(before.disabled != after.disabled, [](QAccessible::State& c) { c.disabled = true; });
+    state(before.invisible != after.invisible, [](QAccessible::State& c) { c.invisible = true; });
+    state(before.focused != after.focused, [](QAccessible::State& c) { c.focused = true; });
+    state(before.hotTracked != after.hotTracked, [](QAccessible::State& c) { c.hotTracked = true; });
+    state(before.pressed != after.pressed, [](QAccessible::State& c) { c.pressed = true; });
   }
-  if (what.changes & kAccessiblePicture) send(QAccessible::VisibleDataChanged);
-  if (what.changes & kAccessibleLocation) send(QAccessible::LocationChanged);
+  if (what.changes & kAccessiblePicture) event(QAccessible::VisibleDataChanged);
+  if (what.changes & kAccessibleLocation) event(QAccessible::LocationChanged);
 }
 
 // ---- ControlAccessible -----------------------------------------------------------

@@ -23,6 +23,9 @@ namespace xp::platform::qt {
 // controls' changes; installed once, when the desktop first starts (after
 // the QApplication, whose widget factory would be asked before it).
 void InstallAccessibility();
+// Whether a reader is there: the platform says so, or Qt was told so
+// (QAccessible::setActive, which a bridge of Qt's calls).
+bool ReaderActive();
 
 QAccessible::Role RoleOf(AccessibleRole role);
 // The framework's states over `base` (what Qt knows of the widget, if any).

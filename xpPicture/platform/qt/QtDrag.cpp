@@ -67,7 +67,7 @@ void DragEnter(MirrorWindow& w, QDragEnterEvent& e) {
 }
 
 void DragOver(MirrorWindow& w, QDragMoveEvent& e, int16_t state) {
-  const POINT at = w.ScreenPoint(e.position());
+  const POINT at = DragPoint(w, e.position());
   const HWND target = core::TakesDrops(at.x, at.y) ? WindowFromPoint(at) : 0;
   if (target != w.dragTarget) {
     LeaveDrag(w);
@@ -99,7 +99,7 @@ void LeaveDrag(MirrorWindow& w) {
 }
 
 void Drop(MirrorWindow& w, QDropEvent& e) {
-  const POINT at = w.ScreenPoint(e.position());
+  const POINT at = DragPoint(w, e.position());
   const HWND target = w.dragTarget;
   w.dragTarget = 0;
   if (!target || !core::TakesDrops(at.x, at.y)) {

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "xpPicture/platform/qt/QtInternal.h"
@@ -84,6 +85,12 @@ class NativePositions : public QAbstractNativeEventFilter {
         if (r->present) xinput_ = r->major_opcode;
         std::free(r);
       }
+      static constexpr char kPosition[] = "XdndPosition";
+      const xcb_intern_atom_cookie_t atom = xcb_intern_atom(c, 0, sizeof kPosition - 1, kPosition);
+      if (xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, atom, nullptr)) {
+        xdndPosition_ = r->atom;
+        std::free(r);
+      }
     }
   }
 
@@ -107,6 +114,14 @@ class NativePositions : public QAbstractNativeEventFilter {
       std::memcpy(&x, bytes + 36, 4);
       std::memcpy(&y, bytes + 40, 4);
       Keep(time, x / 65536.0, y / 65536.0);
+    } else if (kind == XCB_CLIENT_MESSAGE && xdndPosition_ != 0) {
+      // A drag's position comes to the window under it, root coordinates as (x << 16) | y;
+      // Qt hands on the drag move while it handles this message.
+      const auto* m = static_cast<const xcb_client_message_event_t*>(message);
+      if (m->type == xdndPosition_ && m->format == 32) {
+        drag_ = QPointF(m->data.data32[2] >> 16, m->data.data32[2] & 0xFFFF);
+        haveDrag_ = true;
+      }
     }
     return false;
   }
@@ -114,24 +129,33 @@ class NativePositions : public QAbstractNativeEventFilter {
   // How far the logical pixel that holds the pointer lies from the pixel of
   // Qt's position of the event; none when the event is not known here.
   QPoint Correction(const QMouseEvent& e, const QWidget& w) const {
-    const qreal f = w.devicePixelRatioF();
-    const QScreen* screen = w.screen();
-    if (f <= 1 || !screen) return {};
-    const QPointF o = screen->geometry().topLeft();
-    const QPointF g = e.globalPosition();
     for (size_t i = 0; i < kept_.size(); ++i) {
       const Kept& k = kept_[(next_ + kept_.size() - 1 - i) % kept_.size()];
       if (!k.used || k.time != static_cast<uint32_t>(e.timestamp())) continue;
-      const QPointF logical((k.x - o.x()) / f + o.x(), (k.y - o.y()) / f + o.y());
-      const QPoint held(static_cast<int>(std::floor(logical.x())), static_cast<int>(std::floor(logical.y())));
-      const QPointF d = QPointF(held) - g;
-      if (std::abs(d.x()) <= 1 && std::abs(d.y()) <= 1)
-        return held - QPoint(static_cast<int>(std::floor(g.x())), static_cast<int>(std::floor(g.y())));
+      if (const auto d = Held(w, QPointF(k.x, k.y), e.globalPosition())) return *d;
     }
     return {};
   }
+  // The same for the drag move or drop being handled, at `at` (logical).
+  QPoint DragCorrection(const QWidget& w, const QPointF& at) const {
+    return haveDrag_ ? Held(w, drag_, at).value_or(QPoint()) : QPoint();
+  }
 
  private:
+  // From Qt's logical point `g` to the logical pixel that holds the native
+  // point `n`, when they are the same place (within a pixel); at ratio 1 nothing.
+  static std::optional<QPoint> Held(const QWidget& w, const QPointF& n, const QPointF& g) {
+    const qreal f = w.devicePixelRatioF();
+    const QScreen* screen = w.screen();
+    if (f <= 1 || !screen) return std::nullopt;
+    const QPointF o = screen->geometry().topLeft();
+    const QPointF logical((n.x() - o.x()) / f + o.x(), (n.y() - o.y()) / f + o.y());
+    const QPoint held(static_cast<int>(std::floor(logical.x())), static_cast<int>(std::floor(logical.y())));
+    const QPointF d = QPointF(held) - g;
+    if (std::abs(d.x()) > 1 || std::abs(d.y()) > 1) return std::nullopt;
+    return held - QPoint(static_cast<int>(std::floor(g.x())), static_cast<int>(std::floor(g.y())));
+  }
+
   struct Kept {
     bool used = false;
     uint32_t time = 0;
@@ -142,6 +166,9 @@ class NativePositions : public QAbstractNativeEventFilter {
     next_ = (next_ + 1) % kept_.size();
   }
   uint8_t xinput_ = 0;
+  xcb_atom_t xdndPosition_ = 0;
+  QPointF drag_;
+  bool haveDrag_ = false;
   std::array<Kept, 64> kept_{};
   size_t next_ = 0;
 };
@@ -182,6 +209,15 @@ void PointerFrom(MirrorWindow& w, const QMouseEvent& e) {
 }  // namespace
 
 void UseGlobalPositions(bool use) { P().useGlobal = use; }
+
+POINT DragPoint(MirrorWindow& w, const QPointF& local) {
+  POINT p = w.ScreenPoint(local);
+  if (Natives()) {
+    const QPoint d = Natives()->DragCorrection(w, QPointF(p.x, p.y));
+    p = {p.x + d.x(), p.y + d.y()};
+  }
+  return p;
+}
 
 void WatchNativePositions(bool watch) {
   std::unique_ptr<NativePositions>& n = Natives();

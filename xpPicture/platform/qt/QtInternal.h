@@ -20,6 +20,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QKeyEvent;
 class QMouseEvent;
+class QPointF;
 class QScreen;
 
 #pragma GCC visibility push(hidden)
@@ -62,6 +63,8 @@ void AbandonPresenting();
 void UseGlobalPositions(bool use);
 // Whether the X server's own pointer positions correct Qt's rounded ones (at a scale).
 void WatchNativePositions(bool watch);
+// The core's point of the drag move or drop being handled, at `local` of the window.
+POINT DragPoint(MirrorWindow& w, const QPointF& local);
 // Where the pointer is when the native windows no longer see it.
 void CursorPos(POINT& point);
 // Whether the native windows tell of every move (the pointer is over them,
