@@ -6,7 +6,8 @@
 //
 // Without files it makes its own set from the wallpapers under
 // /usr/share/wallpapers (one of every kind: RGB, RGBA, 16-bit, interlaced,
-// palette, grey, zlib levels 1 and 9) in the build folder. Times are CPU
+// palettes of 8, 4 and 1 bits, grey, grey with alpha, zlib levels 0, 1 and
+// 9, IDAT chunks of 256 bytes, a tall picture) in the build folder. Times are CPU
 // times, the best of the repetitions (the machine may be shared); the
 // tables at the end give them as ratios.
 #include <benchmark/benchmark.h>
@@ -217,6 +218,65 @@ Rows ToGrey(const Rows& rgb) {
   return out;
 }
 
+// Grey samples reduced to `bits` (1 or 4) and packed as PNG stores them,
+// the first pixel in the highest bits; dithered with a 4 x 4 pattern.
+Rows PackGrey(const Rows& grey, int bits) {
+  static constexpr int kOrder[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const int levels = (1 << bits) - 1, perByte = 8 / bits;
+  Rows out;
+  for (size_t y = 0; y < grey.size(); ++y) {
+    Bytes o((grey[y].size() + perByte - 1) / perByte, 0);
+    for (size_t x = 0; x < grey[y].size(); ++x) {
+      const int v = std::min(levels, (grey[y][x] * levels + kOrder[y % 4][x % 4] * 16) / 255);
+      o[x / perByte] |= static_cast<uint8_t>(v << (8 - bits * (int(x % perByte) + 1)));
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+// Grey and alpha pairs from RGBA rows.
+Rows ToGreyAlpha(const Rows& rgba) {
+  Rows out;
+  for (const auto& r : rgba) {
+    Bytes o(r.size() / 2);
+    for (size_t i = 0; i < r.size() / 4; ++i) {
+      o[2 * i] = static_cast<uint8_t>((r[4 * i] * 77 + r[4 * i + 1] * 150 + r[4 * i + 2] * 29) >> 8);
+      o[2 * i + 1] = r[4 * i + 3];
+    }
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+// The same file with its image data in IDAT chunks of at most `size` bytes.
+Bytes Rechunk(const Bytes& f, size_t size) {
+  if (f.size() < 8) return {};
+  const Bytes z = JoinedIdat(f);
+  Bytes out(f.begin(), f.begin() + 8);
+  auto chunk = [&](const char* type, const uint8_t* d, size_t n) {
+    Bytes c = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    c.insert(c.end(), type, type + 4);
+    c.insert(c.end(), d, d + n);
+    const uint32_t crc = static_cast<uint32_t>(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), d, static_cast<uInt>(n)));
+    for (int s = 24; s >= 0; s -= 8) c.push_back(uint8_t(crc >> s));
+    out.insert(out.end(), c.begin(), c.end());
+  };
+  bool written = false;
+  for (size_t at = 8; at + 12 <= f.size();) {
+    const uint32_t len = Be32(&f[at]);
+    if (at + 12 + size_t{len} > f.size()) break;
+    if (std::memcmp(&f[at + 4], "IDAT", 4) != 0) {
+      out.insert(out.end(), f.begin() + at, f.begin() + at + 12 + len);
+    } else if (!written) {
+      for (size_t i = 0; i < z.size(); i += size) chunk("IDAT", z.data() + i, std::min(size, z.size() - i));
+      written = true;
+    }
+    at += 12 + len;
+  }
+  return out;
+}
+
 // 3-3-2 bits of red, green and blue as palette indices.
 Rows ToPalette(const Rows& rgb, std::vector<png_color>& palette) {
   palette.clear();
@@ -271,6 +331,30 @@ void MakeOwnInputs() {
   AddInput("grey_2560", {Made("grey_2560.png", [&] { return encode(crop().empty() ? Rows() : ToGrey(crop()), 8, 0, 0); })});
   AddInput("level1_2560", {Made("level1_2560.png", [&] { return encode(cropAlpha(), 8, 6, 0, {}, 1); })});
   AddInput("level9_2560", {Made("level9_2560.png", [&] { return encode(cropAlpha(), 8, 6, 0, {}, 9); })});
+  // palettes of 1 and 4 bits, grey with alpha, small IDAT chunks, stored
+  // blocks and a tall picture, as files from elsewhere have them
+  AddInput("palette1_2560", {Made("palette1_2560.png", [&] {
+             return crop().empty() ? Bytes() : encode(PackGrey(ToGrey(crop()), 1), 1, 3, 0, {{0, 0, 0}, {255, 255, 255}});
+           })});
+  AddInput("palette4_2560", {Made("palette4_2560.png", [&] {
+             std::vector<png_color> pal;
+             for (int i = 0; i < 16; ++i) pal.push_back({uint8_t(i * 17), uint8_t(255 - i * 17), uint8_t(i * 9)});
+             return crop().empty() ? Bytes() : encode(PackGrey(ToGrey(crop()), 4), 4, 3, 0, pal);
+           })});
+  AddInput("greyalpha_2560", {Made("greyalpha_2560.png", [&] {
+             return cropAlpha().empty() ? Bytes() : encode(ToGreyAlpha(cropAlpha()), 8, 4, 0);
+           })});
+  AddInput("smallidat_2560", {Made("smallidat_2560.png", [&] { return Rechunk(encode(crop(), 8, 2, 0), 256); })});
+  AddInput("stored_2560", {Made("stored_2560.png", [&] { return encode(crop(), 8, 2, 0, {}, 0); })});
+  AddInput("tall_320x10240", {Made("tall_320x10240.png", [&] {
+             if (crop().empty()) return Bytes();
+             // the crop cut into eight columns of 320 pixels, one below the other
+             Rows tall;
+             for (uint32_t part = 0; part < 8; ++part)
+               for (const auto& r : crop()) tall.emplace_back(r.begin() + part * 320 * 3, r.begin() + (part + 1) * 320 * 3);
+             tall.resize(10240);
+             return ombrixtest::EncodeLibpng(320, 10240, 8, 2, 0, tall);
+           })});
   // literal-poor and noisy streams, and many small ones
   AddInput("screenshot_1920", {Made("screenshot.png", [] { return ombrixtest::EncodeLibpng(1920, 1080, 8, 2, 0, Screenshot(1920, 1080)); })});
   AddInput("rgb16_noise_1920", {Made("rgb16.png", [] { return ombrixtest::EncodeLibpng(1920, 1080, 16, 2, 0, To16(Photo(1920, 1080, 3, 2), 2)); })});
@@ -406,11 +490,13 @@ size_t DecodeLodepng(const std::string& path, Layout layout) {
   const LodePNGColorType png = state.info_png.color.colortype;
   state.info_raw.bitdepth = 8;
   state.info_raw.colortype = layout == Layout::Rgb8 ? LCT_RGB : layout == Layout::Rgba8 ? LCT_RGBA : png == LCT_PALETTE ? LCT_PALETTE : LCT_GREY;
-  if (png == LCT_PALETTE && layout == Layout::Index8) lodepng_color_mode_copy(&state.info_raw, &state.info_png.color);
+  // Palette indices as the file has them: the header alone has no palette
+  // to copy a colour mode from (decoding to one without entries fails).
+  if (png == LCT_PALETTE && layout == Layout::Index8) state.decoder.color_convert = 0;
   unsigned char* out = nullptr;
-  lodepng_decode(&out, &w, &h, &state, f.data(), f.size());
+  const unsigned error = lodepng_decode(&out, &w, &h, &state, f.data(), f.size());
   std::free(out);
-  return size_t(w) * h;
+  return error ? 0 : size_t(w) * h;
 }
 
 using DecodeFn = size_t (*)(const std::string&, Layout);
@@ -429,6 +515,12 @@ const Decoder kDecoders[] = {{"ombrix", DecodeOmbrix, true},
 
 void BM_Decode(benchmark::State& state, const Input* in, DecodeFn fn) {
   const Layout layout = LayoutOf(*in);
+  // a decoder that fails is not timed
+  for (const auto& p : in->paths)
+    if (fn(p, layout) == 0) {
+      state.SkipWithError("the decoder fails on this input");
+      return;
+    }
   for (auto _ : state)
     for (const auto& p : in->paths) benchmark::DoNotOptimize(fn(p, layout));
 }
@@ -487,11 +579,15 @@ void BM_Path(benchmark::State& state, const Input* in, size_t (*fn)(const std::s
 
 // --- inflate ---
 
-// The stream read where it lies, as picture assembly does.
+// The stream read where it lies, as picture assembly does: into a new
+// buffer per call, or into the one the call before gave back.
+template <bool kNewBuffer>
 void BM_InflateOmbrix(benchmark::State& state, const Input* in) {
   xp::clsPNG png;
+  xp::rt::ByteArray kept;
   for (auto _ : state) {
-    xp::rt::ByteArray out;
+    xp::rt::ByteArray fresh;
+    xp::rt::ByteArray& out = kNewBuffer ? fresh : kept;
     bool delivered = false;
     int32_t expected = static_cast<int32_t>(in->rawSize);
     png.DecompressInto(in->zlibStream.data() + 2, in->zlibStream.size() - 2, out, delivered, expected);
@@ -621,7 +717,8 @@ int main(int argc, char** argv) {
         Register("decode/" + in.name + "/" + d.name, BM_Decode, &in, d.fn);
     Register("path/" + in.name + "/decode", BM_Path, &in, DecodeAndDraw);
     Register("path/" + in.name + "/LoadPNG", BM_Path, &in, LoadPng);
-    Register("inflate/" + in.name + "/ombrix", BM_InflateOmbrix, &in);
+    Register("inflate/" + in.name + "/ombrix", BM_InflateOmbrix<true>, &in);
+    Register("inflate/" + in.name + "/ombrix_kept", BM_InflateOmbrix<false>, &in);
     Register("inflate/" + in.name + "/zlib", BM_InflateZlib, &in);
     Register("inflate/" + in.name + "/libdeflate", BM_InflateLibdeflate<false>, &in);
     Register("inflate/" + in.name + "/libdeflate_new", BM_InflateLibdeflate<true>, &in);
@@ -663,7 +760,8 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nInflate of the joined IDAT stream, time as a ratio to libdeflate into a new buffer per call\n"
-              "(as Decompress hands one back) and into one buffer made before:\n%-20s %9s %9s %9s %9s %9s\n",
+              "(as Decompress hands one back) and, both, into one buffer kept from call to call:\n"
+              "%-20s %9s %9s %9s %9s %9s\n",
               "input", "ombrix", "zlib", "new buf", "ombrix", "kept buf");
   for (const auto& in : Inputs()) {
     const std::string k = "inflate/" + in.name + "/";
@@ -672,7 +770,7 @@ int main(int argc, char** argv) {
     PrintRatio(reporter.Time(k + "ombrix"), fresh);
     PrintRatio(reporter.Time(k + "zlib"), fresh);
     std::printf(" %9.2f", fresh);
-    PrintRatio(reporter.Time(k + "ombrix"), kept);
+    PrintRatio(reporter.Time(k + "ombrix_kept"), kept);
     std::printf(" %9.2f\n", kept);
   }
   return 0;

@@ -2,7 +2,8 @@
 # The whole job as a user runs it, one process per run, side by side in one
 # run: `ombrix decode IN OUT.bmp` against a small libpng program doing the
 # same (bench/libpng_decode.c), LoadPNG in `ombrix script` against `ombrix
-# decode`, peak memory against the 32-bit image, and start-up on a 1 x 1 PNG.
+# decode`, peak memory against the 32-bit image, start-up on a 1 x 1 PNG and
+# a batch of 1000 PNGs of 16 x 16, one process each.
 # Times are medians of RUNS runs (hyperfine); memory the median maximum RSS.
 #
 #   bash bench/whole_job.sh [BUILD] [IMAGE.png ...]
@@ -40,6 +41,27 @@ ihdr = struct.pack('>IIBBBBB', 1, 1, 8, 2, 0, 0, 0)
 data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(b'\x00\x10\x20\x30')) + chunk(b'IEND', b'')
 open(sys.argv[1], 'wb').write(data)
 PY
+
+# 1000 PNGs of 16 x 16 (RGBA, each its own noise) for the tiny-files batch, and
+# the loop that runs one program over them, one process per file.
+mkdir -p "$work/tiny"
+python3 - "$work/tiny" <<'PY'
+import random, struct, sys, zlib
+def chunk(t, d):
+    return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+rng = random.Random(7)
+for i in range(1000):
+    raw = b''.join(b'\x01' + bytes(rng.randrange(256) for _ in range(64)) for _ in range(16))
+    ihdr = struct.pack('>IIBBBBB', 16, 16, 8, 6, 0, 0, 0)
+    with open('%s/t%04d.png' % (sys.argv[1], i), 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(raw)) + chunk(b'IEND', b''))
+PY
+cat > "$work/tiny.sh" <<'SH'
+# tiny.sh FOLDER OUT PROGRAM [ARGS...]: PROGRAM ARGS FILE OUT for every FILE.png of FOLDER
+folder=$1 out=$2
+shift 2
+for f in "$folder"/*.png; do "$@" "$f" "$out" || exit 1; done
+SH
 
 # The median time in seconds of each command, in the order given.
 medians() {
@@ -92,4 +114,9 @@ cmds=("$ombrix decode $work/one.png $work/o.bmp" "$libpng $work/one.png $work/p.
 read -r -a t <<<"$(runs=$(( runs < 20 ? 20 : runs )) medians "${cmds[@]}")"
 printf '%-28s %-34s %10s %10s %7s\n' "1x1.png" "start-up: ombrix decode / libpng" "$(ms "${t[0]}")" "$(ms "${t[1]}")" "$(ratio "${t[0]}" "${t[1]}")"
 [[ -n ${BASE:-} ]] && printf '%-28s %-34s %10s %10s %7s\n' "1x1.png" "start-up: BASE decode / libpng" "$(ms "${t[2]}")" "$(ms "${t[1]}")" "$(ratio "${t[2]}" "${t[1]}")"
+cmds=("bash $work/tiny.sh $work/tiny $work/o.bmp $ombrix decode" "bash $work/tiny.sh $work/tiny $work/p.bmp $libpng")
+[[ -n ${BASE:-} ]] && cmds+=("bash $work/tiny.sh $work/tiny $work/q.bmp $BASE/bin/ombrix decode")
+read -r -a t <<<"$(runs=$(( runs < 5 ? 5 : runs )) medians "${cmds[@]}")"
+printf '%-28s %-34s %10s %10s %7s\n' "1000 x 16x16.png" "batch: ombrix decode / libpng" "$(ms "${t[0]}")" "$(ms "${t[1]}")" "$(ratio "${t[0]}" "${t[1]}")"
+[[ -n ${BASE:-} ]] && printf '%-28s %-34s %10s %10s %7s\n' "1000 x 16x16.png" "batch: BASE decode / libpng" "$(ms "${t[2]}")" "$(ms "${t[1]}")" "$(ratio "${t[2]}" "${t[1]}")"
 exit 0

@@ -10,6 +10,7 @@
 #include <QAccessibleBridgePlugin>
 #include <QtPlugin>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,12 @@ class AccessibleEventsPlugin : public QAccessibleBridgePlugin {
   Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QAccessibleBridgeFactoryInterface" FILE "accessible_events.json")
 
  public:
-  QAccessibleBridge* create(const QString&) override { return new a11ytest::AccessibleEvents; }
+  QAccessibleBridge* create(const QString&) override {
+    // Qt deletes its bridges only when told to clean up, which the end of a
+    // program does not do: the bridges made here go with the program.
+    static std::vector<std::unique_ptr<a11ytest::AccessibleEvents>> made;
+    made.push_back(std::make_unique<a11ytest::AccessibleEvents>());
+    return made.back().get();
+  }
 };
 Q_IMPORT_PLUGIN(AccessibleEventsPlugin)

@@ -142,6 +142,16 @@ TEST_F(LeftoversTest, AFullDiskIsNamedAndLeavesNothing) {
     const auto tool = xp::test::Shell(std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix reg set 'HKCU\\Software\\Ombrix' Big " +
                                       std::string(100 * 1024, 'y'));
     out += "tool " + std::to_string(tool.code) + ": " + tool.out;
+    // The rest of the space taken (16 pages of 4 KiB, one of them keep.txt's),
+    // a script's shot and saved form have no room.
+    xp::test::Spit(small / "filler", std::string(60 * 1024, 'f'));
+    for (const char* line : {"shot \"SMALL/a.png\"", "save \"SMALL/a.frm\""}) {
+      std::string script = std::string("form 100 100\n") + line + "\n";
+      script.replace(script.find("SMALL"), 5, small.string());
+      xp::test::Spit(dir_ / "s.txt", script);
+      const auto r = xp::test::Shell(std::string(OMBRIX_BINARY_DIR) + "/bin/ombrix script " + (dir_ / "s.txt").string());
+      out += "script " + std::to_string(r.code) + ": " + r.out;
+    }
     for (const auto& e : fs::directory_iterator(small)) out += "left " + e.path().filename().string() + "\n";
     xp::test::Spit(report, out);
     _exit(0);
@@ -160,9 +170,21 @@ TEST_F(LeftoversTest, AFullDiskIsNamedAndLeavesNothing) {
   EXPECT_NE(got.find("store 112: cannot write " + store + ": no space left on device\n"), std::string::npos) << got;
   EXPECT_NE(got.find("tool 1: ombrix reg: cannot write " + store + ": no space left on device\n"), std::string::npos)
       << got;
+  for (const char* file : {"a.png", "a.frm"})
+    EXPECT_NE(got.find("script 2: script error: line 2: cannot write '" + (small / file).string() +
+                       "': no space left on device\n"),
+              std::string::npos)
+        << got;
   // only what was there, and the store's lock
   std::string left;
   for (size_t at = got.find("\nleft "); at != std::string::npos; at = got.find("\nleft ", at + 1))
     left += got.substr(at + 6, got.find('\n', at + 1) - at - 6) + " ";
-  EXPECT_TRUE(left == "keep.txt registry.txt.lock " || left == "registry.txt.lock keep.txt ") << left;
+  std::vector<std::string> names;
+  for (size_t at = 0; at < left.size();) {
+    const size_t space = left.find(' ', at);
+    names.push_back(left.substr(at, space - at));
+    at = space + 1;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"filler", "keep.txt", "registry.txt.lock"})) << left;
 }

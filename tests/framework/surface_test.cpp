@@ -623,3 +623,39 @@ TEST_F(SurfaceTest, LabelCaptionIsDrawnInsideTheLabelInItsForeColour) {
 }
 
 }  // namespace
+
+// A picture box keeps the pixels its old and new sizes share and shows its
+// colour elsewhere, whichever way each side changes, in fresh memory or in
+// its own (a box that shrinks, or grows back within what it had).
+TEST_F(SurfaceTest, PictureBoxResizedKeepsTheSharedPixelsAndFillsTheRest) {
+  auto box = uc->Add<PictureBox>("pSized");
+  box->SetVisible(False);
+  box->SetScaleMode(vbPixels);
+  box->SetBackColor(kBlue);
+  box->SetPixelBounds(0, 0, 10, 8);
+  const uint32_t fill = PixelFromColorRef(kBlue);
+  // every pixel its own value, so that a row in the wrong place shows
+  auto mark = [](Surface& s) {
+    for (int y = 0; y < s.height; ++y)
+      for (int x = 0; x < s.width; ++x) s.Row(y)[x] = 0x010000u * uint32_t(y + 1) + uint32_t(x + 1);
+  };
+  mark(*box->Pixels());
+  struct Step {
+    int w, h;
+  } steps[] = {{14, 8}, {14, 12}, {9, 12}, {9, 5}, {20, 3}, {4, 20}, {30, 30}, {30, 29}, {29, 29}, {1, 1}, {6, 7}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(testing::Message() << st.w << " x " << st.h);
+    const Surface before = *box->Pixels();
+    box->SetPixelBounds(0, 0, st.w, st.h);
+    const Surface& after = *box->Pixels();
+    ASSERT_EQ(after.width, st.w);
+    ASSERT_EQ(after.height, st.h);
+    ASSERT_EQ(after.pixels.size(), size_t(st.w) * size_t(st.h));
+    for (int y = 0; y < st.h; ++y)
+      for (int x = 0; x < st.w; ++x) {
+        const uint32_t want = x < before.width && y < before.height ? before.Row(y)[x] : fill;
+        ASSERT_EQ(after.Row(y)[x], want) << "at " << x << ", " << y;
+      }
+    mark(*box->Pixels());
+  }
+}

@@ -168,17 +168,18 @@ TEST_F(InstallTest, NoRunPathSearchesTheWorkingFolder) {
   EXPECT_GT(checked, 2);  // the tool and the Qt libraries carry a run path
 }
 
-// The modules lie beside the installed library. A decode loads neither; a
-// sound without the media module names the missing module and plays nothing.
+// The modules lie beside the installed library. A decode to BMP loads none;
+// a sound without the media module names the missing module and plays
+// nothing, a decode to PNG without the images module writes nothing.
 TEST_F(InstallTest, ModulesBesideTheLibraryLoadedOnlyWhenUsed) {
   ASSERT_EQ(install_.code, 0) << install_.out;
   const fs::path lib = Find("libOmbrixPicture.so").parent_path();
   ASSERT_FALSE(lib.empty());
-  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
+  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so", "libOmbrixPictureImages.so"})
     ASSERT_TRUE(fs::exists(lib / module)) << module;
   const fs::path aside = root_ / "aside";
   fs::create_directories(aside);
-  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
+  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so", "libOmbrixPictureImages.so"})
     fs::rename(lib / module, aside / module);
   const std::string env = "ASAN_OPTIONS=detect_leaks=0 ";
   const auto decode = xp::test::RunCommand(env + Quote(prefix_ / "bin/ombrix") + " decode '" + OMBRIX_SOURCE_DIR +
@@ -196,7 +197,13 @@ TEST_F(InstallTest, ModulesBesideTheLibraryLoadedOnlyWhenUsed) {
       << sound.out;
   EXPECT_NE(sound.out.find("clips and sounds do not play"), std::string::npos) << sound.out;
   EXPECT_NE(sound.out.find("1\n"), std::string::npos) << sound.out;
-  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so"})
+  const auto png = xp::test::RunCommand(env + Quote(prefix_ / "bin/ombrix") + " decode '" + OMBRIX_SOURCE_DIR +
+                                        "/tests/fixtures/pngsuite/basn2c08.png' " + Quote(root_ / "out.png") + " 2>&1");
+  EXPECT_NE(png.code, 0) << png.out;
+  EXPECT_NE(png.out.find("module " + (lib / "libOmbrixPictureImages.so").string() + " not loaded"), std::string::npos)
+      << png.out;
+  EXPECT_FALSE(fs::exists(root_ / "out.png"));
+  for (const char* module : {"libOmbrixPictureMedia.so", "libOmbrixPictureFonts.so", "libOmbrixPictureImages.so"})
     fs::rename(aside / module, lib / module);
 }
 

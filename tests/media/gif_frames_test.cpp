@@ -9,7 +9,8 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count (its header is not installed with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "xpPicture/platform/gdiplus/GifImage.h"
@@ -50,6 +51,19 @@ std::vector<uint8_t> OnePixelFrames(int frames, bool localTables) {
   return b;
 }
 
+// A GIF of a screen of w x h with the global table {red, blue} and one
+// frame of 1 x 1 at (left, top) of colour 1 (blue).
+std::vector<uint8_t> OnePixelOnScreen(int w, int h, int left, int top) {
+  const auto lo = [](int v) { return static_cast<uint8_t>(v & 0xFF); };
+  const auto hi = [](int v) { return static_cast<uint8_t>(v >> 8); };
+  std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', lo(w), hi(w), lo(h), hi(h), 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
+                            0x2C, lo(left), hi(left), lo(top), hi(top), 1, 0, 1, 0, 0};
+  const uint32_t bits = 4u | 1u << 3 | 5u << 6;
+  const uint8_t data[] = {2, 2, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), 0, 0x3B};
+  b.insert(b.end(), data, data + sizeof data);
+  return b;
+}
+
 }  // namespace
 
 TEST(GifFrames, AFrameOfOnePixelCostsBytesNotKilobytes) {
@@ -83,12 +97,7 @@ TEST(GifFrames, AFrameOfOnePixelCostsBytesNotKilobytes) {
 // image keeps that size, but holds pixels only where its frames paint (it
 // once held the whole screen, 268 MB, for a frame of one pixel).
 TEST(GifFrames, ALargeLogicalScreenCostsWhatItsFramesPaint) {
-  // screen 8192 x 8191 with a global table {red, blue}; one frame of 1 x 1 at (100, 200) of colour 1
-  std::vector<uint8_t> b = {'G', 'I', 'F', '8', '9', 'a', 0x00, 0x20, 0xFF, 0x1F, 0x80, 0, 0, 255, 0, 0, 0, 0, 255,
-                            0x2C, 100, 0, 200, 0, 1, 0, 1, 0, 0};
-  const uint32_t bits = 4u | 1u << 3 | 5u << 6;
-  const uint8_t data[] = {2, 2, static_cast<uint8_t>(bits), static_cast<uint8_t>(bits >> 8), 0, 0x3B};
-  b.insert(b.end(), data, data + sizeof data);
+  const std::vector<uint8_t> b = OnePixelOnScreen(8192, 8191, 100, 200);
   const size_t before = AllocatedBytes();
   std::unique_ptr<gif::Image> img;
   ASSERT_EQ(gif::Image::LoadMemory(b.data(), b.size(), img), 0);
@@ -102,4 +111,16 @@ TEST(GifFrames, ALargeLogicalScreenCostsWhatItsFramesPaint) {
   const Probe probes[] = {{100, 200, 0xFF0000FFu}, {0, 0, 0}, {99, 200, 0}, {101, 200, 0},
                           {100, 199, 0},           {100, 201, 0}, {8191, 8190, 0}};
   for (const Probe& p : probes) EXPECT_EQ(img->PixelAt(p.x, p.y), p.pixel) << p.x << "," << p.y;
+}
+
+// A frame just past the right edge of its screen covers nothing: the image
+// holds no pixel for it and every pixel reads as transparent (the empty
+// canvas was once indexed past its start for it).
+TEST(GifFrames, AFramePastTheEdgePaintsNothing) {
+  const std::vector<uint8_t> b = OnePixelOnScreen(4, 4, 4, 0);
+  std::unique_ptr<gif::Image> img;
+  ASSERT_EQ(gif::Image::LoadMemory(b.data(), b.size(), img), 0);
+  img->Select(0);
+  for (int32_t y = 0; y < 4; ++y)
+    for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(img->PixelAt(x, y), 0u) << x << "," << y;
 }

@@ -548,3 +548,39 @@ INFLATE_TEST(Inflate, TablesOfAnEarlierStreamLeaveNoTrace) {
 }
 
 }  // namespace
+
+namespace {
+
+// One output buffer for a run of streams: each result is the stream's own
+// (whatever the buffer held before), a buffer too small is replaced, and a
+// failing stream leaves it empty.
+INFLATE_TEST(Inflate, OneOutputBufferForManyStreams) {
+  std::mt19937 rng(11);
+  struct Case {
+    int kind;
+    size_t size;
+    bool fails;
+  } cases[] = {{2, 300000, false}, {0, 200000, false}, {1, 250000, false}, {2, 600000, false},
+               {0, 1000, false},   {1, 400000, true},  {2, 100000, false}};
+  ByteArray out;
+  xp::platform::MessageBoxCapture boxes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " size " << c.size);
+    const std::vector<uint8_t> raw = Sample(c.kind, c.size, rng);
+    std::vector<uint8_t> z = ZlibCompress(raw, 6, Z_DEFAULT_STRATEGY, 15, 8);
+    if (c.fails) z.resize(z.size() / 2);  // cut off: the bits run out
+    xp::clsPNG png;
+    int32_t expected = static_cast<int32_t>(raw.size());
+    bool delivered = false;
+    png.DecompressInto(z.data() + 2, z.size() - 2, out, delivered, expected);
+    if (c.fails) {
+      EXPECT_FALSE(delivered);
+      EXPECT_TRUE(out.empty());
+      continue;
+    }
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(out.vec() == raw) << "not the stream's bytes";
+  }
+}
+
+}  // namespace

@@ -2,6 +2,9 @@
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/threads.h"
+
+#include <memory>
 
 namespace xp {
 namespace {
@@ -40,18 +43,27 @@ void clsPNG::MakePicture() noexcept {
     IdatData.CheckRange(2, 1);
     haveStream = true;
   });
-  // 4.
+  // 4. A large plain image has its rows restored by a second thread
+  // while it is inflated; step 5 goes on from the rows it restored.
+  int32_t rowsRestored = 0;
   XP_STEP(p, {
     const uint8_t* stream = haveStream ? IdatData.data() + 2 : nullptr;
     const size_t length = haveStream ? static_cast<size_t>(IdatLength - 2) : 0;
     bool delivered = false;
-    if (Compression == 0 && haveStream) DecompressInto(stream, length, data, delivered, expected);
+    std::unique_ptr<png_threads::RowFollower> follower;
+    if (Compression == 0 && haveStream && Interlacing == 0 && expected >= png_threads::FollowWorthBytes() &&
+        png_threads::Allowed())
+      follower = std::make_unique<png_threads::RowFollower>(Height, DataPerRow(), Interval());
+    if (Compression == 0 && haveStream) DecompressInto(stream, length, data, delivered, expected, follower.get());
     else if (Compression == 0) Decompress(data, expected);
+    if (follower && delivered) rowsRestored = follower->RowsDone();
     if (haveStream && !delivered) data = rt::ByteArray(stream, length);
+    // the file's image data is read no more
+    IdatData.Erase();
   });
   // 5.
   XP_STEP(p, {
-    if (Interlacing == 0) data = DeFilter(std::move(data));
+    if (Interlacing == 0) data = DeFilter(std::move(data), rowsRestored);
     else if (Interlacing == 1) data = DeFilterInterlaced(data);
   });
   // 6.

@@ -13,6 +13,9 @@
 #include "xpPicture/png/PictureBuilder.h"
 
 namespace xp {
+namespace png_threads {
+class BufferMaker;
+}
 
 /// The PNG decoder. Set the target (SetPicBox) and the options, then call
 /// OpenPNG: it reads the file, inflates and unfilters the image data and
@@ -90,6 +93,15 @@ class clsPNG {
   }
   //@}
 
+  /// Whether large pictures may be decoded on two cores (the default; the
+  /// result is the same). False keeps every decode of the process on the
+  /// calling thread, as the environment variable OMBRIX_DECODE_THREADS=1
+  /// does from the start. Either way nothing but the decoder's own buffers
+  /// is touched off the calling thread, and its helpers are finished before
+  /// OpenPNG returns.
+  static void SetDecodeThreads(bool many) noexcept;
+  static bool DecodeThreads() noexcept;
+
   /// The bitmap procedures the last stage draws with (the library's own by default).
   void SetPictureBuilder(std::shared_ptr<PictureBuilder> builder) noexcept { builder_ = std::move(builder); }
   // Called with the header's size once the chunks are read, before the
@@ -114,8 +126,13 @@ class clsPNG {
   int32_t Decompress(rt::ByteArray& data, int32_t& expected) noexcept;
   // The same reading the stream where it lies: `delivered` tells whether
   // `output` got the inflated bytes (otherwise the input stays the result).
+  // `watch`, when given, sees the output buffer while it is written (see InflateWatch).
+  // An `output` that holds as much as the inflate needs lends it its memory
+  // (a caller that inflates again and again into one buffer): its bytes are
+  // not kept, and it is empty after a failure.
+  struct InflateWatch;
   int32_t DecompressInto(const uint8_t* in, size_t n, rt::ByteArray& output, bool& delivered,
-                         int32_t& expected) noexcept;
+                         int32_t& expected, InflateWatch* watch = nullptr) noexcept;
 
   // assembly
   void MakePicture() noexcept;
@@ -135,8 +152,10 @@ class clsPNG {
   int32_t Interval() noexcept;
   int32_t DataPerRow() noexcept;
   rt::ByteArray DeFilter(rt::ByteArray& data) noexcept;
-  // The same, restoring the rows inside the given buffer, which becomes the result.
-  rt::ByteArray DeFilter(rt::ByteArray&& data) noexcept;
+  // The same, restoring the rows inside the given buffer, which becomes the
+  // result; rows before `first` are restored already (by the worker that
+  // followed the inflate).
+  rt::ByteArray DeFilter(rt::ByteArray&& data, int32_t first = 0) noexcept;
   void ReverseSub(rt::ByteArray& row, int32_t& bpp) noexcept;
   void ReverseUp(rt::ByteArray& row, rt::ByteArray& prev) noexcept;
   void ReverseAverage(rt::ByteArray& row, rt::ByteArray& prev, int32_t& bpp) noexcept;
@@ -208,6 +227,13 @@ class clsPNG {
   int32_t BackColor = 0;
   rt::ObjectRef PicBox;
   Boolean SetToBG = False;
+
+  // The size of the buffer the inflate writes for `expected` bytes out of a
+  // stream of `inSize` bytes (never more than such a stream can give).
+  static int64_t InflateBufferSize(int32_t expected, size_t inSize);
+  // The inflate's output buffer for the image data, made on a worker while
+  // the header handler runs (see png/threads.h); taken by the first inflate.
+  std::unique_ptr<png_threads::BufferMaker> inflateBuffer_;
 
   // Inflate state that outlives one call: the fixed tables and the length bounds.
   struct InflateTables;

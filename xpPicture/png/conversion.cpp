@@ -62,6 +62,7 @@ void clsPNG::Conv16To8(rt::ByteArray& data) noexcept {
     if (n % 2 != 0) rt::Raise(rt::errSubscript);
     HighBytes(data.data(), data.data(), n / 2);
     data.vec().resize(n / 2);
+    png_buffers::ReleaseUnused(data.vec());
   });
 }
 
@@ -88,6 +89,7 @@ void clsPNG::Conv16To8ReverseRGB(rt::ByteArray& data) noexcept {
       SwapRedBlue3(d + j, len / 3);
     }
     data.vec().resize(half);
+    png_buffers::ReleaseUnused(data.vec());
   });
 }
 
@@ -131,17 +133,18 @@ void clsPNG::GrayAToRGBA(rt::ByteArray& data) noexcept {
   XP_STEP(p, {
     const size_t n = data.size();
     if (n % 2 != 0) rt::Raise(rt::errSubscript);
-    rt::ByteArray out(rt::Mul<int32_t>(rt::ToInt32(static_cast<int64_t>(n)), 2));
-    const uint8_t* s = data.data();
-    uint8_t* o = out.data();
-    for (size_t i = 0; i < n / 2; ++i) {
-      const uint8_t g = s[2 * i], a = s[2 * i + 1];
-      o[4 * i] = g;
-      o[4 * i + 1] = g;
-      o[4 * i + 2] = g;
-      o[4 * i + 3] = a;
+    const size_t total = static_cast<size_t>(rt::Mul<int32_t>(rt::ToInt32(static_cast<int64_t>(n)), 2));
+    // In place from the last pair back: pair i is read before pixel i, which
+    // lies at or after it, is written, and no later pixel reaches a pair not
+    // yet read. A buffer that cannot grow stays as it was.
+    std::vector<uint8_t>& v = data.vec();
+    png_buffers::GrowKeeping(v, total);
+    uint8_t* d = v.data();
+    for (size_t i = n / 2; i-- > 0;) {
+      const uint8_t g = d[2 * i], a = d[2 * i + 1];
+      const uint32_t px = g | (uint32_t{g} << 8) | (uint32_t{g} << 16) | (uint32_t{a} << 24);
+      std::memcpy(d + 4 * i, &px, 4);
     }
-    data = std::move(out);
   });
 }
 
@@ -202,6 +205,7 @@ void clsPNG::Align32(int16_t bits, rt::ByteArray& data) noexcept {
       for (int32_t y = 0; y < H; ++y) png_buffers::Move(d + static_cast<size_t>(y) * D, d + static_cast<size_t>(y) * S, copy);
     }
     v.resize(static_cast<size_t>(total));
+    png_buffers::ReleaseUnused(v);
   });
 }
 

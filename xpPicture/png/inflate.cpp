@@ -13,6 +13,7 @@
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/inflate_tables.h"
+#include "xpPicture/png/threads.h"
 
 namespace xp {
 namespace {
@@ -268,6 +269,9 @@ inline uint32_t ReadSymbol(const uint32_t* table, uint32_t mainBits, BitReader& 
   return ie::Kind(e) == ie::kSubtable ? SubtableEntry(table, e, br.buf, mainBits) : e;
 }
 
+// How often a watched inflate says how far it is, in output bytes.
+constexpr int64_t kWatchStep = int64_t{1} << 18;
+
 // Output still to come below which a block's literal pairs cost more to
 // build than they save.
 constexpr int64_t kPairsWorthBytes = 16384;
@@ -500,7 +504,8 @@ template <FastLoopFn Fast>
 [[gnu::always_inline]] inline bool HuffmanBlockBody(BitReader& brIn, const uint32_t* lit, const uint32_t* dist,
                                                    uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
                                                    const int64_t inLen, const int32_t MaxLitLen,
-                                                   const int32_t MaxDistLen, int64_t& demandIn) {
+                                                   const int32_t MaxDistLen, int64_t& demandIn,
+                                                   clsPNG::InflateWatch* watch) {
   BitReader br = brIn;
   int64_t outPos = outPosIn;
   int64_t demand = demandIn;
@@ -514,9 +519,11 @@ template <FastLoopFn Fast>
         bool endOfBlock = false;
         const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 6;
         const uint8_t* const inFastEnd = inLen >= 16 ? br.end - 16 : br.begin;
-        if (br.in < inFastEnd && outPos <= fastEnd) {
+        // With a watch the fast loop stops every kWatchStep bytes to say how far it is.
+        while (br.in < inFastEnd && outPos <= fastEnd) {
+          const int64_t stopAt = watch ? std::min<int64_t>(fastEnd, outPos + kWatchStep) : fastEnd;
           const FastRun r = Fast({br.in, br.buf, br.left, o + outPos, lastDistIn, lastDistLeft, 0}, lit, dist, o,
-                                 o + fastEnd, inFastEnd);
+                                 o + stopAt, inFastEnd);
           br.in = r.in;
           br.buf = r.bits;
           br.left = r.have;
@@ -530,7 +537,10 @@ template <FastLoopFn Fast>
               demand = std::max<int64_t>(demand, std::min<int64_t>(lastDistAt + MaxDistLen, inLen * 8));
             br.Drop(ie::Len(r.endEntry));
             endOfBlock = true;
+            break;
           }
+          if (!watch) break;
+          watch->Written(outPos);
         }
         if (lastDistIn) lastDistAt = (lastDistIn - br.begin) * 8 - lastDistLeft;
         for (; !endOfBlock;) {
@@ -632,10 +642,12 @@ template <FastLoopFn Fast>
 
 #define XP_HUFFMAN_BLOCK_ARGS                                                                                 \
   BitReader &br, const uint32_t *lit, const uint32_t *dist, uint8_t *o, int64_t &outPos, const int32_t C,      \
-      const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand
+      const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand, \
+      clsPNG::InflateWatch *watch
 
 bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<FastLoopGeneric>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+  return HuffmanBlockBody<FastLoopGeneric>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand,
+                                           watch);
 }
 
 using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
@@ -643,7 +655,7 @@ using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The block with BMI2 around the fast loop with it.
 [[gnu::target("bmi,bmi2,avx2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<FastLoopBmi2>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+  return HuffmanBlockBody<FastLoopBmi2>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch);
 }
 
 bool RunsBmi2() {
@@ -684,6 +696,10 @@ ScopedInflateCode::~ScopedInflateCode() {
   g_huffmanOverride = kept_ ? BlockOf(*kept_) : nullptr;
 }
 
+int64_t clsPNG::InflateBufferSize(int32_t expected, size_t inSize) {
+  return std::min<int64_t>(int64_t{expected} + 101, MaxInflatedSize(inSize)) + 32;
+}
+
 int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
   rt::ByteArray out;
   bool delivered = false;
@@ -693,7 +709,7 @@ int32_t clsPNG::Decompress(rt::ByteArray& data, int32_t& expected) noexcept {
 }
 
 int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArray& output, bool& delivered,
-                               int32_t& expected) noexcept {
+                               int32_t& expected, InflateWatch* watch) noexcept {
   int32_t result = 0;
   delivered = false;
   Procedure p("Decompress", kKindClass, kModule);
@@ -711,9 +727,33 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
   XP_STEP_R(p, result, {
     C = rt::Add<int32_t>(expected, 100);
     if (C < 0) rt::Raise(rt::errSubscript);
-    alloc = std::min<int64_t>(int64_t{C} + 1, MaxInflatedSize(inSize));
-    png_buffers::ReDimLarge(out, static_cast<size_t>(alloc) + 32);
+    alloc = InflateBufferSize(expected, inSize) - 32;
+    // a buffer made ahead on a worker, when it is the one needed
+    const size_t need = static_cast<size_t>(alloc) + 32;
+    if (inflateBuffer_) {
+      out = inflateBuffer_->Take(need);
+      inflateBuffer_.reset();
+    }
+    // memory already touched is worth more than fresh (only the bytes it
+    // lacks are made zero)
+    if (out.empty() && output.vec().capacity() >= need) {
+      out = std::move(output);
+      output = rt::ByteArray();
+      out.vec().resize(need);
+    }
+    if (out.empty()) png_buffers::ReDimLarge(out, need);
+    if (watch) watch->Begin(out.data(), alloc);
   });
+  // The watch hears of the end on every way out, before `out` goes.
+  struct WatchEnd {
+    InflateWatch* watch;
+    const int64_t& bytes;
+    void Now() noexcept {
+      if (watch) watch->End(bytes);
+      watch = nullptr;
+    }
+    ~WatchEnd() { Now(); }
+  } watchEnd{out.empty() ? nullptr : watch, outPos};
 
   // 2. the blocks
   XP_STEP_R(p, result, {
@@ -743,6 +783,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         if (outPos + len > alloc) rt::Raise(rt::errSubscript);
         std::memcpy(o + outPos, inData + pos, len);
         outPos += len;
+        if (watch) watch->Written(outPos);
         pos += len;
         br.Restart(pos);
         demand = pos * 8;
@@ -844,7 +885,8 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         const CodeTable& distT = type == 1 ? tabs.staticDist : tabs.dist;
         const uint32_t* lit = litT.entries.data();
         const uint32_t* dist = distT.entries.data();
-        const bool stop = HuffmanBlock()(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand);
+        const bool stop =
+            HuffmanBlock()(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch);
         if (stop) break;
       } else {
         result = -1;
@@ -857,6 +899,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
   if (treeFailed) return result;
 
   // 3. the output replaces the input
+  watchEnd.Now();
   XP_STEP_R(p, result, {
     if (!decoded) return;
     out.vec().resize(static_cast<size_t>(outPos));

@@ -104,4 +104,17 @@ struct clsPNG::InflateTables {
   CodeTable lit, dist, codeLen;  // the dynamic tables, reused from block to block
 };
 
+// Someone who reads the output while it is written (the decoder's own
+// unfiltering thread): told where the buffer is before the first byte,
+// how many bytes are final as they grow (on the inflating thread, every
+// few hundred kilobytes; a byte is final once written, but the 64 KiB
+// before the last count may still be read as the source of a match), and
+// the end, always, before the buffer is given up or handed over.
+struct clsPNG::InflateWatch {
+  virtual ~InflateWatch() = default;
+  virtual void Begin(uint8_t* out, int64_t size) noexcept = 0;
+  virtual void Written(int64_t bytes) noexcept = 0;
+  virtual void End(int64_t bytes) noexcept = 0;
+};
+
 }  // namespace xp

@@ -11,6 +11,7 @@
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/threads.h"
 #include "xpPicture/png/inflate_tables.h"
 
 namespace xp {
@@ -319,6 +320,23 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       return False;
     }
     join.Finish();
+    // While the caller sizes its target from the header, a worker makes the
+    // inflate's buffer (only for a header the decoder takes: the sizes are
+    // those picture assembly will ask for).
+    struct Drop {
+      std::unique_ptr<png_threads::BufferMaker>& maker;
+      ~Drop() { maker.reset(); }
+    } drop{inflateBuffer_};
+    if (onHeader_ && Compression == 0 && IdatLength >= 3 && (Interlacing == 0 || Interlacing == 1)) {
+      try {
+        CheckHeader();
+        const int32_t expected = Interlacing == 0 ? rt::Mul<int32_t>(DataPerRow(), Height) : InterlacedSize();
+        inflateBuffer_ = std::make_unique<png_threads::BufferMaker>();
+        inflateBuffer_->Start(static_cast<size_t>(InflateBufferSize(expected, static_cast<size_t>(IdatLength - 2))));
+      } catch (...) {
+        inflateBuffer_.reset();
+      }
+    }
     if (onHeader_) {
       bool go = false;
       try {

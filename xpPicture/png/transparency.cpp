@@ -41,21 +41,24 @@ void clsPNG::MakeRGBTransparent(rt::ByteArray& data) noexcept {
     const int32_t L = LineBytes(W, 24);
     const int32_t total = rt::Mul<int32_t>(rt::Mul<int32_t>(W, H), 4);
     if (W > 0 && H > 0) data.CheckRange(0, rt::Add<int32_t>(rt::Mul<int32_t>(H - 1, L), rt::Mul<int32_t>(W, 3)));
-    rt::ByteArray out(static_cast<size_t>(total));
-    const uint8_t* s = data.data();
-    uint8_t* o = out.data();
-    for (int32_t y = 0; y < H; ++y) {
-      const uint8_t* row = s + static_cast<size_t>(y) * static_cast<size_t>(L);
-      for (int32_t x = 0; x < W; ++x) {
+    // In place from the last pixel back: pixel (x, y) goes to 4 (y W + x),
+    // never before where it is read (L is at most 4 W), and never over a
+    // pixel not yet read. A buffer that cannot grow stays as it was.
+    std::vector<uint8_t>& v = data.vec();
+    png_buffers::GrowKeeping(v, static_cast<size_t>(total));
+    uint8_t* d = v.data();
+    for (int32_t y = H; y-- > 0;) {
+      const uint8_t* row = d + static_cast<size_t>(y) * static_cast<size_t>(L);
+      uint8_t* o = d + static_cast<size_t>(y) * static_cast<size_t>(W) * 4;
+      for (int32_t x = W; x-- > 0;) {
         const uint8_t b = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
-        o[0] = b;
-        o[1] = g;
-        o[2] = r;
-        o[3] = (r == kr && g == kg && b == kb) ? 0 : 255;
-        o += 4;
+        const uint32_t px = b | (uint32_t{g} << 8) | (uint32_t{r} << 16) |
+                            (uint32_t{(r == kr && g == kg && b == kb) ? uint8_t{0} : uint8_t{255}} << 24);
+        std::memcpy(o + 4 * x, &px, 4);
       }
     }
-    data = std::move(out);
+    v.resize(static_cast<size_t>(total));
+    png_buffers::ReleaseUnused(v);
   });
 }
 
@@ -260,6 +263,7 @@ void clsPNG::BlendBkgnd(const rt::ObjectRef& obj, rt::ByteArray& data, int32_t& 
       png_buffers::Fill(out + 3 * cols, 0, static_cast<size_t>(L - 3 * cols));
     }
     v.resize(static_cast<size_t>(total));
+    png_buffers::ReleaseUnused(v);
   });
 }
 

@@ -48,8 +48,13 @@ void Announce(pf::Control& control, const pf::AccessibleAnnouncement& what) {
   if (it == Shown().end() || !it->second) return;
   QWidget* w = it->second;
   if (auto* picture = qobject_cast<PictureWidget*>(w)) {
-    // The widget is the control.
-    if (&picture->surface() == &control) pq::AnnounceTo(QAccessible::queryAccessibleInterface(picture), what);
+    // The widget is the control. Its enabled state follows the control's,
+    // and Qt tells readers of that itself: told here too, they would hear it
+    // twice, once before the widget follows.
+    if (&picture->surface() != &control) return;
+    pf::AccessibleAnnouncement own = what;
+    own.after.disabled = own.before.disabled;
+    pq::AnnounceTo(QAccessible::queryAccessibleInterface(picture), own);
     return;
   }
   if (auto* fw = dynamic_cast<FormWidgetAccessible*>(QAccessible::queryAccessibleInterface(w)))

@@ -177,7 +177,6 @@ bool PictureWidget::setValue(const QString& name, const QVariant& value) {
     return false;
   }
   if (row->member.name == "MaskColor") MixAgain();
-  if (row->member.name == "Enabled" && isEnabled() != value.toBool()) setEnabled(value.toBool());
   FollowControl();
   return true;
 }
@@ -309,6 +308,9 @@ void PictureWidget::childEvent(QChildEvent* e) {
 }
 
 void PictureWidget::OnPropertyChanged(std::string_view name) {
+  // However the control's Enabled changed (a setter, a script, late binding),
+  // the widget follows at once, so that Qt's own state agrees with it.
+  if (name == "Enabled" && isEnabled() != controlEnabled()) setEnabled(controlEnabled());
   const QByteArray key(name.data(), static_cast<qsizetype>(name.size()));
   const QMetaObject* mo = metaObject();
   for (const QByteArray& n : {key, key + "System"}) {

@@ -104,13 +104,17 @@ void DesktopHost::Wait(int32_t milliseconds) {
 void DesktopHost::Shot(const std::string& path, bool screen) {
   if (!form_ && !screen) throw std::runtime_error("no form to take a picture of");
   MakeParentFolder(path);
-  if (!pf::SaveScreenshot(screen ? 0 : form_->hWnd(), path)) throw std::runtime_error("cannot write '" + path + "'");
+  pf::FileFault fault = pf::FileFault::kNone;
+  if (!pf::SaveScreenshot(screen ? 0 : form_->hWnd(), path, &fault))
+    throw std::runtime_error("cannot write '" + path + "': " + pf::FileFaultText(fault));
 }
 
 void DesktopHost::Save(const std::string& path) {
   if (!form_) throw std::runtime_error("no form to save");
   MakeParentFolder(path);
-  if (!pf::SaveForm(*form_, path)) throw std::runtime_error("cannot write '" + path + "'");
+  pf::FileFault fault = pf::FileFault::kNone;
+  if (!pf::SaveForm(*form_, path, &fault))
+    throw std::runtime_error("cannot write '" + path + "': " + pf::FileFaultText(fault));
 }
 
 void DesktopHost::Load(const std::string& path) {

@@ -7,6 +7,7 @@
 #include "xpPicture/platform/gdi/Picture.h"
 #include "xpPicture/platform/gdi/Surface.h"
 #include "xpPicture/platform/desktop/Window.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace xp::platform {
 
@@ -37,7 +38,8 @@ void SetPointerShape(int16_t shape, PictureRef icon);
 // The windows as a person sees them: `window` with its children (0: the
 // whole screen with every visible top-level window and popup).
 Surface CaptureWindow(HWND window);
-// As a PNG file; false when it cannot be written (nothing is left behind).
-bool SaveScreenshot(HWND window, const std::string& path);
+// As a PNG file; false when it cannot be written (nothing is left behind),
+// with what went wrong in `fault` when it is not null.
+bool SaveScreenshot(HWND window, const std::string& path, FileFault* fault = nullptr);
 
 }  // namespace xp::platform

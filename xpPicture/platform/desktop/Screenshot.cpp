@@ -3,9 +3,13 @@
 
 namespace xp::platform {
 
-bool SaveScreenshot(HWND window, const std::string& path) {
+bool SaveScreenshot(HWND window, const std::string& path, FileFault* fault) {
   const Surface shot = CaptureWindow(window);
-  return shot.width > 0 && shot.height > 0 && WritePng(shot, path);
+  if (shot.width <= 0 || shot.height <= 0) {
+    if (fault) *fault = FileFault::kOther;
+    return false;
+  }
+  return WritePng(shot, path, fault);
 }
 
 }  // namespace xp::platform

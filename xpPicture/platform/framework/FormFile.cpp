@@ -527,14 +527,17 @@ FormRef BuildForm(const FormFileData& d) {
   return form;
 }
 
-bool SaveForm(Form& form, const std::string& path) {
+bool SaveForm(Form& form, const std::string& path, FileFault* fault) {
   std::string text;
   try {
     text = FormText(DescribeForm(form));
   } catch (const FormFileError&) {
+    if (fault) *fault = FileFault::kOther;
     return false;
   }
-  return WriteRegularFile(path, text, Flush::kToDisk) == FileFault::kNone;
+  const FileFault f = WriteRegularFile(path, text, Flush::kToDisk);
+  if (fault) *fault = f;
+  return f == FileFault::kNone;
 }
 
 // Nothing but FormFileError leaves: memory that runs out refuses the file

@@ -10,6 +10,7 @@
 
 #include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/framework/PropertyBag.h"
+#include "xpPicture/platform/os/Files.h"
 
 namespace xp::platform {
 
@@ -53,9 +54,10 @@ FormFileData DescribeForm(Form& form);
 FormRef BuildForm(const FormFileData& data);
 
 // Files: SaveForm writes beside the target and renames, so a failure leaves
-// what was there; false when it cannot be written. LoadForm raises
-// FormFileError (line 0 when the file cannot be read).
-bool SaveForm(Form& form, const std::string& path);
+// what was there; false when it cannot be written (what went wrong in
+// `fault` when it is not null). LoadForm raises FormFileError (line 0 when
+// the file cannot be read).
+bool SaveForm(Form& form, const std::string& path, FileFault* fault = nullptr);
 FormRef LoadForm(const std::string& path);
 
 }  // namespace xp::platform

@@ -1,9 +1,11 @@
 #include "xpPicture/platform/framework/Framework.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "xpPicture/platform/desktop/Desktop.h"
+#include "xpPicture/platform/os/LargeBuffer.h"
 #include "xpPicture/platform/framework/FrameworkInternal.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/platform/runtime/Text.h"
@@ -78,10 +80,35 @@ void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t f
   }
   if (pixels->width == width && pixels->height == height) return;
   // In place, so that a context over these pixels stays valid.
-  Surface next(width, height, fill);
-  const int32_t w = std::min(width, pixels->width), h = std::min(height, pixels->height);
-  for (int32_t y = 0; y < h; ++y) std::copy(pixels->Row(y), pixels->Row(y) + w, next.Row(y));
-  *pixels = std::move(next);
+  Surface& s = *pixels;
+  const size_t oldW = static_cast<size_t>(s.width), newW = static_cast<size_t>(width);
+  const size_t keepW = std::min(oldW, newW), keepH = static_cast<size_t>(std::min(height, s.height));
+  const size_t n = newW * static_cast<size_t>(height);
+  std::vector<uint32_t>& v = s.pixels;
+  if (n > v.capacity()) {
+    Surface next(width, height, fill);
+    for (size_t y = 0; y < keepH; ++y) std::copy_n(v.data() + y * oldW, keepW, next.pixels.data() + y * newW);
+    s = std::move(next);
+    return;
+  }
+  // Within the memory the pixels have (a box that shrinks, or grows back):
+  // the rows move inside it instead of into fresh memory, to the front
+  // when they narrow and from the last one back when they widen.
+  if (newW <= oldW) {
+    for (size_t y = 1; y < keepH; ++y) std::memmove(v.data() + y * newW, v.data() + y * oldW, keepW * 4);
+    v.resize(n, fill);
+  } else {
+    v.resize(std::max(n, v.size()), fill);
+    for (size_t y = keepH; y-- > 0;) {
+      std::memmove(v.data() + y * newW, v.data() + y * oldW, keepW * 4);
+      std::fill(v.data() + y * newW + keepW, v.data() + (y + 1) * newW, fill);
+    }
+    v.resize(n);
+  }
+  std::fill(v.data() + keepH * newW, v.data() + n, fill);
+  s.width = width;
+  s.height = height;
+  ReleaseUnused(v);
 }
 
 namespace {

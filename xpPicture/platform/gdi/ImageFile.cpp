@@ -1,13 +1,12 @@
 #include "xpPicture/platform/gdi/ImageFile.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/gdi/GdiInternal.h"
+#include "xpPicture/platform/modules/images/ImagesModule.h"
 
 namespace xp::platform {
 namespace {
@@ -123,39 +122,10 @@ bool WriteBmp24(const Surface& s, const std::string& path, FileFault* fault) {
 }
 
 bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
-  if (s.width <= 0 || s.height <= 0) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  std::vector<uint8_t> bytes;
-  std::vector<uint8_t> row(static_cast<size_t>(s.width) * 3);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
+  if (s.width <= 0 || s.height <= 0 || s.pixels.size() < static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
     return false;
-  }
-  png_set_write_fn(
-      png, &bytes,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(s.width), static_cast<png_uint_32>(s.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int32_t r = 0; r < s.height; ++r) {
-    const uint32_t* px = s.Row(r);
-    for (int32_t x = 0; x < s.width; ++x) {
-      row[3 * x] = static_cast<uint8_t>(px[x] >> 16);
-      row[3 * x + 1] = static_cast<uint8_t>(px[x] >> 8);
-      row[3 * x + 2] = static_cast<uint8_t>(px[x]);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  out = std::move(bytes);
-  return true;
+  const images::ModuleTable* module = images::Module();
+  return module && module->encodePng(s.pixels.data(), s.width, s.height, out);
 }
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush, FileFault* fault) {

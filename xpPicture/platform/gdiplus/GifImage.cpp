@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "xpPicture/platform/modules/images/ImagesModule.h"
 #include "xpPicture/platform/os/Files.h"
 
 namespace xp::platform::gif {
@@ -15,6 +16,10 @@ namespace {
 
 constexpr int32_t kOk = 0, kOutOfMemory = 3, kFileNotFound = 10, kAccessDenied = 12, kUnknownFormat = 13;
 constexpr size_t kBlockBytes = size_t{1} << 20;
+
+// giflib, from the images module (loaded on the first GIF; LoadMemory
+// checks that it is there before any other call).
+const images::ModuleTable& Giflib() { return *images::Module(); }
 
 struct Reader {
   const uint8_t* data;
@@ -35,7 +40,7 @@ int ReadMemory(GifFileType* g, GifByteType* buf, int len) {
 struct GifCloser {
   void operator()(GifFileType* g) const noexcept {
     int err = 0;
-    DGifCloseFile(g, &err);
+    Giflib().dGifCloseFile(g, &err);
   }
 };
 
@@ -51,10 +56,10 @@ bool ReadRows(GifFileType* g, const Frame& f, uint8_t* base, bool interlaced) {
     static constexpr int kStep[4] = {8, 8, 4, 2};
     for (int pass = 0; pass < 4; ++pass)
       for (int y = kStart[pass]; y < h; y += kStep[pass])
-        if (DGifGetLine(g, base + static_cast<size_t>(y) * static_cast<size_t>(w), w) == GIF_ERROR) return false;
+        if (Giflib().dGifGetLine(g, base + static_cast<size_t>(y) * static_cast<size_t>(w), w) == GIF_ERROR) return false;
   } else {
     for (int y = 0; y < h; ++y)
-      if (DGifGetLine(g, base + static_cast<size_t>(y) * static_cast<size_t>(w), w) == GIF_ERROR) return false;
+      if (Giflib().dGifGetLine(g, base + static_cast<size_t>(y) * static_cast<size_t>(w), w) == GIF_ERROR) return false;
   }
   return true;
 }
@@ -69,7 +74,7 @@ void ReadExtension(GifFileType* g, int code, GifByteType* ext, PendingControl& g
   bool looping = code == APPLICATION_EXT_FUNC_CODE && ext != nullptr && ext[0] == 11 &&
                  (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0);
   while (ext != nullptr) {
-    if (DGifGetExtensionNext(g, &ext) == GIF_ERROR) {
+    if (Giflib().dGifGetExtensionNext(g, &ext) == GIF_ERROR) {
       damaged = true;
       return;
     }
@@ -100,10 +105,11 @@ int32_t Image::LoadFile(const std::string& path, std::unique_ptr<Image>& out) {
 
 int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Image>& out, bool firstFrameOnly) {
   out.reset();
+  if (!images::Module()) return kUnknownFormat;
   try {
     Reader reader{data, size, 0};
     int err = 0;
-    std::unique_ptr<GifFileType, GifCloser> g(DGifOpen(&reader, ReadMemory, &err));
+    std::unique_ptr<GifFileType, GifCloser> g(Giflib().dGifOpen(&reader, ReadMemory, &err));
     if (!g) return err == D_GIF_ERR_NOT_ENOUGH_MEM ? kOutOfMemory : kUnknownFormat;
 
     auto img = std::make_unique<Image>();
@@ -115,13 +121,18 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
     bool damaged = false, done = false;
     while (!done && !damaged) {
       GifRecordType type = UNDEFINED_RECORD_TYPE;
-      if (DGifGetRecordType(g.get(), &type) == GIF_ERROR) break;
+      if (Giflib().dGifGetRecordType(g.get(), &type) == GIF_ERROR) break;
       switch (type) {
         case IMAGE_DESC_RECORD_TYPE: {
-          if (DGifGetImageDesc(g.get()) == GIF_ERROR) {
+          if (Giflib().dGifGetImageDesc(g.get()) == GIF_ERROR) {
             damaged = true;
             break;
           }
+          // giflib keeps a record of every descriptor read, in an array it
+          // grows by one each time (memory and copying for every frame):
+          // the frame is ours now, its record is dropped at once.
+          Giflib().gifFreeSavedImages(g.get());
+          g->ImageCount = 0;  // the next descriptor starts a fresh array
           const GifImageDesc& d = g->Image;
           const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : g->SColorMap;
           int64_t pixels = int64_t{d.Width} * d.Height;
@@ -170,7 +181,7 @@ int32_t Image::LoadMemory(const uint8_t* data, size_t size, std::unique_ptr<Imag
         case EXTENSION_RECORD_TYPE: {
           int code = 0;
           GifByteType* ext = nullptr;
-          if (DGifGetExtension(g.get(), &code, &ext) == GIF_ERROR) {
+          if (Giflib().dGifGetExtension(g.get(), &code, &ext) == GIF_ERROR) {
             damaged = true;
             break;
           }
@@ -251,8 +262,9 @@ std::array<int32_t, 4> Image::Clip(uint32_t index) const {
   int32_t x0 = std::max(f.left, 0), y0 = std::max(f.top, 0);
   int32_t x1 = static_cast<int32_t>(std::min<int64_t>(int64_t{f.left} + f.width, width_));
   int32_t y1 = static_cast<int32_t>(std::min<int64_t>(int64_t{f.top} + f.height, height_));
-  // A frame wholly outside the canvas covers nothing.
-  if (x1 < x0 || y1 < y0) x1 = x0 = y1 = y0 = 0;
+  // A frame wholly outside the canvas, or touching it along an edge only,
+  // covers nothing (and so lies in no part of the canvas that is kept).
+  if (x1 <= x0 || y1 <= y0) x1 = x0 = y1 = y0 = 0;
   return {x0, y0, x1, y1};
 }
 

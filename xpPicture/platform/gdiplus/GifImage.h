@@ -1,6 +1,6 @@
 #pragma once
-// A GIF decoded with giflib into its frames, and the composition of a frame
-// as a viewer shows it (disposal methods, transparency, local palettes).
+// A GIF decoded with giflib (from the images module) into its frames, and
+// the composition of a frame as a viewer shows it (disposal methods, transparency, local palettes).
 #include <cstddef>
 #include <array>
 #include <cstdint>
