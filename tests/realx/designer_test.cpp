@@ -71,17 +71,18 @@ class DesignerTest : public RealXTest {
   }
   // Clicks until a window that `is` picks shows (a click may be taken as
   // the second of a double click, or only end an editor), a few times.
+  // Each click gets long enough to show its window on a loaded machine: a
+  // click sent while the window is still on its way would close it again.
   std::optional<TopWindow> ClickUntil(int32_t x, int32_t y, int button, const std::function<bool(const TopWindow&)>& is) {
     std::optional<TopWindow> found;
-    for (int attempt = 0; attempt < 6 && !found; ++attempt) {
+    auto look = [&] {
+      for (const TopWindow& w : X().Windows())
+        if (is(w)) found = w;
+      return found.has_value();
+    };
+    for (int attempt = 0; attempt < 6 && !look(); ++attempt) {
       Click(x, y, button);
-      WaitUntil(
-          [&] {
-            for (const TopWindow& w : X().Windows())
-              if (is(w)) found = w;
-            return found.has_value();
-          },
-          1500ms);
+      WaitUntil(look, 6s);
     }
     return found;
   }
