@@ -151,11 +151,28 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   Pause(300ms);
   Click(778, 180);  // QWidget's group folded
   Pause(300ms);
-  // The dock widened: its splitter dragged to the left.
-  X().MovePointer(765, 400);
-  X().Button(1, true);
-  for (int x = 760; x >= 470; x -= 10) X().MovePointer(x, 400);
-  X().Button(1, false);
+  // The dock widened: its splitter dragged to the left. The splitter
+  // follows the pointer on a timer, so a release that comes in the same
+  // batch as the moves (a loaded machine) may end the drag where it began:
+  // the button is held at the end, and the drag tried again while the spot
+  // left of the dock still shows the empty work area.
+  auto screenAt = [&](int32_t x, int32_t y) { return X().Grab(x, y, 1, 1).Row(0)[0] & 0xFFFFFF; };
+  const uint32_t workArea = screenAt(600, 300);
+  auto widened = [&] { return screenAt(600, 300) != workArea; };
+  for (int attempt = 0; attempt < 4 && !widened(); ++attempt) {
+    X().MovePointer(765, 400);
+    Pause(300ms);
+    X().Button(1, true);
+    Pause(300ms);
+    for (int x = 760; x >= 470; x -= 10) {
+      X().MovePointer(x, 400);
+      Pause(20ms);
+    }
+    Pause(800ms);
+    X().Button(1, false);
+    WaitUntil(widened, 8s);
+  }
+  ASSERT_TRUE(widened()) << Titles();
   Pause(800ms);
   Keep("designer-property-editor", 0, 0, X().Width(), X().Height());
   // BorderStyle chosen by name from its list: a click on its value starts
