@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Real Qt Designer with the plugin of this build on a real X server, driven
 // through XTest as a form designer drives it: the control on a form, its
-// Picture set through the task menu's "Load PNG...", the form saved; the
-// saved file then shown by a program that loads it with QUiLoader.
+// Picture set through the task menu's "Load PNG...", a setting chosen by
+// name, the form saved, the About box, the preview running; the saved file
+// then shown by a program that loads it with QUiLoader.
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -71,17 +72,18 @@ class DesignerTest : public RealXTest {
   }
   // Clicks until a window that `is` picks shows (a click may be taken as
   // the second of a double click, or only end an editor), a few times.
+  // Each click gets long enough to show its window on a loaded machine: a
+  // click sent while the window is still on its way would close it again.
   std::optional<TopWindow> ClickUntil(int32_t x, int32_t y, int button, const std::function<bool(const TopWindow&)>& is) {
     std::optional<TopWindow> found;
-    for (int attempt = 0; attempt < 6 && !found; ++attempt) {
+    auto look = [&] {
+      for (const TopWindow& w : X().Windows())
+        if (is(w)) found = w;
+      return found.has_value();
+    };
+    for (int attempt = 0; attempt < 6 && !look(); ++attempt) {
       Click(x, y, button);
-      WaitUntil(
-          [&] {
-            for (const TopWindow& w : X().Windows())
-              if (is(w)) found = w;
-            return found.has_value();
-          },
-          1500ms);
+      WaitUntil(look, 6s);
     }
     return found;
   }
@@ -150,11 +152,28 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   Pause(300ms);
   Click(778, 180);  // QWidget's group folded
   Pause(300ms);
-  // The dock widened: its splitter dragged to the left.
-  X().MovePointer(765, 400);
-  X().Button(1, true);
-  for (int x = 760; x >= 470; x -= 10) X().MovePointer(x, 400);
-  X().Button(1, false);
+  // The dock widened: its splitter dragged to the left. The splitter
+  // follows the pointer on a timer, so a release that comes in the same
+  // batch as the moves (a loaded machine) may end the drag where it began:
+  // the button is held at the end, and the drag tried again while the spot
+  // left of the dock still shows the empty work area.
+  auto screenAt = [&](int32_t x, int32_t y) { return X().Grab(x, y, 1, 1).Row(0)[0] & 0xFFFFFF; };
+  const uint32_t workArea = screenAt(600, 300);
+  auto widened = [&] { return screenAt(600, 300) != workArea; };
+  for (int attempt = 0; attempt < 4 && !widened(); ++attempt) {
+    X().MovePointer(765, 400);
+    Pause(300ms);
+    X().Button(1, true);
+    Pause(300ms);
+    for (int x = 760; x >= 470; x -= 10) {
+      X().MovePointer(x, 400);
+      Pause(20ms);
+    }
+    Pause(800ms);
+    X().Button(1, false);
+    WaitUntil(widened, 8s);
+  }
+  ASSERT_TRUE(widened()) << Titles();
   Pause(800ms);
   Keep("designer-property-editor", 0, 0, X().Width(), X().Height());
   // BorderStyle chosen by name from its list: a click on its value starts
@@ -199,6 +218,44 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
       },
       &designer))
       << Titles();
+  // Form > Preview...: the form running. The control has no PictureOver,
+  // so with the pointer over it only its back colour shows, and its picture
+  // again once the pointer has gone (on the canvas, hovering changes nothing).
+  const auto formMenu = ClickUntil(98, 8, 1, [](const TopWindow& w) { return w.overrideRedirect && w.height > 100; });
+  ASSERT_TRUE(formMenu) << Titles();
+  Pause(500ms);
+  Click(formMenu->x + 56, formMenu->y + 232);  // "Preview..."
+  const auto preview =
+      WaitFor([](const TopWindow& w) { return !w.overrideRedirect && w.title != "Qt Designer"; }, designer);
+  ASSERT_TRUE(preview) << Titles();
+  std::optional<std::pair<int32_t, int32_t>> green;
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const xp::platform::Surface s = X().Grab(preview->x, preview->y, preview->width, preview->height);
+        for (int32_t y = 0; y < s.height && !green; ++y)
+          for (int32_t x = 0; x < s.width && !green; ++x)
+            if ((s.Row(y)[x] & 0xFFFFFF) == 0x00FF00) green = {preview->x + x + 5, preview->y + y + 5};
+        return green.has_value();
+      },
+      kPatience))
+      << Titles();
+  auto at = [&] { return X().Grab(green->first, green->second, 1, 1).Row(0)[0] & 0xFFFFFF; };
+  int step = 0;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        X().MovePointer(green->first + (step++ & 1), green->second);
+        return at() == kMarker;
+      },
+      kPatience))
+      << std::hex << at();
+  X().MovePointer(preview->x + preview->width + 100, preview->y + preview->height + 100);
+  EXPECT_TRUE(WaitUntil([&] { return at() == 0x00FF00; }, kPatience)) << std::hex << at();
+  X().Close(preview->id);
+  ASSERT_TRUE(X().WaitForWindows(
+      [&](const std::vector<TopWindow>& ws) {
+        return std::none_of(ws.begin(), ws.end(), [&](const TopWindow& w) { return w.id == preview->id; });
+      },
+      &designer));
   // Designer closed as from its title bar: nothing left to save, so it ends.
   for (const TopWindow& w : X().Windows())
     if (w.title.find("Qt Designer") != std::string::npos && !w.overrideRedirect) X().Close(w.id);

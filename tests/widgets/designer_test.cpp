@@ -111,10 +111,11 @@ std::unique_ptr<QWidget> Load(const QString& contents, const QString& folder) {
 
 // Hands the modal window of type T to `answer` once it is up, and again
 // while it stays up (a file dialog may not take a file before it has read
-// its folder).
+// its folder). The watch ends with `scope` at the latest, so one that no
+// window came for neither outlives its test nor answers a later one.
 template <class T>
-void Answer(const std::function<void(T*)>& answer) {
-  auto* timer = new QTimer;
+void Answer(QObject& scope, const std::function<void(T*)>& answer) {
+  auto* timer = new QTimer(&scope);
   timer->setInterval(20);
   auto seen = std::make_shared<bool>(false);
   QObject::connect(timer, &QTimer::timeout, [timer, answer, seen] {
@@ -282,17 +283,18 @@ TEST(DesignerFormEditorTest, TaskMenuLoadsAPngIntoTheStoredPictureUndoablyAndOff
   // A file that is no PNG: the decoder says so, nothing changes.
   const QImage normal = pic->picture().toImage();
   const QString before = form->contents();
-  Answer<QFileDialog>([](QFileDialog* d) {
+  QObject answers;
+  Answer<QFileDialog>(answers, [](QFileDialog* d) {
     Choose(d, kForms + "/state.ui");
   });
-  Answer<QMessageBox>([](QMessageBox* b) { b->accept(); });
+  Answer<QMessageBox>(answers, [](QMessageBox* b) { b->accept(); });
   menu->taskActions()[0]->trigger();
   EXPECT_TRUE(SamePixels(pic->picture().toImage(), normal));
   EXPECT_EQ(form->contents(), before);
 
   // A PNG with alpha: through LoadPNG with alpha and transparency, then the
   // stored picture, mixed with the mask colour (yellow) where it is see-through.
-  Answer<QFileDialog>([](QFileDialog* d) {
+  Answer<QFileDialog>(answers, [](QFileDialog* d) {
     Choose(d, kForms + "/over.png");
   });
   menu->taskActions()[0]->trigger();
