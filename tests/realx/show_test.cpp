@@ -398,7 +398,14 @@ TEST_F(ShowTest, AStormOfSignalsEndsItWithStatusZero) {
 TEST_F(ShowTest, AFormOfEightThousandControlsStaysResponsiveAndEndsOnSigterm) {
   MakeManyControls(Dir());
   constexpr auto kBound = 10s;  // far above what it needs; the frozen program took 20 s
-  ChildProcess& show = Show("many.frm");
+  // Making 8000 controls takes its time before the window shows (a minute
+  // under the sanitizers); the bound counts from the window on.
+  ChildProcess& show = Start("show", {kOmbrix, "show", "many.frm"});
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const TopWindow& w : X().Windows())
+      if (w.title == "Form1") form_ = w;
+    return form_.id != 0 || show.Exited();
+  }, 4 * kPatience, 100ms));
   ASSERT_NE(form_.id, 0u);
   EXPECT_TRUE(WaitUntil(
       [&] {
