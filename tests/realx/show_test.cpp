@@ -390,7 +390,9 @@ TEST_F(ShowTest, AStormOfSignalsEndsItWithStatusZero) {
   ChildProcess& show = Start("show", {kOmbrix, "show", "many.frm"});
   ASSERT_TRUE(WaitUntil([&] { return Catches(show.Pid(), SIGTERM) || show.Exited(); }, kPatience));
   for (int i = 0; i < 300000 && !show.Exited(); ++i) show.Signal(i & 1 ? SIGINT : SIGTERM);
-  EXPECT_EQ(show.WaitForExit(kPatience), 0);
+  // It ends once the form has loaded and its loop reads the pipe (the load
+  // takes a minute under the sanitizers).
+  EXPECT_EQ(show.WaitForExit(4 * kPatience), 0);
 }
 
 // A form of 8000 controls answers the pointer and ends on SIGTERM well
