@@ -391,7 +391,9 @@ TEST_F(ShowTest, AStormOfSignalsEndsItWithStatusZero) {
   ChildProcess& show = Start("show", {kOmbrix, "show", "many.frm"});
   ASSERT_TRUE(WaitUntil([&] { return Catches(show.Pid(), SIGTERM) || show.Exited(); }, kPatience));
   for (int i = 0; i < 300000 && !show.Exited(); ++i) show.Signal(i & 1 ? SIGINT : SIGTERM);
-  EXPECT_EQ(show.WaitForExit(kPatience), 0);
+  // It ends once the form has loaded and its loop reads the pipe (the load
+  // takes a minute under the sanitizers).
+  EXPECT_EQ(show.WaitForExit(4 * kPatience), 0);
 }
 
 // A form of 8000 controls answers the pointer and ends on SIGTERM well
@@ -399,7 +401,14 @@ TEST_F(ShowTest, AStormOfSignalsEndsItWithStatusZero) {
 TEST_F(ShowTest, AFormOfEightThousandControlsStaysResponsiveAndEndsOnSigterm) {
   MakeManyControls(Dir());
   constexpr auto kBound = 10s;  // far above what it needs; the frozen program took 20 s
-  ChildProcess& show = Show("many.frm");
+  // Making 8000 controls takes its time before the window shows (a minute
+  // under the sanitizers); the bound counts from the window on.
+  ChildProcess& show = Start("show", {kOmbrix, "show", "many.frm"});
+  ASSERT_TRUE(WaitUntil([&] {
+    for (const TopWindow& w : X().Windows())
+      if (w.title == "Form1") form_ = w;
+    return form_.id != 0 || show.Exited();
+  }, 4 * kPatience, 100ms));
   ASSERT_NE(form_.id, 0u);
   EXPECT_TRUE(WaitUntil(
       [&] {
