@@ -7,7 +7,11 @@ target_compile_definitions(${TEST_TARGET} PRIVATE
   OMBRIX_CXX="${CMAKE_CXX_COMPILER}"
   OMBRIX_PKG_CONFIG="${PKG_CONFIG_EXECUTABLE}"
   OMBRIX_PROJECT_VERSION="${PROJECT_VERSION}"
-  OMBRIX_PACKAGE_QT=$<BOOL:${OMBRIX_QT}>)
+  OMBRIX_PACKAGE_QT=$<BOOL:${OMBRIX_QT}>
+  # What the build's binaries must show of the hardening (none under the
+  # sanitizers; FORTIFY in optimised builds only).
+  OMBRIX_HARDENED=$<BOOL:${OMBRIX_HARDENED}>
+  OMBRIX_FORTIFIED=$<AND:$<BOOL:${OMBRIX_HARDENED}>,$<NOT:$<CONFIG:Debug>>>)
 add_dependencies(${TEST_TARGET} OmbrixPicture ombrix ombrix_man)
 if(OMBRIX_QT)
   add_dependencies(${TEST_TARGET} OmbrixPictureQt)

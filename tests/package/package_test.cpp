@@ -233,6 +233,7 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarningBinariesHardened) {
   for (std::string line; std::getline(in, line);)
     EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
   ASSERT_EQ(unpack_.code, 0) << unpack_.out;
+  if (!OMBRIX_HARDENED) GTEST_SKIP() << "a build without the hardening flags (sanitizers)";
   int checked = 0;
   for (const auto& e : fs::recursive_directory_iterator(tree_)) {
     if (!e.is_regular_file() || e.is_symlink()) continue;
@@ -244,7 +245,7 @@ TEST_F(PackageTest, LintianFindsNoErrorOrWarningBinariesHardened) {
     EXPECT_NE(Shell("readelf -lW " + Quote(e.path())).out.find("GNU_RELRO"), std::string::npos);
     const std::string symbols = Shell("readelf --dyn-syms -W " + Quote(e.path())).out;
     EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
-    if (e.path().filename() == "libOmbrixPicture.so." + kVersion) {
+    if (OMBRIX_FORTIFIED && e.path().filename() == "libOmbrixPicture.so." + kVersion) {
       EXPECT_NE(symbols.find("_chk@"), std::string::npos) << "no FORTIFY function";
     }
   }
