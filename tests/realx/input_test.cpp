@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "tests/common/TestCommand.h"
-#include "RealXTest.h"
+#include "FormOnScreen.h"
 
 namespace realx {
 namespace {
@@ -30,7 +30,7 @@ const std::string kPicturesForm =
     "Set P1.PictureOver = LoadPicture(\"" + kExamples + "over.bmp\")\n"
     "Set P1.PictureDown = LoadPicture(\"" + kExamples + "down.bmp\")\n";
 
-class InputTest : public RealXTest {
+class InputTest : public FormOnScreenTest {
  protected:
   void SetUp() override {
     if (!OMBRIX_REALX_SHOW) GTEST_SKIP() << "ombrix is built without a desktop backend (-DOMBRIX_QT=OFF)";
@@ -44,27 +44,8 @@ class InputTest : public RealXTest {
     const auto made = xp::test::Shell("cd " + xp::test::Quote(Dir()) + " && '" + kOmbrix + "' script make.txt");
     EXPECT_EQ(made.code, 0) << made.out;
     ChildProcess& show = Start("show", {kOmbrix, "show", "form.frm"}, env);
-    const auto form = X().WaitForWindow("Form1", &show);
-    EXPECT_TRUE(form) << "no window \"Form1\"";
-    if (form) form_ = *form;
+    FindForm(show);
     return show;
-  }
-  bool MoveTo(int32_t cx, int32_t cy) {
-    at_ = {cx, cy};
-    return X().MovePointer(form_.x + cx, form_.y + cy);
-  }
-  // Onto the client point a pixel to and fro (`stride` screen pixels at a
-  // scale) until the control has seen the pointer arrive.
-  bool Enter(ChildProcess& show, const std::string& control, int32_t cx, int32_t cy, int32_t stride = 1) {
-    int step = 0;
-    return WaitUntil(
-        [&] {
-          show.Pump();
-          if (show.HasLine("event " + control + ".MouseEnter")) return true;
-          MoveTo(cx + (step++ & 1) * stride, cy);
-          return false;
-        },
-        kPatience, 50ms);
   }
   // A hand's glide through the client points, `stride` pixels every 15 ms.
   bool Glide(const std::vector<std::pair<int32_t, int32_t>>& path, int32_t stride) {
@@ -79,7 +60,6 @@ class InputTest : public RealXTest {
     }
     return true;
   }
-  uint32_t Pixel(int32_t cx, int32_t cy) { return X().Grab(form_.x + cx, form_.y + cy, 1, 1).Row(0)[0]; }
 
   // The lines of the program that begin with `prefix`, without it.
   static std::vector<std::string> Lines(const ChildProcess& p, const std::string& prefix) {
@@ -88,16 +68,7 @@ class InputTest : public RealXTest {
       if (l.rfind(prefix, 0) == 0) r.push_back(l.substr(prefix.size()));
     return r;
   }
-  // The events, without the moves.
-  static std::vector<std::string> Events(const ChildProcess& p) {
-    std::vector<std::string> e;
-    for (const std::string& l : Lines(p, "event "))
-      if (l.find(".MouseMove") == std::string::npos) e.push_back(l);
-    return e;
-  }
 
-  TopWindow form_;
-  std::pair<int32_t, int32_t> at_;  // the pointer's last client point
 };
 
 // ---- a drag from another program ---------------------------------------------
@@ -238,7 +209,7 @@ TEST_F(InputTest, FastClicksPairUpIntoAPressAndADoubleClickAndTheNextPressIsAnOr
   ASSERT_NE(form_.id, 0u);
   ASSERT_TRUE(Enter(show, "P1", kP1X + 20, kP1Y + 12)) << show.Out();
   ASSERT_TRUE(WaitUntil([&] { return Pixel(kP1X + kFaceX, kP1Y + kFaceY) == kOverFace; }, kPatience));
-  const std::string at = std::to_string(at_.first - kP1X) + " " + std::to_string(at_.second - kP1Y);
+  const std::string at = std::to_string(pointer_.first - kP1X) + " " + std::to_string(pointer_.second - kP1Y);
   const std::string down = "P1.MouseDown 1 0 " + at, up = "P1.MouseUp 1 0 " + at;
   struct Case {
     int presses;

@@ -8,7 +8,7 @@
 
 #include "tests/common/ReadPng.h"
 #include "tests/common/TestCommand.h"
-#include "RealXTest.h"
+#include "FormOnScreen.h"
 #include "xpPicture/platform/gdi/Font.h"
 
 namespace realx {
@@ -88,7 +88,7 @@ std::optional<TopWindow> WaitForTip(XServer& x, ChildProcess& show, unsigned lon
 const std::vector<std::pair<int32_t, int32_t>> kTourPoints = {{40, 32},  {16, 16},  {120, 36}, {176, 36}, {76, 102},
                                                               {30, 80},  {162, 82}, {236, 88}, {300, 190}};
 
-class ShowTest : public RealXTest {
+class ShowTest : public FormOnScreenTest {
  protected:
   void SetUp() override {
     if (!OMBRIX_REALX_SHOW) GTEST_SKIP() << "ombrix is built without a desktop backend (-DOMBRIX_QT=OFF)";
@@ -99,42 +99,17 @@ class ShowTest : public RealXTest {
   // `ombrix show FILE`, its form on the screen.
   ChildProcess& Show(const std::string& file = "form.frm",
                      const std::vector<std::pair<std::string, std::optional<std::string>>>& env = {}) {
-    form_ = {};
     ChildProcess& show = Start("show", {kOmbrix, "show", file}, env);
-    const auto form = X().WaitForWindow("Form1", &show);
-    EXPECT_TRUE(form) << "no window \"Form1\"";
-    if (form) form_ = *form;
+    FindForm(show);
     return show;
   }
 
-  // Form client pixels on the screen.
-  uint32_t Pixel(int32_t cx, int32_t cy) { return X().Grab(form_.x + cx, form_.y + cy, 1, 1).Row(0)[0]; }
   bool WaitForPixel(int32_t cx, int32_t cy, uint32_t rgb) {
     if (WaitUntil([&] { return Pixel(cx, cy) == rgb; }, kPatience)) return true;
     Snap("pixel");
     ADD_FAILURE() << "pixel (" << cx << ", " << cy << ") of the form is " << std::hex << Pixel(cx, cy)
                   << ", not " << rgb;
     return false;
-  }
-  bool MoveTo(int32_t cx, int32_t cy) {
-    lastMove_ = Clock::now();  // before the move: the program cannot see it earlier
-    pointer_ = {cx, cy};
-    return X().MovePointer(form_.x + cx, form_.y + cy);
-  }
-  // Moves onto the client point as a hand does, a pixel to and fro, until the
-  // control has seen the pointer arrive (the first move only starts its
-  // hover timer, a later one raises MouseEnter).
-  // At a scale, moves go from block to block (`stride` screen pixels).
-  bool Enter(ChildProcess& show, const std::string& control, int32_t cx, int32_t cy, int32_t stride = 1) {
-    int step = 0;
-    return WaitUntil(
-        [&] {
-          show.Pump();
-          if (show.HasLine("event " + control + ".MouseEnter")) return true;
-          MoveTo(cx + (step++ & 1) * stride, cy);
-          return false;
-        },
-        kPatience, 50ms);
   }
   // The tour run on the headless desktop, as the demo runs it: out/tour.frm,
   // and the screenshot of the form loaded again.
@@ -154,21 +129,11 @@ class ShowTest : public RealXTest {
       if (s.Row(y * scale)[x * scale] != headless.At(x, y)) return false;
     return true;
   }
-  // The events the program printed, without the moves.
-  static std::vector<std::string> Events(const ChildProcess& show) {
-    std::vector<std::string> e;
-    for (const std::string& l : show.Lines())
-      if (l.rfind("event ", 0) == 0 && l.find(".MouseMove") == std::string::npos) e.push_back(l.substr(6));
-    return e;
-  }
   // Where the pointer is over the control, in the control's pixels.
   std::string At() const {
     return std::to_string(pointer_.first - kP1X) + " " + std::to_string(pointer_.second - kP1Y);
   }
 
-  TopWindow form_;
-  Clock::time_point lastMove_;
-  std::pair<int32_t, int32_t> pointer_;
 };
 
 TEST_F(ShowTest, TheControlAnswersTheRealPointerWithItsPicturesAndEvents) {
