@@ -150,9 +150,11 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
 constexpr int kTempSlots = 16;
 struct TempSlot {
   std::atomic<int> state{0};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
-TempSlot g_temps[kTempSlots];
+// Zero before the program starts (no initialiser that writes its 64 KiB of
+// pages at start-up).
+constinit TempSlot g_temps[kTempSlots];
 
 int TrackTemporary(const std::string& path) noexcept {
   if (path.size() >= PATH_MAX) return -1;
