@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "xpPicture/platform/os/LargeBuffer.h"
@@ -296,7 +297,9 @@ FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
   fault_ = CheckName(path);
   if (fault_ != FileFault::kNone) return fault_;
   target_ = path;
-  mode_t mode = NewFileMode();
+  // A new file's mode from the umask, read only when there is no file (two
+  // calls that a replacement does not need).
+  std::optional<mode_t> mode;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
@@ -328,7 +331,7 @@ FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
   // its lock is one whose writer is gone. The duplicate keeps the lock
   // past the close before the rename.
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  ::fchmod(fd_, mode);
+  ::fchmod(fd_, mode ? *mode : NewFileMode());
   RemoveStaleTemporaries(folder, leaf, temp_);
   return FileFault::kNone;
 }
