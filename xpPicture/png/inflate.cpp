@@ -720,6 +720,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
   int32_t C = 0;
   int64_t alloc = 0;
   rt::ByteArray out;
+  uint8_t* lent = nullptr;
   int64_t outPos = 0;
   bool decoded = false;
   bool treeFailed = false;
@@ -731,19 +732,21 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
     alloc = InflateBufferSize(expected, inSize) - 32;
     // a buffer made ahead on a worker, when it is the one needed
     const size_t need = static_cast<size_t>(alloc) + 32;
-    if (inflateBuffer_) {
+    if (watch) lent = watch->Lend(static_cast<int64_t>(need));
+    if (lent) inflateBuffer_.reset();
+    if (!lent && inflateBuffer_) {
       out = inflateBuffer_->Take(need);
       inflateBuffer_.reset();
     }
     // memory already touched is worth more than fresh (only the bytes it
     // lacks are made zero)
-    if (out.empty() && output.vec().capacity() >= need) {
+    if (!lent && out.empty() && output.vec().capacity() >= need) {
       out = std::move(output);
       output = rt::ByteArray();
       out.vec().resize(need);
     }
-    if (out.empty()) png_buffers::ReDimLarge(out, need);
-    if (watch) watch->Begin(out.data(), alloc);
+    if (!lent && out.empty()) png_buffers::ReDimLarge(out, need);
+    if (watch) watch->Begin(lent ? lent : out.data(), alloc);
   });
   // The watch hears of the end on every way out, before `out` goes.
   struct WatchEnd {
@@ -754,13 +757,13 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
       watch = nullptr;
     }
     ~WatchEnd() { Now(); }
-  } watchEnd{out.empty() ? nullptr : watch, outPos};
+  } watchEnd{lent || !out.empty() ? watch : nullptr, outPos};
 
   // 2. the blocks
   XP_STEP_R(p, result, {
     const int64_t inLen = static_cast<int64_t>(inSize);
     BitReader br(inData, inSize);
-    uint8_t* o = out.data();
+    uint8_t* o = lent ? lent : out.data();
     int64_t demand = 0;  // bits the byte-wise reader would have taken in so far
     for (;;) {
       const uint32_t final = br.GetBits(1);
@@ -889,6 +892,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         const bool stop =
             HuffmanBlock()(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch);
         if (stop) break;
+        if (watch) watch->Written(outPos);
       } else {
         result = -1;
         break;
@@ -903,6 +907,12 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
   watchEnd.Now();
   XP_STEP_R(p, result, {
     if (!decoded) return;
+    if (lent) {
+      // the watch has the bytes
+      output = rt::ByteArray();
+      delivered = true;
+      return;
+    }
     out.vec().resize(static_cast<size_t>(outPos));
     delivered = true;
     output = std::move(out);

@@ -113,6 +113,11 @@ struct clsPNG::InflateTables {
 // the end, always, before the buffer is given up or handed over.
 struct clsPNG::InflateWatch {
   virtual ~InflateWatch() = default;
+  // Memory of `size` bytes for the output, or nullptr for a buffer of the
+  // inflate's own. Lent memory is the watch's: the inflate only writes it
+  // and reads the matches back, and on success hands over no bytes (the
+  // watch has seen them all by End).
+  virtual uint8_t* Lend(int64_t /*size*/) noexcept { return nullptr; }
   virtual void Begin(uint8_t* out, int64_t size) noexcept = 0;
   virtual void Written(int64_t bytes) noexcept = 0;
   virtual void End(int64_t bytes) noexcept = 0;

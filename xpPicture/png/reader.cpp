@@ -12,6 +12,7 @@
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/rows.h"
 #include "xpPicture/png/threads.h"
 #include "xpPicture/png/inflate_tables.h"
 
@@ -332,8 +333,12 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       try {
         CheckHeader();
         const int32_t expected = Interlacing == 0 ? rt::Mul<int32_t>(DataPerRow(), Height) : InterlacedSize();
-        inflateBuffer_ = std::make_unique<png_threads::BufferMaker>();
-        inflateBuffer_->Start(static_cast<size_t>(InflateBufferSize(expected, static_cast<size_t>(IdatLength - 2))));
+        // (rows that are streamed need no such buffer)
+        png_rows::RowPlan plan;
+        if (!png_rows::Streams(*this, expected, plan)) {
+          inflateBuffer_ = std::make_unique<png_threads::BufferMaker>();
+          inflateBuffer_->Start(static_cast<size_t>(InflateBufferSize(expected, static_cast<size_t>(IdatLength - 2))));
+        }
       } catch (...) {
         inflateBuffer_.reset();
       }

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A plain image restored and converted row by row while it is inflated: the
+// inflate writes into a mapping of its own whose pages are given back behind
+// it (a match reads at most 64 KiB back), each complete row is restored into
+// a pair of row buffers and converted straight into its place in the
+// picture. Neither the whole inflated stream nor a second whole copy of the
+// picture is ever made. The result is the buffer that the whole-buffer
+// stages (unfiltering, then the conversions of the colour type) would make,
+// before any tRNS or alpha mix.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "xpPicture/platform/runtime/ByteArray.h"
+#include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/inflate_tables.h"
+
+namespace xp::png_rows {
+
+// The conversion a restored row goes through in picture assembly.
+enum class RowForm : uint8_t {
+  Pad,        // grey and palette of 1, 4, 8 bits: padded to 4 bytes
+  Pal2,       // 2 bits: one byte per sample, padded
+  Grey16,     // the high bytes, padded
+  Rgb8,       // red and blue exchanged, padded
+  Rgb16,      // the high bytes, then as Rgb8
+  GreyAlpha8, // grey, grey, grey, alpha; rows bottom up
+  GreyAlpha16,
+  Rgba8,      // red and blue exchanged; rows bottom up
+  Rgba16,
+};
+
+struct RowPlan {
+  RowForm form = RowForm::Pad;
+  int32_t width = 0, height = 0;
+  size_t srcBytes = 0;  // a restored row (without its filter byte)
+  size_t dstBytes = 0;  // a row of the result
+  int32_t bpp = 1;      // the pixel distance of the reverse filters
+  bool bottomUp = false;
+};
+
+// The plan for a plain image of a header that CheckHeader takes; false for
+// any other (interlaced, or outside the format).
+bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, RowPlan& plan);
+
+// Whether picture assembly streams the rows of this object's image, with
+// `expected` inflated bytes asked for (and the plan when it does).
+bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan);
+
+// One restored row to its place in the result (conversion.cpp, beside the
+// whole-buffer conversions it matches).
+void ConvertRow(const RowPlan& plan, const uint8_t* src, uint8_t* dst) noexcept;
+
+// Below this much inflated data the whole-buffer path costs as little:
+// 256 KiB, or what a ScopedStreamBytes of the tests says.
+int64_t StreamWorthBytes() noexcept;
+class ScopedStreamBytes {
+ public:
+  explicit ScopedStreamBytes(int64_t bytes) noexcept;
+  ~ScopedStreamBytes();
+  ScopedStreamBytes(const ScopedStreamBytes&) = delete;
+  ScopedStreamBytes& operator=(const ScopedStreamBytes&) = delete;
+
+ private:
+  int64_t previous_;
+};
+
+// The inflate's output: pages of a mapping of its own, untouched until
+// written, and given back once read.
+class Mapping {
+ public:
+  Mapping() = default;
+  ~Mapping();
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  bool Make(size_t n) noexcept;
+  uint8_t* data() const noexcept { return p_; }
+  // The whole pages inside [from, to) back to the system (they read as 0 after).
+  void Release(size_t from, size_t to) noexcept;
+
+ private:
+  uint8_t* p_ = nullptr;
+  size_t n_ = 0;
+};
+
+// Watches the inflate of a plain image and makes its picture as the rows
+// come. Complete() tells whether the stream gave exactly the image's rows;
+// only then is Take() the result.
+class RowStream final : public clsPNG::InflateWatch {
+ public:
+  explicit RowStream(const RowPlan& plan) : plan_(plan), L_(plan.srcBytes + 1) {}
+  // The result's memory and the row pair; false when it cannot be had.
+  bool Prepare() noexcept;
+  uint8_t* Lend(int64_t size) noexcept override;
+  void Begin(uint8_t* out, int64_t size) noexcept override;
+  void Written(int64_t bytes) noexcept override;
+  void End(int64_t bytes) noexcept override;
+  bool Complete() const noexcept;
+  rt::ByteArray Take() noexcept { return std::move(result_); }
+
+ private:
+  void RowsUpTo(int64_t bytes) noexcept;
+  RowPlan plan_;
+  const size_t L_;
+  Mapping window_;
+  const uint8_t* out_ = nullptr;
+  rt::ByteArray result_;
+  std::vector<uint8_t> cur_, prev_;
+  int32_t done_ = 0;
+  size_t released_ = 0;
+  int64_t total_ = -1;
+};
+
+}  // namespace xp::png_rows
