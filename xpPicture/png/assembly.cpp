@@ -48,7 +48,11 @@ void clsPNG::MakePicture() noexcept {
   // 3. the zlib header is dropped unread (the stream is read where it lies)
   bool haveStream = false;
   XP_STEP(p, {
-    IdatData.CheckRange(2, 1);
+    if (idatFile_) {
+      if (IdatLength < 3) rt::Raise(rt::errSubscript);
+    } else {
+      IdatData.CheckRange(2, 1);
+    }
     haveStream = true;
   });
   // 4. A plain image has its rows restored and converted as they come out
@@ -60,19 +64,20 @@ void clsPNG::MakePicture() noexcept {
   int32_t rowsRestored = 0;
   bool converted = false;
   XP_STEP(p, {
-    const uint8_t* stream = haveStream ? IdatData.data() + 2 : nullptr;
     const size_t length = haveStream ? static_cast<size_t>(IdatLength - 2) : 0;
     bool delivered = false;
     bool inflated = false;
     png_rows::RowPlan plan;
     if (haveStream && png_rows::Streams(*this, expected, plan)) {
       png_rows::RowStream rows(plan);
-      if (rows.Prepare()) {
+      // the input from the file in pieces, or from the joined data
+      const uint8_t* in = idatFile_ ? rows.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
+      if (in && rows.Prepare(inflateBuffer_.get())) {
         // a stream that is not exactly the rows is inflated again from the
         // same state (the object's code length bounds and fixed tables):
         // an inflate that delivers reports nothing, so nothing is said twice
         const InflateState before{MinLitLen, MaxLitLen, MinDistLen, MaxDistLen, StaticTablesBuilt};
-        DecompressInto(stream, length, data, delivered, expected, &rows);
+        DecompressInto(in, length, data, delivered, expected, &rows);
         inflated = true;
         if (delivered && rows.Complete()) {
           data = rows.Take();
@@ -87,6 +92,10 @@ void clsPNG::MakePicture() noexcept {
         }
       }
     }
+    // the other ways take the joined data whole
+    if (idatFile_ && (!inflated || !delivered)) IdatData = idatFile_->All();
+    idatFile_.reset();
+    const uint8_t* stream = haveStream ? IdatData.data() + 2 : nullptr;
     if (!inflated) {
       std::unique_ptr<png_threads::RowFollower> follower;
       if (Compression == 0 && haveStream && Interlacing == 0 && expected >= png_threads::FollowWorthBytes() &&

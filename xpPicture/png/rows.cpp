@@ -3,6 +3,9 @@
 #include "xpPicture/png/rows.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -92,15 +95,73 @@ bool Mapping::Make(size_t n) noexcept {
   return true;
 }
 
-void Mapping::Release(size_t from, size_t to) noexcept {
+size_t Mapping::Recycle(size_t from, size_t to, size_t at) noexcept {
   from = (from + kPage - 1) & ~(kPage - 1);
   to = std::min(to, n_) & ~(kPage - 1);
-  if (p_ && to > from) madvise(p_ + from, to - from, MADV_DONTNEED);
+  at = (at + kPage - 1) & ~(kPage - 1);
+  if (!p_ || to <= from) return at;
+  const size_t len = to - from;
+  if (at >= to && at + len <= n_ &&
+      mremap(p_ + from, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, p_ + at) != MAP_FAILED)
+    return at + len;
+  madvise(p_ + from, len, MADV_DONTNEED);
+  return at;
 }
 
-bool RowStream::Prepare() noexcept {
+IdatFile::~IdatFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void IdatFile::Add(int64_t at, int64_t length) {
+  if (length <= 0) return;
+  pieces_.push_back({at, size_, length});
+  size_ += length;
+}
+
+bool IdatFile::ReadAt(int64_t at, uint8_t* dst, size_t n) const noexcept {
+  png_buffers::Fill(dst, 0, n);
+  if (fd_ < 0) {
+    const int64_t have = std::clamp<int64_t>(static_cast<int64_t>(whole_.size()) - at, 0, static_cast<int64_t>(n));
+    if (have > 0) png_buffers::Copy(dst, whole_.data() + at, static_cast<size_t>(have));
+    return true;
+  }
+  for (size_t done = 0; done < n;) {
+    const ssize_t got = ::pread(fd_, dst + done, n - done, at + static_cast<int64_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
+  png_buffers::Fill(dst, 0, n);  // past the last piece
+  // the first piece that ends after `from`
+  auto it = std::upper_bound(pieces_.begin(), pieces_.end(), from,
+                             [](int64_t v, const Piece& p) { return v < p.joined + p.length; });
+  int64_t pos = from;
+  const int64_t end = from + static_cast<int64_t>(n);
+  for (; it != pieces_.end() && pos < end; ++it) {
+    const int64_t off = pos - it->joined;
+    const int64_t count = std::min(it->length - off, end - pos);
+    ReadAt(it->at + off, dst + (pos - from), static_cast<size_t>(count));
+    pos += count;
+  }
+}
+
+rt::ByteArray IdatFile::All() const {
+  rt::ByteArray all;
+  png_buffers::ReDimLarge(all, static_cast<size_t>(size_));
+  Read(0, all.data(), all.size());
+  return all;
+}
+
+bool RowStream::Prepare(png_threads::BufferMaker* made) noexcept {
   try {
-    png_buffers::ReDimLarge(result_, plan_.dstBytes * static_cast<size_t>(plan_.height));
+    const size_t n = plan_.dstBytes * static_cast<size_t>(plan_.height);
+    if (made) result_ = made->Take(n);
+    if (result_.size() != n) png_buffers::ReDimLarge(result_, n);
     cur_.assign(plan_.srcBytes, 0);
     prev_.assign(plan_.srcBytes, 0);
     return true;
@@ -108,6 +169,32 @@ bool RowStream::Prepare() noexcept {
     result_ = rt::ByteArray();
     return false;
   }
+}
+
+const uint8_t* RowStream::InputFrom(const IdatFile& file, int64_t skip) noexcept {
+  inSize_ = file.Size() - skip;
+  if (inSize_ <= 0 || !input_.Make(static_cast<size_t>(inSize_))) return nullptr;
+  file_ = &file;
+  skip_ = skip;
+  return input_.data();
+}
+
+int64_t RowStream::Input(int64_t at, int64_t upto) noexcept {
+  if (!file_) return INT64_MAX;
+  // a megabyte ahead at a time, and nothing kept that lies more than a
+  // match's reach behind the reader
+  constexpr int64_t kAhead = int64_t{1} << 20;
+  const size_t behind = at > static_cast<int64_t>(kReach) * 2 ? static_cast<size_t>(at) - 2 * kReach : 0;
+  if (behind > inReleased_ + (size_t{1} << 20)) {
+    inAhead_ = input_.Recycle(inReleased_, behind, std::max(inAhead_, static_cast<size_t>(filled_)));
+    inReleased_ = behind & ~(kPage - 1);
+  }
+  const int64_t to = std::min(inSize_, std::max(upto, filled_ + kAhead));
+  if (to > filled_) {
+    file_->Read(skip_ + filled_, input_.data() + filled_, static_cast<size_t>(to - filled_));
+    filled_ = to;
+  }
+  return filled_;
 }
 
 uint8_t* RowStream::Lend(int64_t size) noexcept {
@@ -139,7 +226,8 @@ void RowStream::Written(int64_t bytes) noexcept {
   const size_t have = static_cast<size_t>(std::max<int64_t>(bytes, 0));
   const size_t keep = std::min(have > kReach ? have - kReach : 0, static_cast<size_t>(done_) * L_);
   if (keep > released_ + (size_t{1} << 20)) {
-    window_.Release(released_, keep);
+    // beyond all that the inflate may have written (a copy runs a little past its end)
+    ahead_ = window_.Recycle(released_, keep, std::max(ahead_, have + kPage));
     released_ = keep & ~(kPage - 1);
   }
 }

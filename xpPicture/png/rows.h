@@ -15,6 +15,7 @@
 #include "xpPicture/platform/runtime/ByteArray.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/inflate_tables.h"
+#include "xpPicture/png/threads.h"
 
 namespace xp::png_rows {
 
@@ -76,12 +77,45 @@ class Mapping {
   Mapping& operator=(const Mapping&) = delete;
   bool Make(size_t n) noexcept;
   uint8_t* data() const noexcept { return p_; }
-  // The whole pages inside [from, to) back to the system (they read as 0 after).
-  void Release(size_t from, size_t to) noexcept;
+  // The whole pages inside [from, to), read no more, put to use again from
+  // `at` on (a place not touched yet), where they keep their old bytes:
+  // moved there, without the cost of fresh pages. Given back to the system
+  // where they do not fit. Returns where the moved pages end.
+  size_t Recycle(size_t from, size_t to, size_t at) noexcept;
 
  private:
   uint8_t* p_ = nullptr;
   size_t n_ = 0;
+};
+
+// The image data of a file where it lies: the data parts of its IDAT
+// chunks, joined in file order, read from the open file (or from the file's
+// bytes, for a file that was read whole) as they are needed.
+class IdatFile {
+ public:
+  IdatFile(int fd, std::vector<uint8_t> whole) : fd_(fd), whole_(std::move(whole)) {}
+  ~IdatFile();
+  IdatFile(const IdatFile&) = delete;
+  IdatFile& operator=(const IdatFile&) = delete;
+  // The next chunk's data part: `length` bytes at `at` in the file.
+  void Add(int64_t at, int64_t length);
+  int64_t Size() const noexcept { return size_; }
+  // `n` bytes of the file at `at`, 0 past its end; false for a read error.
+  bool ReadAt(int64_t at, uint8_t* dst, size_t n) const noexcept;
+  // Bytes [from, from + n) of the joined data; bytes the file no longer
+  // has (it shrank, or a read failed) read as 0.
+  void Read(int64_t from, uint8_t* dst, size_t n) const noexcept;
+  // All of it.
+  rt::ByteArray All() const;
+
+ private:
+  struct Piece {
+    int64_t at, joined, length;
+  };
+  int fd_;
+  std::vector<uint8_t> whole_;
+  std::vector<Piece> pieces_;
+  int64_t size_ = 0;
 };
 
 // Watches the inflate of a plain image and makes its picture as the rows
@@ -90,8 +124,14 @@ class Mapping {
 class RowStream final : public clsPNG::InflateWatch {
  public:
   explicit RowStream(const RowPlan& plan) : plan_(plan), L_(plan.srcBytes + 1) {}
-  // The result's memory and the row pair; false when it cannot be had.
-  bool Prepare() noexcept;
+  // The result's memory (the one `made` has made ahead, when given) and the
+  // row pair; false when they cannot be had.
+  bool Prepare(png_threads::BufferMaker* made) noexcept;
+  // The input read from `file` in pieces ahead of the inflate, from byte
+  // `skip` of the joined data on, instead of given whole: the place the
+  // inflate reads it from (nullptr when it cannot be had).
+  const uint8_t* InputFrom(const IdatFile& file, int64_t skip) noexcept;
+  int64_t Input(int64_t at, int64_t upto) noexcept override;
   uint8_t* Lend(int64_t size) noexcept override;
   void Begin(uint8_t* out, int64_t size) noexcept override;
   void Written(int64_t bytes) noexcept override;
@@ -104,11 +144,15 @@ class RowStream final : public clsPNG::InflateWatch {
   RowPlan plan_;
   const size_t L_;
   Mapping window_;
+  Mapping input_;
+  const IdatFile* file_ = nullptr;
+  int64_t skip_ = 0, inSize_ = 0, filled_ = 0;
+  size_t inReleased_ = 0, inAhead_ = 0;
   const uint8_t* out_ = nullptr;
   rt::ByteArray result_;
   std::vector<uint8_t> cur_, prev_;
   int32_t done_ = 0;
-  size_t released_ = 0;
+  size_t released_ = 0, ahead_ = 0;
   int64_t total_ = -1;
 };
 
