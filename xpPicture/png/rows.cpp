@@ -19,6 +19,9 @@ std::atomic<int64_t> gStreamWorth{int64_t{256} << 10};
 constexpr size_t kPage = 4096;
 // A match reads at most this far back from the bytes last written (distance codes 30 and 31 included).
 constexpr size_t kReach = 65536;
+// Pages are moved on this many bytes at a time: the window and the input
+// each keep about twice this beyond a match's reach.
+constexpr size_t kStep = size_t{256} << 10;
 
 // LineBytes for sizes that CheckHeader took (no overflow).
 size_t Padded(int64_t w, int64_t bits) { return static_cast<size_t>((w * bits + 31) / 32 * 4); }
@@ -181,11 +184,11 @@ const uint8_t* RowStream::InputFrom(const IdatFile& file, int64_t skip) noexcept
 
 int64_t RowStream::Input(int64_t at, int64_t upto) noexcept {
   if (!file_) return INT64_MAX;
-  // a megabyte ahead at a time, and nothing kept that lies more than a
-  // match's reach behind the reader
-  constexpr int64_t kAhead = int64_t{1} << 20;
+  // a step ahead at a time, and nothing kept that lies more than a match's
+  // reach behind the reader
+  constexpr int64_t kAhead = 2 * static_cast<int64_t>(kStep);
   const size_t behind = at > static_cast<int64_t>(kReach) * 2 ? static_cast<size_t>(at) - 2 * kReach : 0;
-  if (behind > inReleased_ + (size_t{1} << 20)) {
+  if (behind > inReleased_ + kStep) {
     inAhead_ = input_.Recycle(inReleased_, behind, std::max(inAhead_, static_cast<size_t>(filled_)));
     inReleased_ = behind & ~(kPage - 1);
   }
@@ -225,7 +228,7 @@ void RowStream::Written(int64_t bytes) noexcept {
   // pages that neither a match nor a row still to restore reads
   const size_t have = static_cast<size_t>(std::max<int64_t>(bytes, 0));
   const size_t keep = std::min(have > kReach ? have - kReach : 0, static_cast<size_t>(done_) * L_);
-  if (keep > released_ + (size_t{1} << 20)) {
+  if (keep > released_ + kStep) {
     // beyond all that the inflate may have written (a copy runs a little past its end)
     ahead_ = window_.Recycle(released_, keep, std::max(ahead_, have + kPage));
     released_ = keep & ~(kPage - 1);
