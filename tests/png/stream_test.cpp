@@ -13,6 +13,7 @@
 #include "oracle.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/png/rows.h"
+#include "xpPicture/png/threads.h"
 
 namespace {
 
@@ -24,6 +25,12 @@ Result Streamed(const std::string& path, bool alpha = true, bool trans = true, c
   const xp::png_rows::ScopedStreamBytes always(0);
   return Decode(path, false, alpha, trans, before);
 }
+// The same with the rows made on the decoder's second thread, however small the picture.
+Result StreamedOnTwo(const std::string& path, bool alpha = true, bool trans = true, const std::string& before = {}) {
+  const xp::png_rows::ScopedStreamBytes always(0);
+  const xp::png_threads::ScopedWorthBytes tiny(1);
+  return Decode(path, true, alpha, trans, before);
+}
 Result Whole(const std::string& path, bool alpha = true, bool trans = true, const std::string& before = {}) {
   const xp::png_rows::ScopedStreamBytes never(INT64_MAX);
   return Decode(path, false, alpha, trans, before);
@@ -33,8 +40,11 @@ TEST(StreamedRows, EverySuiteFileGivesTheWholeBufferResult) {
   for (const auto& e : fs::directory_iterator(OMBRIX_PNGSUITE_DIR)) {
     if (e.path().extension() != ".png") continue;
     SCOPED_TRACE(e.path().filename().string());
-    for (int alpha = 0; alpha < 2; ++alpha)
-      ExpectSame(Whole(e.path().string(), alpha, alpha), Streamed(e.path().string(), alpha, alpha));
+    for (int alpha = 0; alpha < 2; ++alpha) {
+      const Result whole = Whole(e.path().string(), alpha, alpha);
+      ExpectSame(whole, Streamed(e.path().string(), alpha, alpha));
+      ExpectSame(whole, StreamedOnTwo(e.path().string(), alpha, alpha));
+    }
   }
 }
 
@@ -66,6 +76,7 @@ TEST(StreamedRows, EveryConversionGivesTheWholeBufferResultAndLibpngs) {
       const std::string path = TempFile(file, "form.png");
       const Result whole = Whole(path), streamed = Streamed(path);
       ExpectSame(whole, streamed);
+      ExpectSame(whole, StreamedOnTwo(path));
       EXPECT_TRUE(streamed.boxes.empty());
       const RawImage raw = ReadRaw(path);
       ASSERT_TRUE(raw.ok);
@@ -150,9 +161,10 @@ TEST(StreamedRows, StreamsThatAreNotTheRowsGiveTheWholeBufferResult) {
       for (bool silent : {false, true}) {
         SCOPED_TRACE(silent ? "silent" : "reported");
         xp::SilentSwitch() = xp::ToBoolean(silent);
-        const Result whole = Whole(path), streamed = Streamed(path);
+        const Result whole = Whole(path), streamed = Streamed(path), onTwo = StreamedOnTwo(path);
         xp::SilentSwitch() = xp::False;
         ExpectSame(whole, streamed);
+        ExpectSame(whole, onTwo);
       }
     }
   }

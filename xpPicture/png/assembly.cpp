@@ -69,7 +69,7 @@ void clsPNG::MakePicture() noexcept {
     bool inflated = false;
     png_rows::RowPlan plan;
     if (haveStream && png_rows::Streams(*this, expected, plan)) {
-      png_rows::RowStream rows(plan);
+      png_rows::RowStream rows(plan, expected >= png_rows::PipelineWorthBytes() && png_threads::Allowed());
       // the input from the file in pieces, or from the joined data
       const uint8_t* in = idatFile_ ? rows.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
       if (in && rows.Prepare(inflateBuffer_.get())) {

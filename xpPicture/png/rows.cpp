@@ -205,7 +205,32 @@ uint8_t* RowStream::Lend(int64_t size) noexcept {
   return window_.data();
 }
 
-void RowStream::Begin(uint8_t* out, int64_t) noexcept { out_ = out; }
+void RowStream::Begin(uint8_t* out, int64_t) noexcept {
+  out_ = out;
+  if (!threaded_) return;
+  try {
+    worker_ = std::thread([this] { Run(); });
+  } catch (...) {
+    threaded_ = false;  // no thread: the rows are made on this one
+  }
+}
+
+void RowStream::Run() noexcept {
+  for (;;) {
+    const int64_t v = written_.load(std::memory_order_acquire);
+    RowsUpTo(v & (kEnded - 1));
+    shared_.store(done_, std::memory_order_release);
+    if ((v & kEnded) || done_ == plan_.height) return;
+    written_.wait(v, std::memory_order_acquire);
+  }
+}
+
+void RowStream::Stop() noexcept {
+  if (!worker_.joinable()) return;
+  written_.fetch_or(kEnded, std::memory_order_acq_rel);
+  written_.notify_one();
+  worker_.join();
+}
 
 void RowStream::RowsUpTo(int64_t bytes) noexcept {
   if (!out_ || bytes < 0) return;
@@ -224,10 +249,18 @@ void RowStream::RowsUpTo(int64_t bytes) noexcept {
 }
 
 void RowStream::Written(int64_t bytes) noexcept {
-  RowsUpTo(bytes);
+  int32_t done = 0;
+  if (threaded_) {
+    written_.store(std::max<int64_t>(bytes, 0), std::memory_order_release);
+    written_.notify_one();
+    done = shared_.load(std::memory_order_acquire);
+  } else {
+    RowsUpTo(bytes);
+    done = done_;
+  }
   // pages that neither a match nor a row still to restore reads
   const size_t have = static_cast<size_t>(std::max<int64_t>(bytes, 0));
-  const size_t keep = std::min(have > kReach ? have - kReach : 0, static_cast<size_t>(done_) * L_);
+  const size_t keep = std::min(have > kReach ? have - kReach : 0, static_cast<size_t>(done) * L_);
   if (keep > released_ + kStep) {
     // beyond all that the inflate may have written (a copy runs a little past its end)
     ahead_ = window_.Recycle(released_, keep, std::max(ahead_, have + kPage));
@@ -236,6 +269,12 @@ void RowStream::Written(int64_t bytes) noexcept {
 }
 
 void RowStream::End(int64_t bytes) noexcept {
+  if (threaded_ && worker_.joinable()) {
+    // the worker makes the rows up to the end and stops
+    written_.store(std::max<int64_t>(bytes, 0) | kEnded, std::memory_order_release);
+    written_.notify_one();
+    worker_.join();
+  }
   RowsUpTo(bytes);
   total_ = bytes;
 }

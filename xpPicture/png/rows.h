@@ -8,8 +8,10 @@
 // picture is ever made. The result is the buffer that the whole-buffer
 // stages (unfiltering, then the conversions of the colour type) would make,
 // before any tRNS or alpha mix.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "xpPicture/platform/runtime/ByteArray.h"
@@ -67,6 +69,10 @@ class ScopedStreamBytes {
   int64_t previous_;
 };
 
+// Above this much inflated data the rows are made on a second thread while
+// the inflate runs: 4 x png_threads::WorthBytes(), 8 MiB.
+inline int64_t PipelineWorthBytes() noexcept { return 4 * png_threads::WorthBytes(); }
+
 // The inflate's output: pages of a mapping of its own, untouched until
 // written, and given back once read.
 class Mapping {
@@ -121,9 +127,13 @@ class IdatFile {
 // Watches the inflate of a plain image and makes its picture as the rows
 // come. Complete() tells whether the stream gave exactly the image's rows;
 // only then is Take() the result.
+// With `threaded`, the rows are made on a worker of the decoder's own one
+// step behind the inflate (joined by End, always); it touches nothing but
+// the window and the picture's buffer.
 class RowStream final : public clsPNG::InflateWatch {
  public:
-  explicit RowStream(const RowPlan& plan) : plan_(plan), L_(plan.srcBytes + 1) {}
+  RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {}
+  ~RowStream() override { Stop(); }
   // The result's memory (the one `made` has made ahead, when given) and the
   // row pair; false when they cannot be had.
   bool Prepare(png_threads::BufferMaker* made) noexcept;
@@ -141,8 +151,15 @@ class RowStream final : public clsPNG::InflateWatch {
 
  private:
   void RowsUpTo(int64_t bytes) noexcept;
+  void Run() noexcept;
+  void Stop() noexcept;
+  static constexpr int64_t kEnded = int64_t{1} << 62;
   RowPlan plan_;
   const size_t L_;
+  bool threaded_;
+  std::thread worker_;
+  std::atomic<int64_t> written_{0};
+  std::atomic<int32_t> shared_{0};  // rows done, as the worker publishes them
   Mapping window_;
   Mapping input_;
   const IdatFile* file_ = nullptr;
