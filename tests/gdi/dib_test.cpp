@@ -191,12 +191,15 @@ TEST_F(GdiTest, DibTakingItsBufferDrawsTheSamePixelsAsACopiedOne) {
             CreateDIBitmap(0, &info->bmiHeader, CBM_INIT, bytes.data(), bytes.size(), info.get(), DIB_RGB_COLORS);
         const HBITMAP drawn = CreateDIBitmap(0, &info->bmiHeader, std::vector<uint8_t>(bytes), info.get(), DIB_RGB_COLORS);
         const HBITMAP decoded = CreateDIBitmap(0, &info->bmiHeader, std::vector<uint8_t>(bytes), info.get(), DIB_RGB_COLORS);
+        const HBITMAP once =
+            CreateDIBitmap(0, &info->bmiHeader, std::vector<uint8_t>(bytes), info.get(), DIB_RGB_COLORS, true);
         ASSERT_NE(drawn, 0u);
+        ASSERT_NE(once, 0u);
         auto s = BitmapSurface(decoded);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->pixels, BitmapSurface(copied)->pixels);
-        std::vector<uint32_t> want, got;
-        for (HBITMAP b : {copied, drawn}) {
+        xp::platform::PixelVector want, got, gotOnce;
+        for (HBITMAP b : {copied, drawn, once}) {
           MemBitmap target(4, 3, false);
           for (int32_t r = 0; r < 3; ++r) target.SetRow(r, {0x111111, 0x222222, 0x333333, 0x444444});
           const HDC mem = CreateCompatibleDC(0);
@@ -204,10 +207,15 @@ TEST_F(GdiTest, DibTakingItsBufferDrawsTheSamePixelsAsACopiedOne) {
           EXPECT_EQ(StretchBlt(target.dc, d.x, d.y, d.cx, d.cy, mem, d.x1, d.y1, d.cx, d.cy, SRCCOPY), 1);
           SelectObject(mem, old);
           DeleteDC(mem);
-          (b == copied ? want : got) = BitmapSurface(target.bmp)->pixels;
+          (b == copied ? want : b == drawn ? got : gotOnce) = BitmapSurface(target.bmp)->pixels;
         }
         EXPECT_EQ(got, want);
-        for (HBITMAP b : {copied, drawn, decoded}) EXPECT_EQ(DeleteObject(b), 1);
+        EXPECT_EQ(gotOnce, want);
+        // Drawn once whole, its rows are given back; a part drawn leaves them all.
+        const bool whole = d.x >= 0 && d.y >= 0 && d.x1 == 0 && d.y1 == 0 && d.cx == 3 && d.cy == 2;
+        EXPECT_EQ(BitmapSurface(once)->pixels,
+                  whole ? xp::platform::PixelVector(6, 0) : BitmapSurface(copied)->pixels);
+        for (HBITMAP b : {copied, drawn, decoded, once}) EXPECT_EQ(DeleteObject(b), 1);
       }
 }
 

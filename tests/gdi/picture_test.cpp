@@ -67,7 +67,7 @@ TEST_F(PictureTest, PictureIsAnImmutableCopyWithItsSize) {
   EXPECT_EQ(PictureFromBitmap(0xBAD), nullptr);
   // A region, with the parts outside the context black.
   PictureRef part = PictureFromDC(m.dc, 98, 0, 4, 1);
-  EXPECT_EQ(std::vector<uint32_t>(part->Pixels().pixels), (std::vector<uint32_t>{0x112233, 0x112233, 0, 0}));
+  EXPECT_EQ(part->Pixels().pixels, (xp::platform::PixelVector{0x112233, 0x112233, 0, 0}));
   pic.reset();
   obj.reset();
   other.reset();

@@ -113,7 +113,7 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, uint32_t init, c
 }
 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, std::vector<uint8_t>&& bits, const BITMAPINFO* info,
-                       uint32_t usage) {
+                       uint32_t usage, bool drawnOnce) {
   bool mono = false;
   if (!header || !info || usage != DIB_RGB_COLORS || !gdi::DcIsMono(hdc, mono)) return 0;
   const size_t need = gdi::DibImageBytes(*header);
@@ -125,15 +125,18 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, std::vector<uint
   dib->header = *header;
   gdi::DibColorTable(*header, std::span<const RGBQUAD>(info->bmiColors, gdi::DibColorCount(info->bmiHeader)), dib->lut);
   dib->bits = std::move(bits);
+  dib->drawnOnce = drawnOnce;
   return gdi::NewPendingBitmap(std::move(dib));
 }
 
 namespace {
 
 // The DIB rows of a w x h bitmap whose pixel (c, r) is pixel (ox + c, oy + r)
-// of `pixels`, black outside it. The caller checked the header and the buffer.
-int32_t WriteDibLines(const Surface& pixels, int32_t ox, int32_t oy, int32_t w, int32_t h, uint32_t start,
-                      uint32_t lines, void* bits, size_t cbBits, BITMAPINFO* info) {
+// of a source of sw x sh pixels whose row y `rowOf` gives, black outside it.
+// The caller checked the header and the buffer.
+template <class RowOf>
+int32_t WriteDibLines(int32_t sw, int32_t sh, RowOf&& rowOf, int32_t ox, int32_t oy, int32_t w, int32_t h,
+                      uint32_t start, uint32_t lines, void* bits, size_t cbBits, BITMAPINFO* info) {
   const BITMAPINFOHEADER& hd = info->bmiHeader;
   const int32_t height = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
   if (start >= static_cast<uint32_t>(height)) return 0;
@@ -142,7 +145,7 @@ int32_t WriteDibLines(const Surface& pixels, int32_t ox, int32_t oy, int32_t w, 
   if (cbBits / stride < count) return 0;
   // The columns of the bitmap that lie on `pixels`.
   const int64_t c0 = std::max<int64_t>(0, -int64_t{ox});
-  const int64_t c1 = std::min<int64_t>({int64_t{hd.biWidth}, int64_t{w}, int64_t{pixels.width} - ox});
+  const int64_t c1 = std::min<int64_t>({int64_t{hd.biWidth}, int64_t{w}, int64_t{sw} - ox});
   const size_t bpp = hd.biBitCount / 8;
   auto* out = static_cast<uint8_t*>(bits);
   for (uint32_t line = 0; line < count; ++line) {
@@ -151,11 +154,11 @@ int32_t WriteDibLines(const Surface& pixels, int32_t ox, int32_t oy, int32_t w, 
     const int64_t row = hd.biHeight < 0 ? k : int64_t{height} - 1 - k;
     uint8_t* d = out + stride * line;
     const int64_t sy = row + oy;
-    if (row < 0 || row >= h || sy < 0 || sy >= pixels.height || c1 <= c0) {
+    if (row < 0 || row >= h || sy < 0 || sy >= sh || c1 <= c0) {
       std::memset(d, 0, stride);
       continue;
     }
-    const uint32_t* s = pixels.Row(static_cast<int32_t>(sy)) + ox;
+    const uint32_t* s = rowOf(static_cast<int32_t>(sy)) + ox;
     std::memset(d, 0, static_cast<size_t>(c0) * bpp);
     if (bpp == 4) {
       std::memcpy(d + c0 * 4, s + c0, static_cast<size_t>(c1 - c0) * 4);
@@ -196,7 +199,9 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, void*
     return pixels->height;
   }
   if (!DibOutputOk(h)) return 0;
-  return WriteDibLines(*pixels, 0, 0, pixels->width, pixels->height, start, lines, bits, cbBits, info);
+  const Surface& px = *pixels;
+  return WriteDibLines(px.width, px.height, [&px](int32_t y) { return px.Row(y); }, 0, 0, px.width, px.height, start,
+                       lines, bits, cbBits, info);
 }
 
 int32_t GetDIBitsOfDC(HDC hdc, int32_t x, int32_t y, void* bits, size_t cbBits, BITMAPINFO* info, uint32_t usage) {
@@ -205,9 +210,22 @@ int32_t GetDIBitsOfDC(HDC hdc, int32_t x, int32_t y, void* bits, size_t cbBits, 
   const int32_t h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
   // The bitmap in between would be refused at this size.
   if (int64_t{w} * h > gdi::kMaxPixels) return 0;
+  // Pixels of one colour not yet made are read as that colour, nothing made for them.
+  uint32_t solid = 0;
+  int32_t sw = 0, sh = 0;
+  if (gdi::DcSolid(hdc, solid) && gdi::DcSize(hdc, sw, sh)) {
+    // One row of the colour stands for every row: its columns up to the
+    // area's last one that lies on the pixels.
+    const int64_t last = std::clamp<int64_t>(std::min<int64_t>(int64_t{x} + w, sw), 0, sw);
+    const std::vector<uint32_t> row(static_cast<size_t>(std::max<int64_t>(last, 1)), solid);
+    return WriteDibLines(sw, sh, [&row](int32_t) { return row.data(); }, x, y, w, h, 0, static_cast<uint32_t>(h),
+                         bits, cbBits, info);
+  }
   gdi::DcView view;
   if (!gdi::ViewOf(hdc, view)) return 0;
-  return WriteDibLines(*view.pixels, x, y, w, h, 0, static_cast<uint32_t>(h), bits, cbBits, info);
+  const Surface& px = *view.pixels;
+  return WriteDibLines(px.width, px.height, [&px](int32_t r) { return px.Row(r); }, x, y, w, h, 0,
+                       static_cast<uint32_t>(h), bits, cbBits, info);
 }
 
 }  // namespace xp::platform

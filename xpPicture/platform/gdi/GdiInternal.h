@@ -22,8 +22,13 @@ struct DcView {
   COLORREF text = 0;
   COLORREF brush = 0xFFFFFF;
 };
-// `write`: the caller draws into the context (its owner is asked first, see CreateSurfaceDC).
-bool ViewOf(HDC hdc, DcView& view, bool write = false);
+// `use`: how the caller uses the pixels (their owner is asked first, see CreateSurfaceDC).
+bool ViewOf(HDC hdc, DcView& view, const SurfaceUse& use);
+inline bool ViewOf(HDC hdc, DcView& view, bool write = false) { return ViewOf(hdc, view, SurfaceUse{write, {}}); }
+// The size of the pixels a context draws into, none of them made for it.
+bool DcSize(HDC hdc, int32_t& width, int32_t& height);
+// Whether the context's pixels are one colour not yet made (see CreateSurfaceDC).
+bool DcSolid(HDC hdc, uint32_t& pixel);
 
 // Monochrome pixels are stored as black and white.
 inline constexpr uint32_t kWhite = 0x00FFFFFF;
@@ -84,6 +89,8 @@ struct PendingDib {
   BITMAPINFOHEADER header;  // BI_RGB, a size DibImageBytes accepts
   std::array<uint32_t, 256> lut;
   std::vector<uint8_t> bits;
+  bool drawnOnce = false;         // see CreateDIBitmap
+  mutable bool drawn = false;     // its one copy has given the rows back
 };
 using PendingDibRef = std::shared_ptr<const PendingDib>;
 HBITMAP NewPendingBitmap(PendingDibRef dib);
