@@ -153,16 +153,29 @@ TEST_F(GdiTest, GetDIBitsGivesBottomUpRowsOf24Bits) {
   EXPECT_EQ(q.bmiHeader.biHeight, 2);
 }
 
+// 24-bit rows of every width up to a few steps of four pixels (and a wide
+// one) give the pixels their bytes say, and come back as those bytes.
 TEST_F(GdiTest, DibRoundTripThroughGetDIBits) {
-  auto info = Info(5, 3, 24, 0, {});
-  std::vector<uint8_t> bytes(16 * 3);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (i % 16) < 15 ? uint8_t(i * 7 + 1) : 0;
-  const HBITMAP b = CreateDIBitmap(0, &info->bmiHeader, CBM_INIT, bytes.data(), bytes.size(), info.get(),
-                                   DIB_RGB_COLORS);
-  std::vector<uint8_t> back(bytes.size(), 0xEE);
-  EXPECT_EQ(GetDIBits(0, b, 0, 3, back.data(), back.size(), info.get(), DIB_RGB_COLORS), 3);
-  EXPECT_EQ(back, bytes);
-  DeleteObject(b);
+  for (int32_t w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 16, 17, 1001}) {
+    SCOPED_TRACE(w);
+    auto info = Info(w, 3, 24, 0, {});
+    const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> bytes(stride * 3);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (i % stride) < size_t(w) * 3 ? uint8_t(i * 7 + 1) : 0;
+    const HBITMAP b = CreateDIBitmap(0, &info->bmiHeader, CBM_INIT, bytes.data(), bytes.size(), info.get(),
+                                     DIB_RGB_COLORS);
+    const auto s = BitmapSurface(b);
+    ASSERT_TRUE(s);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t* p = bytes.data() + stride * size_t(2 - y) + 3 * size_t(x);
+        ASSERT_EQ(s->Row(y)[x], uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) << x << "," << y;
+      }
+    std::vector<uint8_t> back(bytes.size(), 0xEE);
+    EXPECT_EQ(GetDIBits(0, b, 0, 3, back.data(), back.size(), info.get(), DIB_RGB_COLORS), 3);
+    EXPECT_EQ(back, bytes);
+    DeleteObject(b);
+  }
 }
 
 // A DIB that takes its buffer gives the pixels of one that copies it, whether

@@ -6,9 +6,59 @@
 
 #include "xpPicture/platform/gdi/GdiInternal.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define OMBRIX_ROW24_SSSE3 1
+#endif
+
 namespace xp::platform {
 namespace gdi {
 namespace {
+
+// One pixel at a time: each moves as one 4-byte word whose spare byte is
+// the next pixel's and is written again with it; the last goes byte by byte.
+void PackRow24Plain(const uint32_t* __restrict s, int32_t x, int32_t n, uint8_t* __restrict d) noexcept {
+  for (; x + 1 < n; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + x, 4);
+  for (; x < n; ++x) {
+    d[3 * x] = static_cast<uint8_t>(s[x]);
+    d[3 * x + 1] = static_cast<uint8_t>(s[x] >> 8);
+    d[3 * x + 2] = static_cast<uint8_t>(s[x] >> 16);
+  }
+}
+void UnpackRow24Plain(const uint8_t* __restrict s, int32_t x, int32_t n, uint32_t* __restrict d) noexcept {
+  for (; x + 1 < n; ++x) {
+    uint32_t v;
+    std::memcpy(&v, s + 3 * static_cast<size_t>(x), 4);
+    d[x] = v & 0x00FFFFFF;
+  }
+  for (; x < n; ++x) d[x] = (uint32_t{s[3 * x + 2]} << 16) | (uint32_t{s[3 * x + 1]} << 8) | s[3 * x];
+}
+
+#ifdef OMBRIX_ROW24_SSSE3
+// Four pixels a step, as long as a 16-byte access stays inside the 3 n bytes.
+[[gnu::target("ssse3")]] void PackRow24Ssse3(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) noexcept {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int32_t x = 0;
+  for (; 3 * int64_t{x} + 16 <= 3 * int64_t{n}; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * static_cast<size_t>(x)), _mm_shuffle_epi8(p, pack));
+  }
+  PackRow24Plain(s, x, n, d);
+}
+[[gnu::target("ssse3")]] void UnpackRow24Ssse3(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) noexcept {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t x = 0;
+  for (; 3 * int64_t{x} + 16 <= 3 * int64_t{n}; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * static_cast<size_t>(x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_shuffle_epi8(p, spread));
+  }
+  UnpackRow24Plain(s, x, n, d);
+}
+bool HaveSsse3() noexcept {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
 
 bool DepthOk(uint16_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
@@ -19,6 +69,20 @@ size_t Stride(int32_t width, uint16_t bits) {
 int32_t AbsHeight(int32_t h) { return h < 0 ? -h : h; }
 
 }  // namespace
+
+void PackRow24(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) noexcept {
+#ifdef OMBRIX_ROW24_SSSE3
+  if (HaveSsse3()) return PackRow24Ssse3(s, n, d);
+#endif
+  PackRow24Plain(s, 0, n, d);
+}
+
+void UnpackRow24(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) noexcept {
+#ifdef OMBRIX_ROW24_SSSE3
+  if (HaveSsse3()) return UnpackRow24Ssse3(s, n, d);
+#endif
+  UnpackRow24Plain(s, 0, n, d);
+}
 
 uint32_t DibColorCount(const BITMAPINFOHEADER& h) noexcept {
   if (h.biBitCount > 8) return 0;

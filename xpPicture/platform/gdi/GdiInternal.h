@@ -61,27 +61,11 @@ const uint8_t* DibRow(const BITMAPINFOHEADER& h, const uint8_t* bits, int32_t ro
 void DecodeDibRow(uint16_t bitCount, const std::array<uint32_t, 256>& lut, const uint8_t* row, int32_t x0, int32_t n,
                   uint32_t* d);
 
-// n pixels as 24-bit DIB bytes (blue, green, red) and back. Each pixel
-// moves as one 4-byte word; the byte that spills over is the next pixel's
-// and is written again with it, the last pixel goes byte by byte.
-inline void PackRow24(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) {
-  int32_t x = 0;
-  for (; x + 1 < n; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + x, 4);
-  for (; x < n; ++x) {
-    d[3 * x] = static_cast<uint8_t>(s[x]);
-    d[3 * x + 1] = static_cast<uint8_t>(s[x] >> 8);
-    d[3 * x + 2] = static_cast<uint8_t>(s[x] >> 16);
-  }
-}
-inline void UnpackRow24(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) {
-  int32_t x = 0;
-  for (; x + 1 < n; ++x) {
-    uint32_t v;
-    std::memcpy(&v, s + 3 * static_cast<size_t>(x), 4);
-    d[x] = v & 0x00FFFFFF;
-  }
-  for (; x < n; ++x) d[x] = (uint32_t{s[3 * x + 2]} << 16) | (uint32_t{s[3 * x + 1]} << 8) | s[3 * x];
-}
+// n pixels as 24-bit DIB bytes (blue, green, red) and back. The bytes
+// after the 3 n are left as they are. Four pixels a step where the
+// processor can shuffle bytes.
+void PackRow24(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) noexcept;
+void UnpackRow24(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) noexcept;
 
 // A colour DIB that keeps its rows as given until its pixels are first
 // used: a plain copy into a context draws them straight from the rows.
