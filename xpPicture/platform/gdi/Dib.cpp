@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "xpPicture/platform/gdi/GdiInternal.h"
+#include "xpPicture/platform/runtime/Cpu.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -55,7 +56,7 @@ void UnpackRow24Plain(const uint8_t* __restrict s, int32_t x, int32_t n, uint32_
   UnpackRow24Plain(s, x, n, d);
 }
 bool HaveSsse3() noexcept {
-  static const bool have = __builtin_cpu_supports("ssse3");
+  static const bool have = rt::CpuRuns(rt::CpuFeature::kSsse3);
   return have;
 }
 #endif
