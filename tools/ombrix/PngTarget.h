@@ -21,12 +21,13 @@ struct DecodeTarget {
   std::shared_ptr<xp::platform::PictureBox> box;
 
   explicit DecodeTarget(xp::platform::COLORREF back)
-      : form(std::make_shared<xp::platform::Form>("frmDecode")), box(form->Add<xp::platform::PictureBox>("picBox")) {
-    // The box's first size goes before its colour, which fills it: one
-    // pixel filled instead of the default 100 x 100; growing to the image's
-    // size then fills the new part with the colour once.
-    Size(1, 1);
+      : form(std::make_shared<xp::platform::Form>("frmDecode")), box(std::make_shared<xp::platform::PictureBox>()) {
+    // One pixel of the colour before the box is placed, so that placing it
+    // makes no box of the default 100 x 100; growing to the image's size
+    // then fills the new part with the colour once.
+    box->SetPixelBounds(0, 0, 1, 1);
     box->SetBackColor(back);
+    form->Place(box, "picBox");
   }
   DecodeTarget(int32_t w, int32_t h, xp::platform::COLORREF back) : DecodeTarget(back) { Size(w, h); }
   void Size(int32_t w, int32_t h) {

@@ -5,12 +5,12 @@
 // boxes and print lines go to standard output as the script runner writes them.
 #include <cstdio>
 #include <functional>
-#include <iostream>
 #include <sstream>
 
 #include "Command.h"
 #include "DesktopHost.h"
 #include "RealDesktop.h"
+#include "Streams.h"
 #include "Script.h"
 #include "xpPicture/platform/os/Files.h"
 
@@ -25,7 +25,7 @@ int RunScript(const std::vector<std::string>& all) {
   const bool show = !args.options.empty();
   const std::string& path = a[0];
   std::istringstream file;
-  std::istream* in = &std::cin;
+  std::istream* in = &ombrix::StandardInput();
   if (path != "-") {
     std::string text;
     if (const pf::FileFault f = pf::ReadRegularFile(path, text); f != pf::FileFault::kNone) {
@@ -46,18 +46,19 @@ int RunScript(const std::vector<std::string>& all) {
   pf::RemoveTemporariesOnSignals();
   // On the real desktop a reader watches the lines as they come: a print
   // before a modal window must not wait in the buffer until it closes.
-  if (show) std::cout.setf(std::ios::unitbuf);
+  if (show) ombrix::StandardOutput().setf(std::ios::unitbuf);
   int status = 0;
   {
     // On the real desktop `wait` runs its event loop for that long.
     // After SIGINT or SIGTERM nothing more of the script runs.
     ombrix::script::DesktopHost host(
-        std::cout, show ? std::function<void(uint32_t)>([](uint32_t ms) { ombrix::RunRealDesktop(nullptr, ms); }) : nullptr,
+        ombrix::StandardOutput(),
+        show ? std::function<void(uint32_t)>([](uint32_t ms) { ombrix::RunRealDesktop(nullptr, ms); }) : nullptr,
         show ? std::function<bool()>(ombrix::RealDesktopStopped) : nullptr);
-    status = ombrix::script::Run(*in, host, std::cout, std::cerr);
+    status = ombrix::script::Run(*in, host, ombrix::StandardOutput(), ombrix::StandardError());
   }
   if (show) ombrix::StopRealDesktop();
-  std::cout.flush();
+  ombrix::StandardOutput().flush();
   return status;
 }
 

@@ -5,11 +5,11 @@
 // or SIGTERM; 1 when the display is lost; 2 without a display or for a form
 // file that cannot be read.
 #include <cstdio>
-#include <iostream>
 
 #include "Command.h"
 #include "EventPrinter.h"
 #include "RealDesktop.h"
+#include "Streams.h"
 #include "xpPicture/platform/framework/FormFile.h"
 
 namespace {
@@ -35,7 +35,7 @@ int RunShow(const std::vector<std::string>& all) {
       status = ombrix::kExitUsage;
     }
     if (form) {
-      form->SetEventSink(ombrix::EventPrinter(std::cout));
+      form->SetEventSink(ombrix::EventPrinter(ombrix::StandardOutput()));
       form->Show();
       ombrix::RunRealDesktop([&form] { return !xp::IsTrue(form->Visible()); }, 0);
       form->SetEventSink(nullptr);
@@ -43,7 +43,7 @@ int RunShow(const std::vector<std::string>& all) {
     }
   }
   ombrix::StopRealDesktop();
-  std::cout.flush();
+  ombrix::StandardOutput().flush();
   return status;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ constexpr const char* kModule = "clsPNG";
 // error raises.
 class FileBytes {
  public:
-  explicit FileBytes(const png_rows::IdatFile& file) : file_(file), buf_(kBuffer) {}
+  explicit FileBytes(const png_rows::IdatFile& file) : file_(file), buf_(new uint8_t[kBuffer]) {}
   void Get(int64_t& pos, uint8_t* out, int64_t n) {
     if (n <= 0) return;
     Fetch(pos, out, n);
@@ -36,27 +37,30 @@ class FileBytes {
   }
 
  private:
+  // The reads grow from a page to kBuffer as the walk goes on: a small file
+  // touches (and zeroes past its end) a page, not the whole buffer.
   static constexpr int64_t kBuffer = 65536;
   void Fetch(int64_t pos, uint8_t* out, int64_t n) {
     if (pos >= at_ && pos + n <= at_ + have_) {
-      png_buffers::Copy(out, buf_.data() + (pos - at_), static_cast<size_t>(n));
+      png_buffers::Copy(out, buf_.get() + (pos - at_), static_cast<size_t>(n));
       return;
     }
-    if (n >= kBuffer) {
+    if (n >= step_) {
       Read(pos, out, static_cast<size_t>(n));
       return;
     }
-    Read(pos, buf_.data(), kBuffer);
+    Read(pos, buf_.get(), static_cast<size_t>(step_));
     at_ = pos;
-    have_ = kBuffer;
-    png_buffers::Copy(out, buf_.data(), static_cast<size_t>(n));
+    have_ = step_;
+    step_ = std::min(step_ * 2, kBuffer);
+    png_buffers::Copy(out, buf_.get(), static_cast<size_t>(n));
   }
   void Read(int64_t pos, uint8_t* out, size_t n) {
     if (pos < 0 || !file_.ReadAt(pos, out, n)) rt::Raise(platform::FileFaultError(platform::FileFault::kDeviceIO));
   }
   const png_rows::IdatFile& file_;
-  std::vector<uint8_t> buf_;
-  int64_t at_ = 0, have_ = 0;
+  std::unique_ptr<uint8_t[]> buf_;
+  int64_t at_ = 0, have_ = 0, step_ = 4096;
 };
 
 int32_t BigEndian32(const uint8_t* b) {
