@@ -93,8 +93,7 @@ template <class F>
   for (int32_t g = 0; found > 0 && g < groups; ++g) {
     const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lengths + 16 * g));
     uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
-    found -= __builtin_popcount(m);
-    for (; m; m &= m - 1) f(static_cast<uint32_t>(16 * g + __builtin_ctz(m)));
+    for (; m; m &= m - 1, --found) f(static_cast<uint32_t>(16 * g + __builtin_ctz(m)));
   }
 #else
   for (int32_t k = 0; found > 0 && k < 16 * groups; ++k)
@@ -448,6 +447,18 @@ template <class V>
   } while (dst < end);
 }
 
+// The bits of v below bit (n AND 255), in one instruction: only for the
+// loop built for processors with BMI2.
+[[gnu::always_inline]] inline uint64_t LowBitsBmi2(uint64_t v, uint32_t n) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  uint64_t r;
+  asm("bzhi %2, %1, %0" : "=r"(r) : "r"(v), "r"(uint64_t{n}));
+  return r;
+#else
+  return n >= 64 ? v : v & ((uint64_t{1} << n) - 1);
+#endif
+}
+
 // A distance code with its extra bits takes at most this many bits.
 constexpr uint32_t kMaxDistanceBits = 15 + 13;
 
@@ -541,11 +552,21 @@ template <bool kWide>
     // Mostly the bits left hold the longest distance and the next probe:
     // a refill only where they may not.
     if ((have & 63) < kMaxDistanceBits + kLitTableBits) refill();
-    if (!ie::IsDistance(d)) [[unlikely]] {
+    // a distance table holds distances, subtables and invalid entries: of
+    // these kinds only a distance has bit 13 clear
+    static_assert(((ie::kDistance << 13) & (1u << 13)) == 0 && ((ie::kSubtable << 13) & (1u << 13)) != 0 &&
+                  ((ie::kInvalid << 13) & (1u << 13)) != 0);
+    if (d & (1u << 13)) [[unlikely]] {
       if (ie::Kind(d) == ie::kSubtable) d = SubtableEntry(dist, d, bits, kDistTableBits);
       if (!ie::IsDistance(d)) rt::Raise(rt::errSubscript);
     }
-    const uint32_t distance = ie::Value(d) + ie::ExtraBits(bits, d);
+    uint32_t distance;
+    if constexpr (kWide) {
+      // the low byte of a distance entry is the bits it takes (bits 6 and 7 are clear)
+      distance = ie::Value(d) + static_cast<uint32_t>(LowBitsBmi2(bits, d) >> ie::CodeBits(d));
+    } else {
+      distance = ie::Value(d) + ie::ExtraBits(bits, d);
+    }
     take(d);
     e = lit[bits & litMask];
     refill();
