@@ -46,7 +46,8 @@ void FillHeader(BitmapInfoN<N>& info, int32_t width, int32_t height, int16_t top
 }
 
 // CreateDIBitmap on the screen's context with the header and table of `info`;
-// a buffer given to keep becomes the bitmap's own instead of being copied.
+// a buffer given to keep becomes the bitmap's own instead of being copied, for
+// its one draw (DrawBitmap deletes it after).
 template <int N, class Pixels>
 HBITMAP CreateFromInfo(const BitmapInfoN<N>& info, Pixels&& pixels) {
   BITMAPINFO full{};
@@ -55,7 +56,7 @@ HBITMAP CreateFromInfo(const BitmapInfoN<N>& info, Pixels&& pixels) {
   const HDC screen = GetDC(0);
   HBITMAP bitmap = 0;
   if constexpr (std::is_same_v<Pixels, rt::ByteArray>)
-    bitmap = CreateDIBitmap(screen, &full.bmiHeader, std::move(pixels.vec()), &full, DIB_RGB_COLORS);
+    bitmap = CreateDIBitmap(screen, &full.bmiHeader, std::move(pixels.vec()), &full, DIB_RGB_COLORS, true);
   else
     bitmap = CreateDIBitmap(screen, &full.bmiHeader, CBM_INIT, pixels.data(), pixels.size(), &full, DIB_RGB_COLORS);
   ReleaseDC(0, screen);
