@@ -21,7 +21,7 @@ constexpr size_t kPage = 4096;
 constexpr size_t kReach = 65536;
 // Pages are moved on this many bytes at a time: the window and the input
 // each keep about twice this beyond a match's reach.
-constexpr size_t kStep = size_t{256} << 10;
+constexpr size_t kStep = size_t{128} << 10;
 
 // LineBytes for sizes that CheckHeader took (no overflow).
 size_t Padded(int64_t w, int64_t bits) { return static_cast<size_t>((w * bits + 31) / 32 * 4); }
@@ -147,7 +147,7 @@ void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
   const int64_t end = from + static_cast<int64_t>(n);
   // Pieces close together in the file (small chunks) are read with one read
   // of the span that holds them, and their data parts copied out.
-  constexpr int64_t kSpan = int64_t{1} << 20, kGap = 64;
+  constexpr int64_t kSpan = int64_t{64} << 10, kGap = 64;
   std::vector<uint8_t> span;
   while (it != pieces_.end() && pos < end) {
     auto last = it;
