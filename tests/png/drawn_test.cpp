@@ -62,6 +62,87 @@ TEST(Drawn, EveryValidFileForEverySetting) {
   EXPECT_EQ(files, 161);
 }
 
+// Pictures large enough that a box of one colour keeps its pixels unmade
+// until the picture is drawn: into a box sized by the header (as the tool
+// does) and into a larger box, every colour type with and without the mix,
+// the box's picture is libpng's and the rest of the box the fill colour.
+TEST(Drawn, LargePicturesGiveLibpngsPixels) {
+  constexpr uint32_t kW = 301, kH = 233;
+  struct Case {
+    const char* what;
+    int depth, colorType, channels;
+    Bytes extra;  // chunks before IDAT
+  };
+  Bytes palette, alphas;
+  for (int i = 0; i < 256; ++i) {
+    palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+    alphas.push_back(uint8_t(i * 5));
+  }
+  const Bytes key = {0, 0x40, 0, 0x80, 0, 0xC0};
+  const Case cases[] = {
+      {"grey", 8, 0, 1, {}},
+      {"RGB", 8, 2, 3, {}},
+      {"RGB 16 bit", 16, 2, 3, {}},
+      {"RGB with a key", 8, 2, 3, Chunk("tRNS", key)},
+      {"palette 4 bit", 4, 3, 1, Chunk("PLTE", Bytes(palette.begin(), palette.begin() + 48))},
+      {"palette with alphas", 8, 3, 1, Bytes()},
+      {"grey and alpha", 8, 4, 2, {}},
+      {"RGBA", 8, 6, 4, {}},
+  };
+  uint32_t v = 99;
+  auto next = [&v] { return uint8_t((v = v * 1103515245u + 12345u) >> 16); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t rowBytes = (size_t(kW) * c.depth * c.channels + 7) / 8;
+    Bytes raw;
+    for (uint32_t y = 0; y < kH; ++y) {
+      raw.push_back(uint8_t(y % 5));  // every filter
+      for (size_t i = 0; i < rowBytes; ++i) raw.push_back(c.colorType == 2 && c.depth == 8 && i % 9 < 3 ? key[1 + 2 * (i % 3)] : next());
+    }
+    Bytes extra = c.extra;
+    if (c.colorType == 3 && c.depth == 8) {
+      extra = Chunk("PLTE", palette);
+      const Bytes t = Chunk("tRNS", alphas);
+      extra.insert(extra.end(), t.begin(), t.end());
+    }
+    const std::string path = TempFile(Png({Ihdr(kW, kH, c.depth, c.colorType), extra, Chunk("IDAT", Zlib(raw)), Iend()}),
+                                      "large.png");
+    const RawImage im = ReadRaw(path);
+    ASSERT_TRUE(im.ok);
+    for (int mix = 0; mix < 2; ++mix)
+      for (const bool sizedByHeader : {true, false}) {
+        SCOPED_TRACE(std::string(mix ? "mixed" : "not mixed") + (sizedByHeader ? ", sized by the header" : ", larger box"));
+        xp::platform::MessageBoxCapture boxes;
+        xp::test::FormPictureBox target(sizedByHeader ? 1 : int32_t(kW) + 9, sizedByHeader ? 1 : int32_t(kH) + 4, kMask);
+        xp::clsPNG png;
+        if (sizedByHeader)
+          png.SetHeaderHandler([&](int32_t w, int32_t h) {
+            target.Size(w, h);
+            return true;
+          });
+        png.SetPicBox(target.box);
+        png.SetBackgroundPicture(target.box);
+        png.SetToBkgrnd(xp::True);
+        png.SetAlpha(xp::ToBoolean(mix));
+        png.SetTrans(xp::ToBoolean(mix));
+        std::string in = path;
+        ASSERT_EQ(png.OpenPNG(in), xp::True);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        const xp::platform::Surface& got = target.Pixels();
+        const std::vector<uint32_t> want = ExpectedPixels(im, mix, mix, kMask);
+        ASSERT_EQ(got.width, sizedByHeader ? int32_t(kW) : int32_t(kW) + 9);
+        size_t wrong = 0;
+        for (int32_t y = 0; y < got.height; ++y)
+          for (int32_t x = 0; x < got.width; ++x) {
+            const bool in = x < int32_t(kW) && y < int32_t(kH);
+            const uint32_t w = in ? want[size_t(y) * kW + size_t(x)] : pngtest::Rgb(0xFF, 0, 0xFF);
+            if ((got.Row(y)[x] & 0xFFFFFF) != w && wrong++ < 3) ADD_FAILURE() << "at " << x << ", " << y;
+          }
+        EXPECT_EQ(wrong, 0u);
+      }
+  }
+}
+
 // The header's size reaches the caller once, before anything is drawn; a
 // handler that refuses it ends the decode with False and draws nothing.
 TEST(Drawn, HeaderSizeComesBeforeTheDrawing) {
