@@ -93,23 +93,37 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
 };
 
-template <class Buffer>
-FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
-  out.clear();
+FileFault OpenChecked(const std::string& path, int& out, struct stat& st, size_t limit) {
+  out = -1;
   if (const FileFault f = CheckName(path); f != FileFault::kNone) return f;
   if (const FileFault f = CheckLinkAt(path); f != FileFault::kNone) return f;
   // Non-blocking, so that opening a FIFO without a writer returns at once.
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) return FaultOf(errno, path);
-  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return FaultOf(errno, path);
   if (const FileFault f = KindOf(st.st_mode); f != FileFault::kNone) return f;
   if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) return FileFault::kTooLarge;
+  out = fd.release();
+  return FileFault::kNone;
+}
+
+template <class Buffer>
+FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
+  out.clear();
+  struct stat st {};
+  int opened = -1;
+  if (const FileFault f = OpenChecked(path, opened, st, limit); f != FileFault::kNone) return f;
+  const Descriptor fd(opened);
   // One byte more than the size, so that the end shows without a second
   // buffer; a file that grows while it is read still stops at the limit.
   size_t have = 0;
@@ -269,6 +283,14 @@ FileFault ReadRegularFile(const std::string& path, std::string& out, size_t limi
 
 FileFault ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t limit) {
   return ReadInto(path, out, limit);
+}
+
+FileFault OpenRegularFile(const std::string& path, int& fd, int64_t& size, size_t limit) {
+  struct stat st {};
+  size = 0;
+  const FileFault f = OpenChecked(path, fd, st, limit);
+  if (f == FileFault::kNone) size = static_cast<int64_t>(st.st_size);
+  return f;
 }
 
 ReplacementFile::~ReplacementFile() { Discard(); }
