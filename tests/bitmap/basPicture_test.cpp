@@ -167,7 +167,7 @@ TEST_F(BasPictureTest, CreatorsWriteTheHeaderAndMakeTheBitmap) {
   EXPECT_EQ(h.biCompression | h.biSizeImage | h.biXPelsPerMeter | h.biYPelsPerMeter | h.biClrImportant, 0u);
   ASSERT_NE(bp::CurrentBitmap, 0u);
   auto s = BitmapSurface(bp::CurrentBitmap);
-  EXPECT_EQ(std::vector<uint32_t>(s->pixels), (std::vector<uint32_t>{0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00, 0xFF0000,
+  EXPECT_EQ(s->pixels, (xp::platform::PixelVector{0xFF0000, 0x00FF00, 0x00FF00, 0x00FF00, 0xFF0000,
                                                                      0xFF0000}));
   // A second image before the first was drawn replaces it.
   bp::CreateBitmap_24(Bytes({1, 2, 3, 0}), 1, 1, 0, 1);

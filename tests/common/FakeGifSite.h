@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/common/FakeClock.h"
 #include "xpPicture/media/ctlGif.h"
 #include "xpPicture/platform/gdi/Gdi.h"
 
@@ -48,9 +49,7 @@ class FakeGifSite : public xp::ctlGifSite {
   void Advance(uint32_t ms) {
     const uint32_t end = now_ + ms;
     while (true) {
-      auto next = timers_.end();
-      for (auto it = timers_.begin(); it != timers_.end(); ++it)
-        if (it->second.due <= end && (next == timers_.end() || it->second.due < next->second.due)) next = it;
+      auto next = NextDue(timers_, end);
       if (next == timers_.end()) break;
       now_ = next->second.due;
       next->second.due += next->second.interval;

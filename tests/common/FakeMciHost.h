@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "tests/common/FakeClock.h"
 #include "tests/common/MediaTestUtil.h"
 #include "xpPicture/platform/mci/Mci.h"
 
@@ -41,9 +42,7 @@ class FakeMciHost : public xp::platform::MciVideoHost {
   void Advance(uint32_t ms) {
     const uint32_t end = now_ + ms;
     while (true) {
-      auto next = timers_.end();
-      for (auto it = timers_.begin(); it != timers_.end(); ++it)
-        if (it->second.due <= end && (next == timers_.end() || it->second.due < next->second.due)) next = it;
+      auto next = NextDue(timers_, end);
       if (next == timers_.end()) break;
       now_ = std::max(now_, next->second.due);
       auto tick = std::move(next->second.tick);

@@ -386,7 +386,7 @@ TEST_F(SurfaceTest, PictureBoxImageKeepsItsPixelsWhateverDrawsOnTheBoxLater) {
     const HDC dc = box->hDC();
     SetPixel(dc, 0, 0, kRed);
     const PictureRef image = box->Image();
-    const std::vector<uint32_t> kept = image->Pixels().pixels;
+    const PixelVector kept = image->Pixels().pixels;
     EXPECT_EQ(box->Image(), image);  // nothing drawn since: the same picture
     draw(*box, dc);
     EXPECT_EQ(image->Pixels().pixels, kept);
@@ -658,5 +658,96 @@ TEST_F(SurfaceTest, PictureBoxResizedKeepsTheSharedPixelsAndFillsTheRest) {
         ASSERT_EQ(after.Row(y)[x], want) << "at " << x << ", " << y;
       }
     mark(*box->Pixels());
+  }
+}
+
+// A large box of one colour may keep its pixels unmade until they are used;
+// whatever use comes first, the box gives what a box with made pixels gives.
+TEST_F(SurfaceTest, PictureBoxOfOneColourGivesTheSameWhicheverUseComesFirst) {
+  constexpr int32_t kW = 300, kH = 250;  // large enough to stay unmade
+  // Reads give bytes, so that a use's own result is compared too.
+  using Use = std::function<std::vector<uint32_t>(PictureBox&)>;
+  // A DIB of w x h pixels, each its own value, drawn into the box at (x, y) by a plain copy.
+  auto dibCopy = [](int32_t x, int32_t y, int32_t w, int32_t h) {
+    return [=](PictureBox& b) {
+      BITMAPINFO info{};
+      info.bmiHeader = {40, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+      std::vector<uint8_t> bits(size_t(w) * size_t(h) * 4);
+      for (size_t i = 0; i < bits.size(); ++i) bits[i] = uint8_t(i * 7 + 1);
+      const HBITMAP bmp = CreateDIBitmap(0, &info.bmiHeader, std::move(bits), &info, DIB_RGB_COLORS, true);
+      const HDC mem = CreateCompatibleDC(0);
+      const HGDIOBJ old = SelectObject(mem, bmp);
+      const BOOL ok = BitBlt(b.hDC(), x, y, w, h, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+      DeleteObject(bmp);
+      return std::vector<uint32_t>{uint32_t(ok)};
+    };
+  };
+  const std::pair<const char*, Use> uses[] = {
+      {"Point", [](PictureBox& b) { return std::vector<uint32_t>{uint32_t(b.Point(5, 7)), uint32_t(b.Point(kW, 0))}; }},
+      {"rows of an area partly outside",
+       [](PictureBox& b) {
+         BITMAPINFO info{};
+         info.bmiHeader = {40, 7, 5, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+         std::vector<uint8_t> rows(24 * 5, 0xEE);
+         const int32_t n = GetDIBitsOfDC(b.hDC(), kW - 4, -2, rows.data(), rows.size(), &info, DIB_RGB_COLORS);
+         std::vector<uint32_t> out(rows.begin(), rows.end());
+         out.push_back(uint32_t(n));
+         return out;
+       }},
+      {"copy out of the box",
+       [](PictureBox& b) {
+         const HBITMAP bmp = CreateColorBitmap(6, 4);
+         const HDC mem = CreateCompatibleDC(0);
+         const HGDIOBJ old = SelectObject(mem, bmp);
+         BitBlt(mem, 0, 0, 6, 4, b.hDC(), kW - 3, 1, SRCCOPY);
+         const auto& p = BitmapSurface(bmp)->pixels;
+         std::vector<uint32_t> out(p.begin(), p.end());
+         SelectObject(mem, old);
+         DeleteDC(mem);
+         DeleteObject(bmp);
+         return out;
+       }},
+      {"DIB over a part", dibCopy(10, 20, 50, 40)},
+      {"DIB over an edge", dibCopy(kW - 20, kH - 10, 50, 40)},
+      {"DIB over all", dibCopy(0, 0, kW, kH)},
+      {"FillRect",
+       [](PictureBox& b) {
+         const RECT r{2, 3, 40, 50};
+         const HBRUSH brush = CreateSolidBrush(kGreen);
+         FillRect(b.hDC(), &r, brush);
+         DeleteObject(brush);
+         return std::vector<uint32_t>{};
+       }},
+      {"BackColor", [](PictureBox& b) { b.SetBackColor(kGreen); return std::vector<uint32_t>{uint32_t(b.Point(1, 1))}; }},
+      {"grown", [](PictureBox& b) { b.SetPixelBounds(0, 0, kW + 30, kH + 5); return std::vector<uint32_t>{}; }},
+      {"shrunk", [](PictureBox& b) { b.SetPixelBounds(0, 0, kW - 30, kH - 5); return std::vector<uint32_t>{}; }},
+      {"PaintPicture", [](PictureBox& b) { b.PaintPicture(Pic(9, 8, kGreen, kRed), 3, 4); return std::vector<uint32_t>{}; }},
+      {"background picture", [](PictureBox& b) { b.SetPicture(Pic(9, 8, kGreen, kRed)); return std::vector<uint32_t>{}; }},
+      {"Image",
+       [](PictureBox& b) {
+         const auto& p = b.Image()->Pixels().pixels;
+         return std::vector<uint32_t>(p.begin(), p.end());
+       }},
+  };
+  for (const auto& [name, use] : uses) {
+    SCOPED_TRACE(name);
+    std::vector<uint32_t> result[2];
+    PixelVector pixels[2];
+    for (int made : {0, 1}) {
+      auto box = uc->Add<PictureBox>(made ? "pMade" : "pUnmade");
+      box->SetVisible(False);
+      box->SetScaleMode(vbPixels);
+      box->SetBackColor(kMagenta);
+      box->SetPixelBounds(0, 0, kW, kH);
+      if (made) box->Pixels();
+      result[made] = use(*box);
+      pixels[made] = box->Pixels()->pixels;
+      uc->Remove(box);
+    }
+    EXPECT_EQ(result[0], result[1]);
+    ASSERT_EQ(pixels[0].size(), pixels[1].size());
+    EXPECT_TRUE(pixels[0] == pixels[1]) << "the pixels differ";
   }
 }

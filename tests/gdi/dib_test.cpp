@@ -153,16 +153,29 @@ TEST_F(GdiTest, GetDIBitsGivesBottomUpRowsOf24Bits) {
   EXPECT_EQ(q.bmiHeader.biHeight, 2);
 }
 
+// 24-bit rows of every width up to a few steps of four pixels (and a wide
+// one) give the pixels their bytes say, and come back as those bytes.
 TEST_F(GdiTest, DibRoundTripThroughGetDIBits) {
-  auto info = Info(5, 3, 24, 0, {});
-  std::vector<uint8_t> bytes(16 * 3);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (i % 16) < 15 ? uint8_t(i * 7 + 1) : 0;
-  const HBITMAP b = CreateDIBitmap(0, &info->bmiHeader, CBM_INIT, bytes.data(), bytes.size(), info.get(),
-                                   DIB_RGB_COLORS);
-  std::vector<uint8_t> back(bytes.size(), 0xEE);
-  EXPECT_EQ(GetDIBits(0, b, 0, 3, back.data(), back.size(), info.get(), DIB_RGB_COLORS), 3);
-  EXPECT_EQ(back, bytes);
-  DeleteObject(b);
+  for (int32_t w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 16, 17, 1001}) {
+    SCOPED_TRACE(w);
+    auto info = Info(w, 3, 24, 0, {});
+    const size_t stride = (size_t(w) * 3 + 3) / 4 * 4;
+    std::vector<uint8_t> bytes(stride * 3);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = (i % stride) < size_t(w) * 3 ? uint8_t(i * 7 + 1) : 0;
+    const HBITMAP b = CreateDIBitmap(0, &info->bmiHeader, CBM_INIT, bytes.data(), bytes.size(), info.get(),
+                                     DIB_RGB_COLORS);
+    const auto s = BitmapSurface(b);
+    ASSERT_TRUE(s);
+    for (int32_t y = 0; y < 3; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint8_t* p = bytes.data() + stride * size_t(2 - y) + 3 * size_t(x);
+        ASSERT_EQ(s->Row(y)[x], uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) << x << "," << y;
+      }
+    std::vector<uint8_t> back(bytes.size(), 0xEE);
+    EXPECT_EQ(GetDIBits(0, b, 0, 3, back.data(), back.size(), info.get(), DIB_RGB_COLORS), 3);
+    EXPECT_EQ(back, bytes);
+    DeleteObject(b);
+  }
 }
 
 // A DIB that takes its buffer gives the pixels of one that copies it, whether
@@ -191,12 +204,15 @@ TEST_F(GdiTest, DibTakingItsBufferDrawsTheSamePixelsAsACopiedOne) {
             CreateDIBitmap(0, &info->bmiHeader, CBM_INIT, bytes.data(), bytes.size(), info.get(), DIB_RGB_COLORS);
         const HBITMAP drawn = CreateDIBitmap(0, &info->bmiHeader, std::vector<uint8_t>(bytes), info.get(), DIB_RGB_COLORS);
         const HBITMAP decoded = CreateDIBitmap(0, &info->bmiHeader, std::vector<uint8_t>(bytes), info.get(), DIB_RGB_COLORS);
+        const HBITMAP once =
+            CreateDIBitmap(0, &info->bmiHeader, std::vector<uint8_t>(bytes), info.get(), DIB_RGB_COLORS, true);
         ASSERT_NE(drawn, 0u);
+        ASSERT_NE(once, 0u);
         auto s = BitmapSurface(decoded);
         ASSERT_TRUE(s);
         EXPECT_EQ(s->pixels, BitmapSurface(copied)->pixels);
-        std::vector<uint32_t> want, got;
-        for (HBITMAP b : {copied, drawn}) {
+        xp::platform::PixelVector want, got, gotOnce;
+        for (HBITMAP b : {copied, drawn, once}) {
           MemBitmap target(4, 3, false);
           for (int32_t r = 0; r < 3; ++r) target.SetRow(r, {0x111111, 0x222222, 0x333333, 0x444444});
           const HDC mem = CreateCompatibleDC(0);
@@ -204,10 +220,15 @@ TEST_F(GdiTest, DibTakingItsBufferDrawsTheSamePixelsAsACopiedOne) {
           EXPECT_EQ(StretchBlt(target.dc, d.x, d.y, d.cx, d.cy, mem, d.x1, d.y1, d.cx, d.cy, SRCCOPY), 1);
           SelectObject(mem, old);
           DeleteDC(mem);
-          (b == copied ? want : got) = BitmapSurface(target.bmp)->pixels;
+          (b == copied ? want : b == drawn ? got : gotOnce) = BitmapSurface(target.bmp)->pixels;
         }
         EXPECT_EQ(got, want);
-        for (HBITMAP b : {copied, drawn, decoded}) EXPECT_EQ(DeleteObject(b), 1);
+        EXPECT_EQ(gotOnce, want);
+        // Drawn once whole, its rows are given back; a part drawn leaves them all.
+        const bool whole = d.x >= 0 && d.y >= 0 && d.x1 == 0 && d.y1 == 0 && d.cx == 3 && d.cy == 2;
+        EXPECT_EQ(BitmapSurface(once)->pixels,
+                  whole ? xp::platform::PixelVector(6, 0) : BitmapSurface(copied)->pixels);
+        for (HBITMAP b : {copied, drawn, decoded, once}) EXPECT_EQ(DeleteObject(b), 1);
       }
 }
 

@@ -361,7 +361,7 @@ TEST_F(GdiTest, BackgroundCaptureFromAWindowSurface) {
 TEST_F(GdiTest, StretchBltWithOtherRasterOperations) {
   MemBitmap src(1, 1, false, 0x0F0F0F), dst(2, 2, false, 0x123456);
   EXPECT_EQ(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 1, 1, SRCAND), 1);
-  EXPECT_EQ(dst.S().pixels, (std::vector<uint32_t>(4, 0x020406)));
+  EXPECT_EQ(dst.S().pixels, (xp::platform::PixelVector(4, 0x020406)));
   // Deleting a context lets its bitmap go.
   const HDC dc = CreateCompatibleDC(0);
   const HBITMAP b = CreateColorBitmap(1, 1);

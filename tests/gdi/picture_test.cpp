@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -67,7 +70,7 @@ TEST_F(PictureTest, PictureIsAnImmutableCopyWithItsSize) {
   EXPECT_EQ(PictureFromBitmap(0xBAD), nullptr);
   // A region, with the parts outside the context black.
   PictureRef part = PictureFromDC(m.dc, 98, 0, 4, 1);
-  EXPECT_EQ(std::vector<uint32_t>(part->Pixels().pixels), (std::vector<uint32_t>{0x112233, 0x112233, 0, 0}));
+  EXPECT_EQ(part->Pixels().pixels, (xp::platform::PixelVector{0x112233, 0x112233, 0, 0}));
   pic.reset();
   obj.reset();
   other.reset();
@@ -187,22 +190,52 @@ TEST_F(PictureTest, RegisteredLoaderTakesItsOwnFormat) {
   EXPECT_THROW(LoadPicture(P("a.x")), rt::RuntimeError);
 }
 
+// A picture of noise, so that its PNG is many blocks long.
+Surface Noise(int32_t w, int32_t h) {
+  Surface s(w, h);
+  uint32_t v = 12345;
+  for (auto& p : s.pixels) p = (v = v * 1103515245u + 12345u) >> 8 & 0xFFFFFF;
+  return s;
+}
+
+// The PNG is written as it is encoded, in blocks: libpng reads back the
+// pixels, from one block or many; a path that cannot be written, an empty
+// picture and a write that fails part way leave no file.
 TEST_F(PictureTest, WritePngGivesWhatLibpngReadsBack) {
-  const Surface s = Sample(6, 4);
-  ASSERT_TRUE(WritePng(s, P("shot.png")));
-  png_image img{};
-  img.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&img, P("shot.png").c_str()));
-  img.format = PNG_FORMAT_RGB;
-  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
-  ASSERT_TRUE(png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr));
-  ASSERT_EQ(img.width, 6u);
-  ASSERT_EQ(img.height, 4u);
-  for (size_t i = 0; i < 24; ++i)
-    EXPECT_EQ((uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2], s.pixels[i]);
-  EXPECT_FALSE(WritePng(s, P("no/dir/shot.png")));
+  for (const Surface& s : {Sample(6, 4), Noise(300, 200)}) {
+    SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+    ASSERT_TRUE(WritePng(s, P("shot.png")));
+    ASSERT_GT(fs::file_size(P("shot.png")), s.width > 100 ? 2u << 16 : 0u);
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&img, P("shot.png").c_str()));
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr));
+    ASSERT_EQ(img.width, uint32_t(s.width));
+    ASSERT_EQ(img.height, uint32_t(s.height));
+    for (size_t i = 0; i < s.pixels.size(); ++i)
+      ASSERT_EQ((uint32_t(rgb[3 * i]) << 16) | (uint32_t(rgb[3 * i + 1]) << 8) | rgb[3 * i + 2], s.pixels[i]) << i;
+  }
+  EXPECT_FALSE(WritePng(Sample(6, 4), P("no/dir/shot.png")));
   EXPECT_FALSE(WritePng(Surface(), P("empty.png")));
   EXPECT_FALSE(fs::exists(P("empty.png")));
+  // Files of this process may not pass 100000 bytes: the write fails in the third block.
+  const auto keep = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 100000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  FileFault fault = FileFault::kNone;
+  const bool written = WritePng(Noise(300, 200), P("cut.png"), &fault);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, keep);
+  EXPECT_FALSE(written);
+  EXPECT_NE(fault, FileFault::kNone);
+  EXPECT_FALSE(fs::exists(P("cut.png")));
+  for (const auto& e : fs::directory_iterator(dir_))
+    EXPECT_TRUE(e.path().filename() == "shot.png") << "left behind: " << e.path();
 }
 
 }  // namespace

@@ -8,75 +8,23 @@
 #include <random>
 #include <thread>
 
-#include "capture_builder.h"
+#include "decode_compare.h"
 #include "oracle.h"
-#include "png_writer.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/rows.h"
 #include "xpPicture/png/threads.h"
 
 namespace {
 
 using namespace pngtest;
 namespace fs = std::filesystem;
-using Rows = std::vector<Bytes>;
-
-struct Result {
-  xp::Boolean ok = xp::False;
-  int32_t error = 0;
-  Bitmap bitmap;
-  bool drawn = false;
-  std::vector<uint32_t> pixels;
-  std::vector<std::string> boxes;
-  bool boxesOnThisThread = true;
-};
-
-Result Decode(const std::string& path, bool threads, bool alpha = true, bool trans = true) {
-  Result r;
-  const std::thread::id self = std::this_thread::get_id();
-  auto previous = xp::platform::SetMessageBoxHandler([&](const xp::platform::MessageBoxRecord& box) {
-    r.boxes.push_back(box.text);
-    if (std::this_thread::get_id() != self) r.boxesOnThisThread = false;
-    return xp::platform::IDOK;
-  });
-  xp::clsPNG::SetDecodeThreads(threads);
-  {
-    auto builder = std::make_shared<CaptureBuilder>();
-    xp::clsPNG png;
-    png.SetPictureBuilder(builder);
-    png.SetAlpha(xp::ToBoolean(alpha));
-    png.SetTrans(xp::ToBoolean(trans));
-    // a caller that sizes its target from the header, as the control and
-    // the tool do (the inflate's buffer is made meanwhile)
-    png.SetHeaderHandler([](int32_t, int32_t) { return true; });
-    std::string name = path;
-    r.ok = png.OpenPNG(name);
-    r.error = png.GetErrorNumber();
-    r.bitmap = builder->current;
-    r.drawn = builder->drawn;
-    r.pixels = builder->pixels;
-  }
-  xp::clsPNG::SetDecodeThreads(true);
-  xp::platform::SetMessageBoxHandler(std::move(previous));
-  return r;
-}
-
-void ExpectSame(const Result& one, const Result& two) {
-  EXPECT_EQ(one.ok, two.ok);
-  EXPECT_EQ(one.error, two.error);
-  EXPECT_EQ(one.drawn, two.drawn);
-  EXPECT_EQ(one.bitmap.bits, two.bitmap.bits);
-  EXPECT_EQ(one.bitmap.topDown, two.bitmap.topDown);
-  EXPECT_TRUE(one.bitmap.bytes == two.bitmap.bytes) << "the bitmap bytes differ";
-  EXPECT_TRUE(one.pixels == two.pixels) << "the pixels differ";
-  EXPECT_EQ(one.boxes, two.boxes);
-  EXPECT_TRUE(one.boxesOnThisThread);
-  EXPECT_TRUE(two.boxesOnThisThread);
-}
-
 // Where this process runs on one processor only there is no second thread to test.
+// The rows of plain images follow the inflate on the whole-buffer path
+// here (streamed rows are stream_test's).
 #define NEEDS_TWO_PROCESSORS()                                                  \
-  if (!xp::png_threads::Allowed()) GTEST_SKIP() << "one processor: no second thread"
+  if (!xp::png_threads::Allowed()) GTEST_SKIP() << "one processor: no second thread"; \
+  const xp::png_rows::ScopedStreamBytes wholeBuffers(INT64_MAX)
 
 TEST(DecodeThreads, EverySuiteFileGivesTheBytesOfOneThread) {
   NEEDS_TWO_PROCESSORS();
@@ -88,16 +36,6 @@ TEST(DecodeThreads, EverySuiteFileGivesTheBytesOfOneThread) {
     for (int alpha = 0; alpha < 2; ++alpha)
       ExpectSame(Decode(e.path().string(), false, alpha, alpha), Decode(e.path().string(), true, alpha, alpha));
   }
-}
-
-// Noise over a smooth ramp: every filter type turns up in libpng's choice.
-Rows Noise(uint32_t w, uint32_t h, size_t bytesPerPixel, uint32_t seed) {
-  std::mt19937 rng(seed);
-  Rows rows(h, Bytes(w * bytesPerPixel));
-  for (uint32_t y = 0; y < h; ++y)
-    for (size_t i = 0; i < rows[y].size(); ++i)
-      rows[y][i] = static_cast<uint8_t>((i / bytesPerPixel + y) / 3 + (rng() % 24));
-  return rows;
 }
 
 TEST(DecodeThreads, LargePicturesGiveTheBytesOfOneThreadAndOfLibpng) {

@@ -46,7 +46,8 @@ void FillHeader(BitmapInfoN<N>& info, int32_t width, int32_t height, int16_t top
 }
 
 // CreateDIBitmap on the screen's context with the header and table of `info`;
-// a buffer given to keep becomes the bitmap's own instead of being copied.
+// a buffer given to keep becomes the bitmap's own instead of being copied, for
+// its one draw (DrawBitmap deletes it after).
 template <int N, class Pixels>
 HBITMAP CreateFromInfo(const BitmapInfoN<N>& info, Pixels&& pixels) {
   BITMAPINFO full{};
@@ -55,7 +56,7 @@ HBITMAP CreateFromInfo(const BitmapInfoN<N>& info, Pixels&& pixels) {
   const HDC screen = GetDC(0);
   HBITMAP bitmap = 0;
   if constexpr (std::is_same_v<Pixels, rt::ByteArray>)
-    bitmap = CreateDIBitmap(screen, &full.bmiHeader, std::move(pixels.vec()), &full, DIB_RGB_COLORS);
+    bitmap = CreateDIBitmap(screen, &full.bmiHeader, std::move(pixels.vec()), &full, DIB_RGB_COLORS, true);
   else
     bitmap = CreateDIBitmap(screen, &full.bmiHeader, CBM_INIT, pixels.data(), pixels.size(), &full, DIB_RGB_COLORS);
   ReleaseDC(0, screen);
@@ -230,11 +231,15 @@ void CreateBitmap_24(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, i
   Create24(std::move(bPixels), lWidth, lHeight, iTopDown, iFormat);
 }
 
-void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
-                int32_t lY, int16_t SetToBG) {
+namespace {
+
+// DrawBitmap's steps; `drawn`: the picture's pixels are in the target
+// already, so it is neither cleared nor drawn into.
+void DrawInto(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
+              int32_t lY, int16_t SetToBG, bool drawn) {
   PointPair twips, dest;
   Procedure p("DrawBitmap", kKindModule, kModule);
-  XP_STEP(p, rt::CallMethod(oTarget, "Cls"));
+  if (!drawn) XP_STEP(p, rt::CallMethod(oTarget, "Cls"));
   XP_STEP(p, rt::PutProperty(oTarget, "ScaleMode", rt::Variant(int16_t{1})));
   if (iSizeToPicture == -1) {
     XP_STEP(p, twips = PixelToTwips(lWidth, lHeight));
@@ -265,7 +270,10 @@ void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, i
                          rt::RoundTo<int32_t>(Number(oTarget, "ScaleHeight"))});
     }
   }
-  if (CurrentBitmap != 0) {
+  if (drawn) {
+    // What a creator and this draw would leave: no bitmap waiting.
+    XP_STEP(p, SetCurrentBitmap(0));
+  } else if (CurrentBitmap != 0) {
     HDC target = 0, mem = 0;
     XP_STEP(p, target = DcOf(oTarget, "hdc"));
     XP_STEP(p, mem = CreateCompatibleDC(target));
@@ -276,6 +284,18 @@ void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, i
     XP_STEP(p, CurrentBitmap = 0);
   }
   XP_STEP(p, rt::PutPropertyRef(oTarget, "Picture", rt::GetProperty(oTarget, "Image")));
+}
+
+}  // namespace
+
+void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
+                int32_t lY, int16_t SetToBG) {
+  DrawInto(lWidth, lHeight, oTarget, iSizeToPicture, lX, lY, SetToBG, false);
+}
+
+void DrawnRows(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
+               int32_t lY, int16_t SetToBG) {
+  DrawInto(lWidth, lHeight, oTarget, iSizeToPicture, lX, lY, SetToBG, true);
 }
 
 PointPair PixelToTwips(int32_t lX, int32_t lY) {

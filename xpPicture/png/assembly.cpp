@@ -3,6 +3,7 @@
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/rows.h"
 #include "xpPicture/png/threads.h"
 
 #include <memory>
@@ -10,7 +11,13 @@
 namespace xp {
 namespace {
 constexpr const char* kModule = "clsPNG";
-}
+
+// What one inflate leaves in the object for the next.
+struct InflateState {
+  int32_t minLit, maxLit, minDist, maxDist;
+  Boolean staticBuilt;
+};
+}  // namespace
 
 void clsPNG::MakePicture() noexcept {
   Procedure p("MakePicture", kKindClass, kModule);
@@ -41,29 +48,70 @@ void clsPNG::MakePicture() noexcept {
   // 3. the zlib header is dropped unread (the stream is read where it lies)
   bool haveStream = false;
   XP_STEP(p, {
-    IdatData.CheckRange(2, 1);
+    if (idatFile_) {
+      if (IdatLength < 3) rt::Raise(rt::errSubscript);
+    } else {
+      IdatData.CheckRange(2, 1);
+    }
     haveStream = true;
   });
-  // 4. A large plain image has its rows restored by a second thread
-  // while it is inflated; step 5 goes on from the rows it restored.
+  // 4. A plain image has its rows restored and converted as they come out
+  // of the inflate (steps 5 and 7's conversions), when the stream gives
+  // exactly its rows; otherwise, and for the other images, the stages run
+  // over the whole buffer. A large one then has its rows restored by a
+  // second thread while it is inflated; step 5 goes on from the rows it
+  // restored.
   int32_t rowsRestored = 0;
+  bool converted = false;
   XP_STEP(p, {
-    const uint8_t* stream = haveStream ? IdatData.data() + 2 : nullptr;
     const size_t length = haveStream ? static_cast<size_t>(IdatLength - 2) : 0;
     bool delivered = false;
-    std::unique_ptr<png_threads::RowFollower> follower;
-    if (Compression == 0 && haveStream && Interlacing == 0 && expected >= png_threads::FollowWorthBytes() &&
-        png_threads::Allowed())
-      follower = std::make_unique<png_threads::RowFollower>(Height, DataPerRow(), Interval());
-    if (Compression == 0 && haveStream) DecompressInto(stream, length, data, delivered, expected, follower.get());
-    else if (Compression == 0) Decompress(data, expected);
-    if (follower && delivered) rowsRestored = follower->RowsDone();
+    bool inflated = false;
+    png_rows::RowPlan plan;
+    if (haveStream && png_rows::Streams(*this, expected, plan)) {
+      png_rows::RowStream rows(plan, expected >= png_rows::PipelineWorthBytes() && png_threads::Allowed());
+      // the input from the file in pieces, or from the joined data
+      const uint8_t* in = idatFile_ ? rows.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
+      if (in && rows.Prepare(inflateBuffer_.get())) {
+        // a stream that is not exactly the rows is inflated again from the
+        // same state (the object's code length bounds and fixed tables):
+        // an inflate that delivers reports nothing, so nothing is said twice
+        const InflateState before{MinLitLen, MaxLitLen, MinDistLen, MaxDistLen, StaticTablesBuilt};
+        DecompressInto(in, length, data, delivered, expected, &rows);
+        inflated = true;
+        if (delivered && rows.Complete()) {
+          data = rows.Take();
+          converted = true;
+        } else if (delivered) {
+          MinLitLen = before.minLit;
+          MaxLitLen = before.maxLit;
+          MinDistLen = before.minDist;
+          MaxDistLen = before.maxDist;
+          StaticTablesBuilt = before.staticBuilt;
+          inflated = false;
+        }
+      }
+    }
+    // the other ways take the joined data whole
+    if (idatFile_ && (!inflated || !delivered)) IdatData = idatFile_->All();
+    idatFile_.reset();
+    const uint8_t* stream = haveStream ? IdatData.data() + 2 : nullptr;
+    if (!inflated) {
+      std::unique_ptr<png_threads::RowFollower> follower;
+      if (Compression == 0 && haveStream && Interlacing == 0 && expected >= png_threads::FollowWorthBytes() &&
+          png_threads::Allowed())
+        follower = std::make_unique<png_threads::RowFollower>(Height, DataPerRow(), Interval());
+      if (Compression == 0 && haveStream) DecompressInto(stream, length, data, delivered, expected, follower.get());
+      else if (Compression == 0) Decompress(data, expected);
+      if (follower && delivered) rowsRestored = follower->RowsDone();
+    }
     if (haveStream && !delivered) data = rt::ByteArray(stream, length);
     // the file's image data is read no more
     IdatData.Erase();
   });
   // 5.
   XP_STEP(p, {
+    if (converted) return;
     if (Interlacing == 0) data = DeFilter(std::move(data), rowsRestored);
     else if (Interlacing == 1) data = DeFilterInterlaced(data);
   });
@@ -77,7 +125,7 @@ void clsPNG::MakePicture() noexcept {
         if (Bitdepht == 1 || Bitdepht == 4 || Bitdepht == 8) {
           if (!interlaced) {
             pb.InitColorTable_Grey(bpp, False);
-            pad(bpp);
+            if (!converted) pad(bpp);
           } else {
             pb.InitColorTable_Grey(bpp, True);
             CurrentBitsPerPixel = 8;
@@ -87,7 +135,7 @@ void clsPNG::MakePicture() noexcept {
         } else if (Bitdepht == 2) {
           pb.InitColorTable_Grey(2, False);
           if (!interlaced) {
-            Pal2To8(w, h, data, DataPerRow());
+            if (!converted) Pal2To8(w, h, data, DataPerRow());
             CurrentBitsPerPixel = 8;
           } else {
             CurrentBitsPerPixel = 8;
@@ -95,17 +143,17 @@ void clsPNG::MakePicture() noexcept {
           }
           bpp = 8;
         } else if (Bitdepht == 16) {
-          Conv16To8(data);
+          if (!converted) Conv16To8(data);
           pb.InitColorTable_Grey(8, False);
           CurrentBitsPerPixel = 8;
-          pad(8);
+          if (!converted) pad(8);
           bpp = 8;
         }
         break;
       case 3:
         if (Bitdepht == 1 || Bitdepht == 4 || Bitdepht == 8) {
           if (!interlaced) {
-            pad(bpp);
+            if (!converted) pad(bpp);
           } else {
             CurrentBitsPerPixel = 8;
             pad(8);
@@ -113,7 +161,7 @@ void clsPNG::MakePicture() noexcept {
           }
         } else if (Bitdepht == 2) {
           if (!interlaced) {
-            Pal2To8(w, h, data, DataPerRow());
+            if (!converted) Pal2To8(w, h, data, DataPerRow());
             CurrentBitsPerPixel = 8;
           } else {
             CurrentBitsPerPixel = 8;
@@ -127,12 +175,12 @@ void clsPNG::MakePicture() noexcept {
           bpp = 24;
           CurrentBitsPerPixel = 24;
           // the narrowing and the colour order change in one pass for 16 bits
-          if (Bitdepht == 16) Conv16To8ReverseRGB(data);
-          else ReverseRGB(data);
+          if (!converted && Bitdepht == 16) Conv16To8ReverseRGB(data);
+          else if (!converted) ReverseRGB(data);
           topDown = 1;
           // the current row is 3 x Width bytes
           CurrentBitsPerPixel = 8;
-          pad(24);
+          if (!converted) pad(24);
           CurrentBitsPerPixel = 24;
           if (IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
             MakeRGBTransparent(data);
@@ -149,14 +197,14 @@ void clsPNG::MakePicture() noexcept {
       case 4:
       case 6:
         HaveAlpha = True;
-        if (Bitdepht == 16) Conv16To8(data);
+        if (Bitdepht == 16 && !converted) Conv16To8(data);
         bpp = 32;
         CurrentBitsPerPixel = 32;
         // the colour order and the row order change in one pass for RGBA
-        if (ColorType == 4) {
+        if (!converted && ColorType == 4) {
           GrayAToRGBA(data);
           MirrorData(data, LineBytes(Width, 32));
-        } else {
+        } else if (!converted) {
           ReverseRGBAMirrored(data, LineBytes(Width, 32));
         }
         topDown = 0;

@@ -18,6 +18,9 @@ namespace xp {
 namespace png_threads {
 class BufferMaker;
 }
+namespace png_rows {
+class IdatFile;
+}
 
 /// The PNG decoder. Set the target (SetPicBox) and the options, then call
 /// OpenPNG: it reads the file, inflates and unfilters the image data and
@@ -236,6 +239,10 @@ class OMBRIX_API clsPNG {
   // The inflate's output buffer for the image data, made on a worker while
   // the header handler runs (see png/threads.h); taken by the first inflate.
   std::unique_ptr<png_threads::BufferMaker> inflateBuffer_;
+  // The image data where it lies in the open file, for a plain image whose
+  // rows are made as it is inflated (IdatData stays empty then); OpenPNG
+  // closes it on its way out.
+  std::unique_ptr<png_rows::IdatFile> idatFile_;
 
   // Inflate state that outlives one call: the fixed tables and the length bounds.
   struct InflateTables;

@@ -6,6 +6,7 @@
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/rows.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
@@ -116,6 +117,51 @@ inline void SwapRedBlue(uint8_t* d, const uint8_t* s, size_t n) {
   }
 }
 }  // namespace
+
+namespace png_rows {
+
+// Each form does to one row what its whole-buffer stages do to every row.
+void ConvertRow(const RowPlan& plan, const uint8_t* src, uint8_t* dst) noexcept {
+  const size_t w = static_cast<size_t>(plan.width);
+  switch (plan.form) {
+    case RowForm::Pad:
+      std::memcpy(dst, src, plan.srcBytes);
+      break;
+    case RowForm::Pal2:
+      for (size_t x = 0; x < w; ++x) dst[x] = (src[x >> 2] >> (6 - 2 * (x & 3))) & 3;
+      break;
+    case RowForm::Grey16:
+      HighBytes(dst, src, w);
+      break;
+    case RowForm::Rgb8:
+      std::memcpy(dst, src, 3 * w);
+      SwapRedBlue3(dst, w);
+      break;
+    case RowForm::Rgb16:
+      HighBytes(dst, src, 3 * w);
+      SwapRedBlue3(dst, w);
+      break;
+    case RowForm::GreyAlpha8:
+    case RowForm::GreyAlpha16: {
+      const size_t step = plan.form == RowForm::GreyAlpha8 ? 2 : 4;
+      for (size_t x = 0; x < w; ++x) {
+        const uint8_t g = src[step * x], a = src[step * x + step / 2];
+        const uint32_t px = g | (uint32_t{g} << 8) | (uint32_t{g} << 16) | (uint32_t{a} << 24);
+        std::memcpy(dst + 4 * x, &px, 4);
+      }
+      break;
+    }
+    case RowForm::Rgba8:
+      SwapRedBlue(dst, src, w);
+      break;
+    case RowForm::Rgba16:
+      HighBytes(dst, src, 4 * w);
+      SwapRedBlue(dst, dst, w);
+      break;
+  }
+}
+
+}  // namespace png_rows
 
 void clsPNG::ReverseRGBA(rt::ByteArray& data) noexcept {
   Procedure p("ReverseRGBA", kKindClass, kModule);

@@ -14,6 +14,7 @@
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/platform/runtime/Cpu.h"
 #include "xpPicture/platform/runtime/Library.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/buffers.h"
@@ -311,7 +312,28 @@ struct BitReader {
   int64_t pad = 0;  // zero bytes taken past the end
   int64_t totalBits;
 
-  BitReader(const uint8_t* p, size_t n) : begin(p), in(p), end(p + n), totalBits(static_cast<int64_t>(n) * 8) {}
+  // Input given in pieces: `end` is where the bytes there so far end, `last` where the input does.
+  const uint8_t* last;
+  clsPNG::InflateWatch* source = nullptr;
+
+  BitReader(const uint8_t* p, size_t n)
+      : begin(p), in(p), end(p + n), totalBits(static_cast<int64_t>(n) * 8), last(p + n) {}
+
+  void From(clsPNG::InflateWatch* s) {
+    source = s;
+    end = begin + std::min<int64_t>(last - begin, s->Input(0, 0));
+  }
+  // At least one byte more of input; false at its end.
+  bool More() {
+    if (end >= last || !source) return false;
+    end = begin + std::clamp<int64_t>(source->Input(in - begin, end - begin + 1), end - begin + 1, last - begin);
+    return true;
+  }
+  // The input up to byte `upto` there (as far as it goes).
+  void Want(int64_t upto) {
+    while (end - begin < upto && More()) {
+    }
+  }
 
   int64_t Consumed() const { return (in - begin + pad) * 8 - left; }
 
@@ -329,6 +351,7 @@ struct BitReader {
   void SlowRefill() {
     while (left <= 56) {
       uint64_t b = 0;
+      if (in == end) More();
       if (in < end) b = *in++;
       else ++pad;
       buf |= b << left;
@@ -655,9 +678,16 @@ template <FastLoopFn Fast>
         bool stop = false;
         bool endOfBlock = false;
         const int64_t fastEnd = std::min<int64_t>(int64_t{C} + 1, alloc) - 258 - 6;
-        const uint8_t* const inFastEnd = inLen >= 16 ? br.end - 16 : br.begin;
-        // With a watch the fast loop stops every kWatchStep bytes to say how far it is.
-        while (br.in < inFastEnd && outPos <= fastEnd) {
+        const auto fastInEnd = [&] { return br.end - br.begin >= 16 ? br.end - 16 : br.begin; };
+        const uint8_t* inFastEnd = fastInEnd();
+        // With a watch the fast loop stops every kWatchStep bytes to say how
+        // far it is; input given in pieces is taken further as it runs out.
+        while (outPos <= fastEnd) {
+          if (br.in >= inFastEnd) {
+            if (!br.More()) break;
+            inFastEnd = fastInEnd();
+            continue;
+          }
           const int64_t watchAt = watch ? std::min<int64_t>(fastEnd, outPos + kWatchStep) : fastEnd;
           const int64_t stopAt = later ? std::min<int64_t>(watchAt, later->at) : watchAt;
           const FastRun r = Fast({br.in, br.buf, br.left, o + outPos, lastDistIn, lastDistLeft, 0}, lit, dist, o,
@@ -803,8 +833,7 @@ using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
 }
 
 bool RunsBmi2() {
-  __builtin_cpu_init();  // this may run before the library's own start-up code
-  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+  return rt::CpuRuns(rt::CpuFeature::kBmi2) && rt::CpuRuns(rt::CpuFeature::kAvx2);
 }
 HuffmanBlockFn BlockOf(InflateCode code) { return code == InflateCode::Bmi2 ? HuffmanBlockBmi2 : HuffmanBlockGeneric; }
 #else
@@ -863,6 +892,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
   int32_t C = 0;
   int64_t alloc = 0;
   rt::ByteArray out;
+  uint8_t* lent = nullptr;
   int64_t outPos = 0;
   bool decoded = false;
   bool treeFailed = false;
@@ -874,19 +904,21 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
     alloc = InflateBufferSize(expected, inSize) - 32;
     // a buffer made ahead on a worker, when it is the one needed
     const size_t need = static_cast<size_t>(alloc) + 32;
-    if (inflateBuffer_) {
+    if (watch) lent = watch->Lend(static_cast<int64_t>(need));
+    if (lent) inflateBuffer_.reset();
+    if (!lent && inflateBuffer_) {
       out = inflateBuffer_->Take(need);
       inflateBuffer_.reset();
     }
     // memory already touched is worth more than fresh (only the bytes it
     // lacks are made zero)
-    if (out.empty() && output.vec().capacity() >= need) {
+    if (!lent && out.empty() && output.vec().capacity() >= need) {
       out = std::move(output);
       output = rt::ByteArray();
       out.vec().resize(need);
     }
-    if (out.empty()) png_buffers::ReDimLarge(out, need);
-    if (watch) watch->Begin(out.data(), alloc);
+    if (!lent && out.empty()) png_buffers::ReDimLarge(out, need);
+    if (watch) watch->Begin(lent ? lent : out.data(), alloc);
   });
   // The watch hears of the end on every way out, before `out` goes.
   struct WatchEnd {
@@ -897,13 +929,14 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
       watch = nullptr;
     }
     ~WatchEnd() { Now(); }
-  } watchEnd{out.empty() ? nullptr : watch, outPos};
+  } watchEnd{lent || !out.empty() ? watch : nullptr, outPos};
 
   // 2. the blocks
   XP_STEP_R(p, result, {
     const int64_t inLen = static_cast<int64_t>(inSize);
     BitReader br(inData, inSize);
-    uint8_t* o = out.data();
+    if (watch) br.From(watch);
+    uint8_t* o = lent ? lent : out.data();
     int64_t demand = 0;  // bits the byte-wise reader would have taken in so far
     int64_t lastBlockBytes = -1;  // output of the last Huffman block (-1: none yet)
     for (;;) {
@@ -917,6 +950,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
           break;
         }
         int64_t pos = (br.Consumed() + 7) / 8;
+        br.Want(pos + 4);
         const uint32_t len = inData[pos] | (inData[pos + 1] << 8);
         const uint32_t nlen = inData[pos + 2] | (inData[pos + 3] << 8);
         pos += 4;
@@ -926,6 +960,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
           break;
         }
         if (outPos + len > alloc) rt::Raise(rt::errSubscript);
+        br.Want(pos + len);
         std::memcpy(o + outPos, inData + pos, len);
         outPos += len;
         if (watch) watch->Written(outPos);
@@ -1047,6 +1082,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
                                          watch, pairsLater.table ? &pairsLater : nullptr);
         if (stop) break;
         lastBlockBytes = outPos - blockStart;
+        if (watch) watch->Written(outPos);
       } else {
         result = -1;
         break;
@@ -1061,6 +1097,12 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
   watchEnd.Now();
   XP_STEP_R(p, result, {
     if (!decoded) return;
+    if (lent) {
+      // the watch has the bytes
+      output = rt::ByteArray();
+      delivered = true;
+      return;
+    }
     out.vec().resize(static_cast<size_t>(outPos));
     delivered = true;
     output = std::move(out);

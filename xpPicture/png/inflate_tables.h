@@ -126,6 +126,16 @@ struct clsPNG::InflateTables {
 // the end, always, before the buffer is given up or handed over.
 struct clsPNG::InflateWatch {
   virtual ~InflateWatch() = default;
+  // Memory of `size` bytes for the output, or nullptr for a buffer of the
+  // inflate's own. Lent memory is the watch's: the inflate only writes it
+  // and reads the matches back, and on success hands over no bytes (the
+  // watch has seen them all by End).
+  virtual uint8_t* Lend(int64_t /*size*/) noexcept { return nullptr; }
+  // Input given in pieces: how many bytes of it there are so far, once the
+  // reader at byte `at` needs those up to `upto` (by default the input is
+  // all there). A watch that gives it in pieces keeps the bytes from 128 KiB
+  // before `at` on.
+  virtual int64_t Input(int64_t /*at*/, int64_t /*upto*/) noexcept { return INT64_MAX; }
   virtual void Begin(uint8_t* out, int64_t size) noexcept = 0;
   virtual void Written(int64_t bytes) noexcept = 0;
   virtual void End(int64_t bytes) noexcept = 0;

@@ -7,11 +7,14 @@
 #include <fstream>
 #include <iterator>
 
+#include <unistd.h>
+
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/rows.h"
 #include "xpPicture/png/threads.h"
 #include "xpPicture/png/inflate_tables.h"
 
@@ -20,14 +23,41 @@ namespace {
 
 constexpr const char* kModule = "clsPNG";
 
-// Reads `n` bytes at `pos` as a binary Get does: bytes past the end read as 0.
-void GetBytes(const std::vector<uint8_t>& file, int64_t& pos, uint8_t* out, int64_t n) {
-  for (int64_t i = 0; i < n; ++i) {
-    const int64_t at = pos + i;
-    out[i] = (at >= 0 && at < static_cast<int64_t>(file.size())) ? file[static_cast<size_t>(at)] : 0;
+// The file's bytes as the walk reads them, a buffer at a time: `n` bytes at
+// `pos` as a binary Get reads them (bytes past the end read as 0); a read
+// error raises.
+class FileBytes {
+ public:
+  explicit FileBytes(const png_rows::IdatFile& file) : file_(file), buf_(kBuffer) {}
+  void Get(int64_t& pos, uint8_t* out, int64_t n) {
+    if (n <= 0) return;
+    Fetch(pos, out, n);
+    pos += n;
   }
-  pos += n;
-}
+
+ private:
+  static constexpr int64_t kBuffer = 65536;
+  void Fetch(int64_t pos, uint8_t* out, int64_t n) {
+    if (pos >= at_ && pos + n <= at_ + have_) {
+      png_buffers::Copy(out, buf_.data() + (pos - at_), static_cast<size_t>(n));
+      return;
+    }
+    if (n >= kBuffer) {
+      Read(pos, out, static_cast<size_t>(n));
+      return;
+    }
+    Read(pos, buf_.data(), kBuffer);
+    at_ = pos;
+    have_ = kBuffer;
+    png_buffers::Copy(out, buf_.data(), static_cast<size_t>(n));
+  }
+  void Read(int64_t pos, uint8_t* out, size_t n) {
+    if (pos < 0 || !file_.ReadAt(pos, out, n)) rt::Raise(platform::FileFaultError(platform::FileFault::kDeviceIO));
+  }
+  const png_rows::IdatFile& file_;
+  std::vector<uint8_t> buf_;
+  int64_t at_ = 0, have_ = 0;
+};
 
 int32_t BigEndian32(const uint8_t* b) {
   int32_t v;
@@ -223,46 +253,43 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
     CurrentBitsPerPixel = 0;
     IdatData.Erase();
     IdatLength = 0;
-    // 2. the whole file; a missing file reads as zero bytes, and one that
-    // cannot be read (a folder, device or FIFO, too large) is a read error
-    std::vector<uint8_t> file;
-    switch (const platform::FileFault f = platform::ReadRegularFile(Filename, file)) {
-      case platform::FileFault::kNone:
-      case platform::FileFault::kNotFound:
-      case platform::FileFault::kPathNotFound: break;
-      default: rt::Raise(platform::FileFaultError(f));
+    // 2. a missing file reads as zero bytes, and one that cannot be read (a
+    // folder, device or FIFO, too large) is a read error. The file is read
+    // where it lies as the walk goes (the image data later, as the picture
+    // is made); one that shows no size (a pseudo-file) is read whole.
+    int fd = -1;
+    int64_t fileLength = 0;
+    std::vector<uint8_t> whole;
+    auto check = [](platform::FileFault f) {
+      switch (f) {
+        case platform::FileFault::kNone:
+        case platform::FileFault::kNotFound:
+        case platform::FileFault::kPathNotFound: break;
+        default: rt::Raise(platform::FileFaultError(f));
+      }
+    };
+    check(platform::OpenRegularFile(Filename, fd, fileLength));
+    if (fd >= 0 && fileLength == 0) {
+      ::close(fd);
+      fd = -1;
+      check(platform::ReadRegularFile(Filename, whole));
+      fileLength = static_cast<int64_t>(whole.size());
     }
-    if (file.size() > static_cast<size_t>(INT32_MAX)) rt::Raise(rt::errOverflow);
-    const int64_t fileLength = static_cast<int64_t>(file.size());
+    auto file = std::make_unique<png_rows::IdatFile>(fd, std::move(whole));
+    if (fileLength > INT32_MAX) rt::Raise(rt::errOverflow);
+    FileBytes bytes(*file);
     int64_t pos = 0;
     // 3.
     uint8_t sig[8];
-    GetBytes(file, pos, sig, 8);
+    bytes.Get(pos, sig, 8);
     if (!IsTrue(IsValidSignature(sig))) {
       ErrorNumber = 1;
       return False;
     }
-    // 4. the chunks. The image data is joined inside the file's own bytes:
-    // each IDAT's data moves down over what lies before it (the walk reads
-    // only beyond), and however the walk ends those bytes become IdatData.
-    size_t joined = 0;
-    struct Join {
-      std::vector<uint8_t>& file;
-      size_t& joined;
-      rt::ByteArray& idat;
-      bool done = false;
-      void Finish() {
-        if (done) return;
-        done = true;
-        file.resize(joined);
-        idat.vec() = std::move(file);
-        file = {};
-      }
-      ~Join() { Finish(); }
-    } join{file, joined, IdatData};
+    // 4. the chunks; the image data is noted where it lies
     for (;;) {
       uint8_t head[8];
-      GetBytes(file, pos, head, 8);
+      bytes.Get(pos, head, 8);
       const int32_t length = BigEndian32(head);
       const std::string type(reinterpret_cast<const char*>(head + 4), 4);
       if (rt::Add<int32_t>(rt::ToInt32(pos + 1), length) > fileLength) {
@@ -270,11 +297,9 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
         return False;
       }
       if (type == "IDAT") {
-        // straight from the file into the joined data
         IdatLength = rt::Add<int32_t>(IdatLength, std::max(length, 0));
         if (length > 0) {
-          png_buffers::Move(file.data() + joined, file.data() + pos, static_cast<size_t>(length));
-          joined += static_cast<size_t>(length);
+          file->Add(pos, length);
           pos += length;
         }
         pos += 4;
@@ -282,8 +307,8 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       }
       rt::ByteArray chunk;
       if (length > 0) {
-        chunk = rt::ByteArray(file.data() + pos, static_cast<size_t>(length));
-        pos += length;
+        chunk.ReDim(static_cast<size_t>(length));
+        bytes.Get(pos, chunk.data(), length);
       }
       pos += 4;  // the CRC, never checked
       if (type == "IHDR") {
@@ -320,22 +345,49 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
       ErrorNumber = 4;
       return False;
     }
-    join.Finish();
-    // While the caller sizes its target from the header, a worker makes the
-    // inflate's buffer (only for a header the decoder takes: the sizes are
-    // those picture assembly will ask for).
+    // A plain image is inflated from the file as the rows are made; the
+    // other stages take the joined data whole. While the caller sizes its
+    // target from the header, a worker makes the inflate's buffer (only for
+    // a header the decoder takes: the sizes are those picture assembly will
+    // ask for).
     struct Drop {
-      std::unique_ptr<png_threads::BufferMaker>& maker;
-      ~Drop() { maker.reset(); }
-    } drop{inflateBuffer_};
-    if (onHeader_ && Compression == 0 && IdatLength >= 3 && (Interlacing == 0 || Interlacing == 1)) {
+      clsPNG& png;
+      ~Drop() {
+        png.inflateBuffer_.reset();
+        png.idatFile_.reset();  // the file is closed on every way out
+      }
+    } drop{*this};
+    int32_t expected = -1;
+    if (Compression == 0 && IdatLength >= 3 && (Interlacing == 0 || Interlacing == 1)) {
       try {
         CheckHeader();
-        const int32_t expected = Interlacing == 0 ? rt::Mul<int32_t>(DataPerRow(), Height) : InterlacedSize();
-        inflateBuffer_ = std::make_unique<png_threads::BufferMaker>();
-        inflateBuffer_->Start(static_cast<size_t>(InflateBufferSize(expected, static_cast<size_t>(IdatLength - 2))));
+        expected = Interlacing == 0 ? rt::Mul<int32_t>(DataPerRow(), Height) : InterlacedSize();
       } catch (...) {
-        inflateBuffer_.reset();
+        expected = -1;
+      }
+    }
+    png_rows::RowPlan plan;
+    if (expected >= 0 && png_rows::Streams(*this, expected, plan)) {
+      idatFile_ = std::move(file);
+      // the picture's buffer, which the rows go into
+      if (onHeader_) {
+        try {
+          inflateBuffer_ = std::make_unique<png_threads::BufferMaker>();
+          inflateBuffer_->Start(plan.dstBytes * static_cast<size_t>(plan.height));
+        } catch (...) {
+          inflateBuffer_.reset();
+        }
+      }
+    } else {
+      IdatData = file->All();
+      file.reset();
+      if (onHeader_ && expected >= 0) {
+        try {
+          inflateBuffer_ = std::make_unique<png_threads::BufferMaker>();
+          inflateBuffer_->Start(static_cast<size_t>(InflateBufferSize(expected, static_cast<size_t>(IdatLength - 2))));
+        } catch (...) {
+          inflateBuffer_.reset();
+        }
       }
     }
     if (onHeader_) {

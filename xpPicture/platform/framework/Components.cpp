@@ -94,14 +94,87 @@ enum : int32_t {
 };
 }
 
+namespace {
+// Boxes of this many pixels or more keep one colour unmade (see MakePixels).
+constexpr int64_t kUnmadeFrom = int64_t{1} << 16;
+}  // namespace
+
 PictureBox::PictureBox() : Control("PictureBox") {}
 PictureBox::~PictureBox() {
   if (hdc_) DeleteDC(hdc_);
 }
 
+void PictureBox::MakePixels(const RECT& covered) const {
+  if (!unmade_) return;
+  unmade_ = false;
+  Surface& s = *pixels_;
+  const uint32_t pixel = solid_.value_or(0);
+  const int32_t x0 = std::clamp(covered.left, 0, s.width), x1 = std::clamp(covered.right, x0, s.width);
+  const int32_t y0 = std::clamp(covered.top, 0, s.height), y1 = std::clamp(covered.bottom, y0, s.height);
+  if (x0 == x1 || y0 == y1) {
+    s = Surface(s.width, s.height, pixel);
+    return;
+  }
+  // Only what the writer leaves is filled: its pages are touched by the writing.
+  s = Surface(s.width, s.height, Surface::kUnfilled);
+  fw::Fill(s, 0, 0, s.width, y0, pixel);
+  fw::Fill(s, 0, y0, x0, y1 - y0, pixel);
+  fw::Fill(s, x1, y0, s.width - x1, y1 - y0, pixel);
+  fw::Fill(s, 0, y1, s.width, s.height - y1, pixel);
+}
+
+void PictureBox::KeepUnmade(int32_t width, int32_t height, uint32_t pixel) {
+  // Pixels a picture still shares stay its own; a context follows the new ones.
+  if (!pixels_ || !shared_.expired()) {
+    shared_.reset();
+    pixels_ = std::make_shared<Surface>();
+    if (hdc_) SetDCSurface(hdc_, pixels_);
+  }
+  Surface& s = *pixels_;
+  PixelVector().swap(s.pixels);
+  s.width = std::max(0, width);
+  s.height = std::max(0, height);
+  solid_ = pixel;
+  unmade_ = true;
+}
+
+SurfaceRef PictureBox::PixelsForRows(const RECT& rect, uint32_t& pixel) {
+  if (!pixels_ || !unmade_ || picture_ || !solid_ || *solid_ != PixelFromColorRef(fw::ResolveColor(backColor_)))
+    return nullptr;
+  const Surface& s = *pixels_;
+  if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom || rect.right > s.width ||
+      rect.bottom > s.height)
+    return nullptr;
+  pixel = *solid_;
+  MakePixels(rect);
+  solid_.reset();
+  Invalidate();
+  return pixels_;
+}
+
+void PictureBox::RowsNotWritten(const RECT& rect, uint32_t pixel) {
+  if (!pixels_) return;
+  Unshare();
+  fw::Fill(*pixels_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pixel);
+  if (pixel == PixelFromColorRef(fw::ResolveColor(backColor_))) solid_ = pixel;
+  Invalidate();
+}
+
+SurfaceRef PictureBox::BeforeContextUse(const SurfaceUse& use) const {
+  MakePixels(use.write ? use.covered : RECT{0, 0, 0, 0});
+  return use.write ? UnshareForContext() : nullptr;
+}
+
 HDC PictureBox::hDC() {
   if (!pixels_) fw::ResizeKeeping(pixels_, 0, 0, 0);
-  if (!hdc_) hdc_ = CreateSurfaceDC(pixels_, [this] { return UnshareForContext(); });
+  if (!hdc_)
+    hdc_ = CreateSurfaceDC(
+        pixels_, [this](const SurfaceUse& use) { return BeforeContextUse(use); },
+        [this](uint32_t& pixel) {
+          if (!unmade_) return false;
+          pixel = solid_.value_or(0);
+          return true;
+        });
   // Whoever asks for the context is about to draw.
   Invalidate();
   return hdc_;
@@ -139,6 +212,10 @@ void PictureBox::Unshare() const {
 
 bool PictureBox::UnshareFilled(uint32_t pixel) {
   if (shared_.expired()) return false;
+  if (int64_t{pixels_->width} * pixels_->height >= kUnmadeFrom) {
+    KeepUnmade(pixels_->width, pixels_->height, pixel);
+    return true;
+  }
   shared_.reset();
   pixels_ = std::make_shared<Surface>(pixels_->width, pixels_->height, pixel);
   if (hdc_) SetDCSurface(hdc_, pixels_);
@@ -148,6 +225,10 @@ bool PictureBox::UnshareFilled(uint32_t pixel) {
 
 void PictureBox::FillAll(uint32_t pixel) {
   if (!pixels_ || solid_ == pixel || UnshareFilled(pixel)) return;
+  if (unmade_) {
+    solid_ = pixel;
+    return;
+  }
   Unshare();
   fw::Fill(*pixels_, 0, 0, pixels_->width, pixels_->height, pixel);
   solid_ = pixel;
@@ -157,10 +238,19 @@ void PictureBox::OnBoundsChanged(bool, bool resized) {
   if (resized) {
     const uint32_t fill = PixelFromColorRef(fw::ResolveColor(backColor_));
     // Of one colour before and filled with it, or new: of that colour after.
-    const bool solid = !pixels_ || pixels_->pixels.empty() || solid_ == fill;
-    Unshare();
+    const bool solid = !pixels_ || (pixels_->pixels.empty() && !unmade_) || solid_ == fill;
     const int32_t border = borderStyle_ ? 2 * fw::kBorderWidth : 0;
-    fw::ResizeKeeping(pixels_, PixelWidth() - border, PixelHeight() - border, fill);
+    const int32_t w = std::max(0, PixelWidth() - border), h = std::max(0, PixelHeight() - border);
+    // A box of one colour that outgrows its memory is made again only when used.
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (solid && int64_t{w} * h >= kUnmadeFrom && (!pixels_ || unmade_ || n > pixels_->pixels.capacity())) {
+      KeepUnmade(w, h, fill);
+      Invalidate();
+      return;
+    }
+    MakePixels();
+    Unshare();
+    fw::ResizeKeeping(pixels_, w, h, fill);
     if (solid) solid_ = fill;
   }
   Invalidate();
@@ -207,6 +297,7 @@ void PictureBox::SetPicture(PictureRef picture) {
 
 PictureRef PictureBox::Image() const {
   if (!pixels_) return nullptr;
+  MakePixels();
   // Copy on write: the image is a picture over the box's own pixels, which
   // the box copies before it changes them.
   if (PictureRef shared = shared_.lock()) return shared;
@@ -239,6 +330,7 @@ void PictureBox::Cls() {
     Invalidate();
     return;
   }
+  MakePixels();
   Unshare();
   Surface& s = *pixels_;
   // The picture is opaque: only the part it leaves free is filled.
@@ -264,6 +356,7 @@ void PictureBox::PaintPicture(const PictureRef& picture, double x, double y, std
     Invalidate();
     return;
   }
+  MakePixels();
   Unshare();
   fw::DrawPicture(*pixels_, *picture, px, py, pw, ph);
   Invalidate();
@@ -272,13 +365,15 @@ void PictureBox::PaintPicture(const PictureRef& picture, double x, double y, std
 int32_t PictureBox::Point(double x, double y) const {
   const int32_t px = ToPixelX(x), py = ToPixelY(y);
   if (!pixels_ || px < 0 || py < 0 || px >= pixels_->width || py >= pixels_->height) return -1;
-  return static_cast<int32_t>(ColorRefFromPixel(pixels_->Row(py)[px] & 0x00FFFFFFu));
+  const uint32_t pixel = unmade_ ? solid_.value_or(0) : pixels_->Row(py)[px];
+  return static_cast<int32_t>(ColorRefFromPixel(pixel & 0x00FFFFFFu));
 }
 
 void PictureBox::PSet(double x, double y, OLE_COLOR color) {
   const uint32_t pixel = PixelFromColorRef(fw::ResolveColor(color));
   const int32_t px = ToPixelX(x), py = ToPixelY(y);
   if (!pixels_ || px < 0 || py < 0 || px >= pixels_->width || py >= pixels_->height) return;
+  MakePixels();
   Unshare();
   pixels_->Row(py)[px] = pixel;
   Invalidate();
@@ -292,7 +387,11 @@ void PictureBox::Refresh() {
 void PictureBox::PaintWindow(Surface& target) {
   const int32_t b = borderStyle_ ? fw::kBorderWidth : 0;
   if (b) fw::DrawBorder(target);
-  if (pixels_) fw::CopyInsideBorder(target, *pixels_, b);
+  if (pixels_ && unmade_)
+    fw::Fill(target, b, b, std::min(pixels_->width, target.width - b), std::min(pixels_->height, target.height - b),
+             solid_.value_or(0));
+  else if (pixels_)
+    fw::CopyInsideBorder(target, *pixels_, b);
 }
 
 void PictureBox::ReadProperties(const PropertyBag& bag) {

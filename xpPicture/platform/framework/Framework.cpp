@@ -85,7 +85,7 @@ void ResizeKeeping(SurfaceRef& pixels, int32_t width, int32_t height, uint32_t f
   const size_t oldW = static_cast<size_t>(s.width), newW = static_cast<size_t>(width);
   const size_t keepW = std::min(oldW, newW), keepH = static_cast<size_t>(std::min(height, s.height));
   const size_t n = newW * static_cast<size_t>(height);
-  std::vector<uint32_t>& v = s.pixels;
+  PixelVector& v = s.pixels;
   if (n > v.capacity()) {
     Surface next(width, height, fill);
     for (size_t y = 0; y < keepH; ++y) std::copy_n(v.data() + y * oldW, keepW, next.pixels.data() + y * newW);

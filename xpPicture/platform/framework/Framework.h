@@ -568,8 +568,17 @@ class PictureBox : public Control {
   int32_t Point(double x, double y) const;
   void PSet(double x, double y, OLE_COLOR color);
   void Refresh();
+  // For a writer that sets every pixel of `rect` (wholly inside the box) of
+  // a box of one colour, its background colour, not yet made and without a
+  // picture: the pixels, made with all but `rect` in that colour (`pixel`)
+  // and `rect` left to the writer; null for any other box. Nothing may use
+  // the box until the writer is done (or calls RowsNotWritten).
+  SurfaceRef PixelsForRows(const RECT& rect, uint32_t& pixel);
+  // The writer did not finish: `rect` back to the colour, the box one colour again.
+  void RowsNotWritten(const RECT& rect, uint32_t pixel);
   // The pixels, to read or to draw into now (a picture that shares them keeps its own).
   const SurfaceRef& Pixels() const {
+    MakePixels();
     Unshare();
     return pixels_;
   }
@@ -598,6 +607,14 @@ class PictureBox : public Control {
   // The whole box in one colour; nothing to do where it is all that colour already.
   void FillAll(uint32_t pixel);
   bool ShowsOwnPixels(const xp::platform::Picture& picture) const;
+  // A large box of one colour keeps its pixels unmade (their size only) until
+  // they are used, so that pixels a drawing will cover are never filled and
+  // a box sized before a decode costs no memory while the decode runs.
+  // MakePixels makes them: every pixel the colour, or, outside `covered`
+  // only, for a writer that sets all of `covered` next.
+  void MakePixels(const RECT& covered = RECT{0, 0, 0, 0}) const;
+  void KeepUnmade(int32_t width, int32_t height, uint32_t pixel);
+  SurfaceRef BeforeContextUse(const SurfaceUse& use) const;
   OLE_COLOR backColor_ = 0x8000000F;
   int16_t scaleMode_ = vbTwips;
   int16_t borderStyle_ = 0;
@@ -606,6 +623,7 @@ class PictureBox : public Control {
   mutable std::weak_ptr<xp::platform::Picture> shared_;
   // The one colour of every pixel, while the box knows it (every drawing forgets it).
   mutable std::optional<uint32_t> solid_;
+  mutable bool unmade_ = false;  // pixels_ has its size but no pixels; solid_ is their colour
   HDC hdc_ = 0;
 };
 

@@ -142,23 +142,80 @@ Planned PlanStretch(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC s
 
 }  // namespace
 
+namespace {
+
+// The rows of a DIB not yet decoded, copied (SRCCOPY) to (dx, dy) of a
+// colour destination, clipped to both. The destination's owner learns that
+// the copy sets every pixel of its rectangle. A bitmap made to be drawn once
+// that is copied whole gives its rows' memory back as they are drawn, in the
+// order they lie in memory.
+BOOL CopyPendingDib(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, const gdi::PendingDib& dib, int32_t x1,
+                    int32_t y1) {
+  const BITMAPINFOHEADER& h = dib.header;
+  const int32_t bw = h.biWidth, bh = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+  int32_t dw = 0, dh = 0;
+  if (!gdi::DcSize(dst, dw, dh)) return 0;
+  int64_t dx = x, dy = y, sx = x1, sy = y1, w = cx, hh = cy;
+  auto clip = [](int64_t& a, int64_t& b, int64_t& len, int64_t limit) {
+    if (a < 0) { b -= a; len += a; a = 0; }
+    if (a + len > limit) len = limit - a;
+  };
+  clip(dx, sx, w, dw);
+  clip(dy, sy, hh, dh);
+  clip(sx, dx, w, bw);
+  clip(sy, dy, hh, bh);
+  SurfaceUse use{true, {}};
+  if (w > 0 && hh > 0)
+    use.covered = RECT{static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dx + w),
+                       static_cast<int32_t>(dy + hh)};
+  DcView dv;
+  if (!gdi::ViewOf(dst, dv, use)) return 0;
+  if (w <= 0 || hh <= 0) return 1;
+  Surface& d = *dv.pixels;
+  const int32_t W = static_cast<int32_t>(w), H = static_cast<int32_t>(hh);
+  const int32_t sx0 = static_cast<int32_t>(sx), sy0 = static_cast<int32_t>(sy);
+  const bool once = dib.drawnOnce && !dib.drawn && sx0 == 0 && sy0 == 0 && W == bw && H == bh;
+  if (!once) {
+    for (int32_t row = 0; row < H; ++row)
+      gdi::DecodeDibRow(h.biBitCount, dib.lut, gdi::DibRow(h, dib.bits.data(), sy0 + row), sx0, W,
+                        d.Row(static_cast<int32_t>(dy) + row) + dx);
+    return 1;
+  }
+  // Memory row m is picture row m of a top-down DIB, row H - 1 - m of a bottom-up one.
+  const bool topDown = h.biHeight < 0;
+  const uint8_t* bits = dib.bits.data();
+  const size_t stride = static_cast<size_t>((int64_t{bw} * h.biBitCount + 31) / 32 * 4);
+  constexpr size_t kGiveBack = size_t{1} << 20;
+  const uint8_t* released = bits;
+  for (int32_t m = 0; m < H; ++m) {
+    const int32_t row = topDown ? m : H - 1 - m;
+    const uint8_t* s = bits + stride * static_cast<size_t>(m);
+    gdi::DecodeDibRow(h.biBitCount, dib.lut, s, 0, W, d.Row(static_cast<int32_t>(dy) + row) + dx);
+    const uint8_t* done = s + stride;
+    if (static_cast<size_t>(done - released) >= kGiveBack || m == H - 1) {
+      ReleasePages(released, done);
+      released = done;
+    }
+  }
+  dib.drawn = true;
+  return 1;
+}
+
+}  // namespace
+
 BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int32_t x1, int32_t y1, uint32_t rop) {
-  DcView dv, sv;
-  if (!gdi::ViewOf(dst, dv, true)) return 0;
   const uint8_t r = RopIndex(rop);
-  const bool usesSource = RopUsesSource(r);
   // A copy out of a DIB not yet decoded decodes the rows it reads straight
   // into the destination, the same pixels as decoding first would give.
-  gdi::PendingDibRef dib;
-  if (r == 0xCC && !dv.mono) dib = gdi::PendingDibOf(src);
-  if (dib) {
-    const BITMAPINFOHEADER& h = dib->header;
-    sv.pixels = std::make_shared<Surface>();  // stands for the bitmap's size below
-    sv.pixels->width = h.biWidth;
-    sv.pixels->height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-  } else if (usesSource && !gdi::ViewOf(src, sv)) {
-    return 0;
+  if (r == 0xCC && cx >= 0 && cy >= 0) {
+    bool mono = true;
+    if (gdi::DcIsMono(dst, mono) && !mono)
+      if (const gdi::PendingDibRef dib = gdi::PendingDibOf(src)) return CopyPendingDib(dst, x, y, cx, cy, *dib, x1, y1);
   }
+  DcView dv, sv;
+  if (!gdi::ViewOf(dst, dv, true)) return 0;
+  const bool usesSource = RopUsesSource(r);
+  if (usesSource && !gdi::ViewOf(src, sv)) return 0;
   if (cx < 0 || cy < 0) return 0;
   Surface& d = *dv.pixels;
   // Clip to the destination, then to the source.
@@ -183,12 +240,6 @@ BOOL BitBlt(HDC dst, int32_t x, int32_t y, int32_t cx, int32_t cy, HDC src, int3
     return 1;
   }
   int32_t sx0 = static_cast<int32_t>(sx), sy0 = static_cast<int32_t>(sy);
-  if (dib) {
-    for (int32_t row = 0; row < H; ++row)
-      gdi::DecodeDibRow(dib->header.biBitCount, dib->lut, gdi::DibRow(dib->header, dib->bits.data(), sy0 + row), sx0,
-                        W, d.Row(static_cast<int32_t>(dy) + row) + dx);
-    return 1;
-  }
   SurfaceRef source = sv.pixels;
   if (source == dv.pixels) {
     source = CopyRegion(*source, sx0, sy0, W, H);

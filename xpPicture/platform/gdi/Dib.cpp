@@ -6,9 +6,59 @@
 
 #include "xpPicture/platform/gdi/GdiInternal.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define OMBRIX_ROW24_SSSE3 1
+#endif
+
 namespace xp::platform {
 namespace gdi {
 namespace {
+
+// One pixel at a time: each moves as one 4-byte word whose spare byte is
+// the next pixel's and is written again with it; the last goes byte by byte.
+void PackRow24Plain(const uint32_t* __restrict s, int32_t x, int32_t n, uint8_t* __restrict d) noexcept {
+  for (; x + 1 < n; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + x, 4);
+  for (; x < n; ++x) {
+    d[3 * x] = static_cast<uint8_t>(s[x]);
+    d[3 * x + 1] = static_cast<uint8_t>(s[x] >> 8);
+    d[3 * x + 2] = static_cast<uint8_t>(s[x] >> 16);
+  }
+}
+void UnpackRow24Plain(const uint8_t* __restrict s, int32_t x, int32_t n, uint32_t* __restrict d) noexcept {
+  for (; x + 1 < n; ++x) {
+    uint32_t v;
+    std::memcpy(&v, s + 3 * static_cast<size_t>(x), 4);
+    d[x] = v & 0x00FFFFFF;
+  }
+  for (; x < n; ++x) d[x] = (uint32_t{s[3 * x + 2]} << 16) | (uint32_t{s[3 * x + 1]} << 8) | s[3 * x];
+}
+
+#ifdef OMBRIX_ROW24_SSSE3
+// Four pixels a step, as long as a 16-byte access stays inside the 3 n bytes.
+[[gnu::target("ssse3")]] void PackRow24Ssse3(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) noexcept {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int32_t x = 0;
+  for (; 3 * int64_t{x} + 16 <= 3 * int64_t{n}; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * static_cast<size_t>(x)), _mm_shuffle_epi8(p, pack));
+  }
+  PackRow24Plain(s, x, n, d);
+}
+[[gnu::target("ssse3")]] void UnpackRow24Ssse3(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) noexcept {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  int32_t x = 0;
+  for (; 3 * int64_t{x} + 16 <= 3 * int64_t{n}; x += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * static_cast<size_t>(x)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_shuffle_epi8(p, spread));
+  }
+  UnpackRow24Plain(s, x, n, d);
+}
+bool HaveSsse3() noexcept {
+  static const bool have = __builtin_cpu_supports("ssse3");
+  return have;
+}
+#endif
 
 bool DepthOk(uint16_t bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 24 || bits == 32; }
 
@@ -19,6 +69,20 @@ size_t Stride(int32_t width, uint16_t bits) {
 int32_t AbsHeight(int32_t h) { return h < 0 ? -h : h; }
 
 }  // namespace
+
+void PackRow24(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) noexcept {
+#ifdef OMBRIX_ROW24_SSSE3
+  if (HaveSsse3()) return PackRow24Ssse3(s, n, d);
+#endif
+  PackRow24Plain(s, 0, n, d);
+}
+
+void UnpackRow24(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) noexcept {
+#ifdef OMBRIX_ROW24_SSSE3
+  if (HaveSsse3()) return UnpackRow24Ssse3(s, n, d);
+#endif
+  UnpackRow24Plain(s, 0, n, d);
+}
 
 uint32_t DibColorCount(const BITMAPINFOHEADER& h) noexcept {
   if (h.biBitCount > 8) return 0;
@@ -113,7 +177,7 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, uint32_t init, c
 }
 
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, std::vector<uint8_t>&& bits, const BITMAPINFO* info,
-                       uint32_t usage) {
+                       uint32_t usage, bool drawnOnce) {
   bool mono = false;
   if (!header || !info || usage != DIB_RGB_COLORS || !gdi::DcIsMono(hdc, mono)) return 0;
   const size_t need = gdi::DibImageBytes(*header);
@@ -125,15 +189,18 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, std::vector<uint
   dib->header = *header;
   gdi::DibColorTable(*header, std::span<const RGBQUAD>(info->bmiColors, gdi::DibColorCount(info->bmiHeader)), dib->lut);
   dib->bits = std::move(bits);
+  dib->drawnOnce = drawnOnce;
   return gdi::NewPendingBitmap(std::move(dib));
 }
 
 namespace {
 
 // The DIB rows of a w x h bitmap whose pixel (c, r) is pixel (ox + c, oy + r)
-// of `pixels`, black outside it. The caller checked the header and the buffer.
-int32_t WriteDibLines(const Surface& pixels, int32_t ox, int32_t oy, int32_t w, int32_t h, uint32_t start,
-                      uint32_t lines, void* bits, size_t cbBits, BITMAPINFO* info) {
+// of a source of sw x sh pixels whose row y `rowOf` gives, black outside it.
+// The caller checked the header and the buffer.
+template <class RowOf>
+int32_t WriteDibLines(int32_t sw, int32_t sh, RowOf&& rowOf, int32_t ox, int32_t oy, int32_t w, int32_t h,
+                      uint32_t start, uint32_t lines, void* bits, size_t cbBits, BITMAPINFO* info) {
   const BITMAPINFOHEADER& hd = info->bmiHeader;
   const int32_t height = hd.biHeight < 0 ? -hd.biHeight : hd.biHeight;
   if (start >= static_cast<uint32_t>(height)) return 0;
@@ -142,7 +209,7 @@ int32_t WriteDibLines(const Surface& pixels, int32_t ox, int32_t oy, int32_t w, 
   if (cbBits / stride < count) return 0;
   // The columns of the bitmap that lie on `pixels`.
   const int64_t c0 = std::max<int64_t>(0, -int64_t{ox});
-  const int64_t c1 = std::min<int64_t>({int64_t{hd.biWidth}, int64_t{w}, int64_t{pixels.width} - ox});
+  const int64_t c1 = std::min<int64_t>({int64_t{hd.biWidth}, int64_t{w}, int64_t{sw} - ox});
   const size_t bpp = hd.biBitCount / 8;
   auto* out = static_cast<uint8_t*>(bits);
   for (uint32_t line = 0; line < count; ++line) {
@@ -151,11 +218,11 @@ int32_t WriteDibLines(const Surface& pixels, int32_t ox, int32_t oy, int32_t w, 
     const int64_t row = hd.biHeight < 0 ? k : int64_t{height} - 1 - k;
     uint8_t* d = out + stride * line;
     const int64_t sy = row + oy;
-    if (row < 0 || row >= h || sy < 0 || sy >= pixels.height || c1 <= c0) {
+    if (row < 0 || row >= h || sy < 0 || sy >= sh || c1 <= c0) {
       std::memset(d, 0, stride);
       continue;
     }
-    const uint32_t* s = pixels.Row(static_cast<int32_t>(sy)) + ox;
+    const uint32_t* s = rowOf(static_cast<int32_t>(sy)) + ox;
     std::memset(d, 0, static_cast<size_t>(c0) * bpp);
     if (bpp == 4) {
       std::memcpy(d + c0 * 4, s + c0, static_cast<size_t>(c1 - c0) * 4);
@@ -196,7 +263,9 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, void*
     return pixels->height;
   }
   if (!DibOutputOk(h)) return 0;
-  return WriteDibLines(*pixels, 0, 0, pixels->width, pixels->height, start, lines, bits, cbBits, info);
+  const Surface& px = *pixels;
+  return WriteDibLines(px.width, px.height, [&px](int32_t y) { return px.Row(y); }, 0, 0, px.width, px.height, start,
+                       lines, bits, cbBits, info);
 }
 
 int32_t GetDIBitsOfDC(HDC hdc, int32_t x, int32_t y, void* bits, size_t cbBits, BITMAPINFO* info, uint32_t usage) {
@@ -205,9 +274,22 @@ int32_t GetDIBitsOfDC(HDC hdc, int32_t x, int32_t y, void* bits, size_t cbBits, 
   const int32_t h = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight : info->bmiHeader.biHeight;
   // The bitmap in between would be refused at this size.
   if (int64_t{w} * h > gdi::kMaxPixels) return 0;
+  // Pixels of one colour not yet made are read as that colour, nothing made for them.
+  uint32_t solid = 0;
+  int32_t sw = 0, sh = 0;
+  if (gdi::DcSolid(hdc, solid) && gdi::DcSize(hdc, sw, sh)) {
+    // One row of the colour stands for every row: its columns up to the
+    // area's last one that lies on the pixels.
+    const int64_t last = std::clamp<int64_t>(std::min<int64_t>(int64_t{x} + w, sw), 0, sw);
+    const std::vector<uint32_t> row(static_cast<size_t>(std::max<int64_t>(last, 1)), solid);
+    return WriteDibLines(sw, sh, [&row](int32_t) { return row.data(); }, x, y, w, h, 0, static_cast<uint32_t>(h),
+                         bits, cbBits, info);
+  }
   gdi::DcView view;
   if (!gdi::ViewOf(hdc, view)) return 0;
-  return WriteDibLines(*view.pixels, x, y, w, h, 0, static_cast<uint32_t>(h), bits, cbBits, info);
+  const Surface& px = *view.pixels;
+  return WriteDibLines(px.width, px.height, [&px](int32_t r) { return px.Row(r); }, x, y, w, h, 0,
+                       static_cast<uint32_t>(h), bits, cbBits, info);
 }
 
 }  // namespace xp::platform

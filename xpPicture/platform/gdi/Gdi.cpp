@@ -31,7 +31,8 @@ struct DcObj {
   HBRUSH brush = 0;
   COLORREF bk = 0xFFFFFF;
   COLORREF text = 0;
-  SurfaceWriteHook beforeWrite;  // kSurface only
+  SurfaceUseHook beforeUse;  // kSurface only
+  SurfaceSolid solid;        // kSurface only
 };
 
 // Stock objects are shared, never counted and never deleted.
@@ -46,7 +47,7 @@ struct Table {
   std::unordered_map<uint32_t, BitmapObj> bitmaps;
   std::unordered_map<uint32_t, BrushObj> brushes;
   std::unordered_map<uint32_t, DcObj> dcs;
-  DcObj screenDc{DcKind::kScreen, {}, 0, kStockBrush, 0xFFFFFF, 0, {}};
+  DcObj screenDc{DcKind::kScreen, {}, 0, kStockBrush, 0xFFFFFF, 0, {}, {}};
   SurfaceRef screen;
   SurfaceRef stockPixels = std::make_shared<Surface>(1, 1, 0);
   WindowSurfaceResolver resolver;
@@ -77,10 +78,10 @@ struct Table {
     mono = it->second.mono;
     return true;
   }
-  // A context about to be drawn into asks its owner first, which may give it other pixels.
-  static void BeforeWrite(DcObj& dc) {
-    if (dc.kind != DcKind::kSurface || !dc.beforeWrite) return;
-    if (SurfaceRef other = dc.beforeWrite()) dc.surface = std::move(other);
+  // A context about to be read or drawn into asks its owner first, which may give it other pixels.
+  static void BeforeUse(DcObj& dc, const SurfaceUse& use) {
+    if (dc.kind != DcKind::kSurface || !dc.beforeUse) return;
+    if (SurfaceRef other = dc.beforeUse(use)) dc.surface = std::move(other);
   }
   // Pixels and format of what a context draws into.
   bool Target(const DcObj& dc, SurfaceRef& pixels, bool& mono) {
@@ -108,11 +109,16 @@ struct Table {
     bitmaps.emplace(h, BitmapObj{std::move(pixels), mono, 0, std::move(dib)});
     return h;
   }
-  // The first use of a bitmap's pixels decodes its DIB.
+  // The first use of a bitmap's pixels decodes its DIB (rows given back by their one copy are black).
   static void Realise(BitmapObj& b) {
     const gdi::PendingDib& dib = *b.dib;
     const int32_t height = dib.header.biHeight < 0 ? -dib.header.biHeight : dib.header.biHeight;
-    auto pixels = std::make_shared<Surface>(dib.header.biWidth, height);
+    if (dib.drawn) {
+      b.pixels = std::make_shared<Surface>(dib.header.biWidth, height, 0);
+      b.dib.reset();
+      return;
+    }
+    auto pixels = std::make_shared<Surface>(dib.header.biWidth, height, Surface::kUnfilled);
     for (int32_t r = 0; r < height; ++r)
       gdi::DecodeDibRow(dib.header.biBitCount, dib.lut, gdi::DibRow(dib.header, dib.bits.data(), r), 0,
                         dib.header.biWidth, pixels->Row(r));
@@ -164,17 +170,60 @@ constexpr COLORREF kSysColors[] = {
 
 namespace gdi {
 
-bool ViewOf(HDC hdc, DcView& view, bool write) {
+bool ViewOf(HDC hdc, DcView& view, const SurfaceUse& use) {
   Table& t = T();
   std::lock_guard g(t.lock);
   DcObj* dc = t.Dc(hdc);
   if (!dc) return false;
-  if (write) t.BeforeWrite(*dc);
+  t.BeforeUse(*dc, use);
   if (!t.Target(*dc, view.pixels, view.mono)) return false;
   view.bk = dc->bk;
   view.text = dc->text;
   view.brush = t.BrushColor(dc->brush);
   return true;
+}
+
+bool DcSize(HDC hdc, int32_t& width, int32_t& height) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  DcObj* dc = t.Dc(hdc);
+  if (!dc) return false;
+  switch (dc->kind) {
+    case DcKind::kScreen:
+      width = t.screen ? t.screen->width : t.screenWidth;
+      height = t.screen ? t.screen->height : t.screenHeight;
+      return true;
+    case DcKind::kSurface:
+      if (!dc->surface) return false;
+      width = dc->surface->width;
+      height = dc->surface->height;
+      return true;
+    case DcKind::kMemory: {
+      if (dc->bitmap == kStockBitmap) {
+        width = height = 1;
+        return true;
+      }
+      auto it = t.bitmaps.find(dc->bitmap);
+      if (it == t.bitmaps.end()) return false;
+      if (it->second.dib) {
+        const BITMAPINFOHEADER& h = it->second.dib->header;
+        width = h.biWidth;
+        height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
+      } else {
+        width = it->second.pixels->width;
+        height = it->second.pixels->height;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+bool DcSolid(HDC hdc, uint32_t& pixel) {
+  Table& t = T();
+  std::lock_guard g(t.lock);
+  DcObj* dc = t.Dc(hdc);
+  return dc && dc->kind == DcKind::kSurface && dc->surface && dc->solid && dc->solid(pixel);
 }
 
 void CountPicture(int delta) noexcept { g_pictures.fetch_add(delta, std::memory_order_relaxed); }
@@ -252,16 +301,17 @@ HDC CreateCompatibleDC(HDC hdc) {
   std::lock_guard g(t.lock);
   if (!t.Dc(hdc)) return 0;
   const HDC h = t.NewHandle();
-  t.dcs.emplace(h, DcObj{DcKind::kMemory, {}, kStockBitmap, kStockBrush, 0xFFFFFF, 0, {}});
+  t.dcs.emplace(h, DcObj{DcKind::kMemory, {}, kStockBitmap, kStockBrush, 0xFFFFFF, 0, {}, {}});
   return h;
 }
 
-HDC CreateSurfaceDC(SurfaceRef surface, SurfaceWriteHook beforeWrite) {
+HDC CreateSurfaceDC(SurfaceRef surface, SurfaceUseHook beforeUse, SurfaceSolid solid) {
   if (!surface) return 0;
   Table& t = T();
   std::lock_guard g(t.lock);
   const HDC h = t.NewHandle();
-  t.dcs.emplace(h, DcObj{DcKind::kSurface, std::move(surface), 0, kStockBrush, 0xFFFFFF, 0, std::move(beforeWrite)});
+  t.dcs.emplace(h, DcObj{DcKind::kSurface, std::move(surface), 0, kStockBrush, 0xFFFFFF, 0, std::move(beforeUse),
+                         std::move(solid)});
   return h;
 }
 
@@ -295,7 +345,7 @@ HDC GetDC(HWND hwnd) {
     Table& t = T();
     std::lock_guard g(t.lock);
     const HDC h = t.NewHandle();
-    t.dcs.emplace(h, DcObj{DcKind::kScreen, {}, 0, kStockBrush, 0xFFFFFF, 0, {}});
+    t.dcs.emplace(h, DcObj{DcKind::kScreen, {}, 0, kStockBrush, 0xFFFFFF, 0, {}, {}});
     return h;
   }
   WindowSurfaceResolver resolver;
@@ -322,7 +372,7 @@ SurfaceRef DCSurface(HDC hdc) {
   std::lock_guard g(t.lock);
   DcObj* dc = t.Dc(hdc);
   // Whoever takes the pixels may draw into them.
-  if (dc) t.BeforeWrite(*dc);
+  if (dc) t.BeforeUse(*dc, SurfaceUse{true, {}});
   SurfaceRef pixels;
   bool mono = false;
   if (!dc || !t.Target(*dc, pixels, mono)) return nullptr;
@@ -482,14 +532,15 @@ int32_t TwipsPerPixelY() { return g_twipsPerPixel.load(std::memory_order_relaxed
 void SetScreenTwipsPerPixel(int32_t twips) { g_twipsPerPixel.store(std::max(1, twips), std::memory_order_relaxed); }
 
 int32_t GetDeviceCaps(HDC hdc, int32_t index) {
-  gdi::DcView view;
-  if (!gdi::ViewOf(hdc, view)) return 0;
+  // The format alone: no pixels are made for it.
+  bool mono = false;
+  if (!gdi::DcIsMono(hdc, mono)) return 0;
   switch (index) {
     case LOGPIXELSX:
     case LOGPIXELSY:
       return 1440 / TwipsPerPixelX();
     case BITSPIXEL:
-      return view.mono ? 1 : 32;
+      return mono ? 1 : 32;
     default:
       return 0;
   }

@@ -75,14 +75,25 @@ void SetScreenSize(int32_t width, int32_t height);
 SurfaceRef ScreenSurface();
 HDC CreateCompatibleDC(HDC hdc);  // selects a 1 x 1 monochrome bitmap, as on Windows
 BOOL DeleteDC(HDC hdc);
+// How the pixels of a context are about to be used, told to their owner.
+struct SurfaceUse {
+  bool write = false;
+  // A write that sets every pixel of this rectangle whatever it held
+  // (clipped to the pixels); empty when none is known.
+  RECT covered{0, 0, 0, 0};
+};
 // A context that draws straight into the given pixels (a window's surface);
-// released with DeleteDC or ReleaseDC. `beforeWrite`, when given, is called
-// before anything is drawn into the context (or its pixels are handed out by
-// DCSurface), with the GDI's lock held, so it calls no GDI function; pixels
-// it returns replace the context's (an owner that shares its pixels with a
-// picture copies them there).
-using SurfaceWriteHook = std::function<SurfaceRef()>;
-HDC CreateSurfaceDC(SurfaceRef surface, SurfaceWriteHook beforeWrite = {});
+// released with DeleteDC or ReleaseDC. `beforeUse`, when given, is called
+// before the context's pixels are read or drawn into (or handed out by
+// DCSurface, as a write), with the GDI's lock held, so it calls no GDI
+// function; pixels it returns replace the context's (an owner that shares
+// its pixels with a picture copies them there). An owner may keep pixels of
+// one colour unmade until they are used (see SurfaceSolid): `solid` tells
+// their colour (0x00RRGGBB) while they are, so that a read of them needs
+// nothing made.
+using SurfaceUseHook = std::function<SurfaceRef(const SurfaceUse&)>;
+using SurfaceSolid = std::function<bool(uint32_t& pixel)>;
+HDC CreateSurfaceDC(SurfaceRef surface, SurfaceUseHook beforeUse = {}, SurfaceSolid solid = {});
 // Gives a context of CreateSurfaceDC other pixels; false for any other context.
 bool SetDCSurface(HDC hdc, SurfaceRef surface);
 // GetDC(0) is a context on the screen surface; for a window the desktop
@@ -144,8 +155,11 @@ int32_t GetDIBits(HDC hdc, HBITMAP bitmap, uint32_t start, uint32_t lines, void*
 // CreateDIBitmap with CBM_INIT that takes the buffer instead of copying it.
 // A colour bitmap keeps the rows until its pixels are first used, and a copy
 // out of it without stretch (SRCCOPY) draws them straight into the destination.
+// A bitmap made `drawnOnce` is for one such copy of all of it, deleted after:
+// that copy gives the rows' memory back as it draws them, and the bitmap's
+// pixels are black afterwards.
 HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, std::vector<uint8_t>&& bits, const BITMAPINFO* info,
-                       uint32_t usage);
+                       uint32_t usage, bool drawnOnce = false);
 // The rows that BitBlt of the area at (x, y) of `hdc`, biWidth x |biHeight|
 // of `info`, into a new compatible bitmap and GetDIBits of all its lines
 // give (parts outside the context black), without the bitmap in between.

@@ -22,8 +22,13 @@ struct DcView {
   COLORREF text = 0;
   COLORREF brush = 0xFFFFFF;
 };
-// `write`: the caller draws into the context (its owner is asked first, see CreateSurfaceDC).
-bool ViewOf(HDC hdc, DcView& view, bool write = false);
+// `use`: how the caller uses the pixels (their owner is asked first, see CreateSurfaceDC).
+bool ViewOf(HDC hdc, DcView& view, const SurfaceUse& use);
+inline bool ViewOf(HDC hdc, DcView& view, bool write = false) { return ViewOf(hdc, view, SurfaceUse{write, {}}); }
+// The size of the pixels a context draws into, none of them made for it.
+bool DcSize(HDC hdc, int32_t& width, int32_t& height);
+// Whether the context's pixels are one colour not yet made (see CreateSurfaceDC).
+bool DcSolid(HDC hdc, uint32_t& pixel);
 
 // Monochrome pixels are stored as black and white.
 inline constexpr uint32_t kWhite = 0x00FFFFFF;
@@ -56,27 +61,11 @@ const uint8_t* DibRow(const BITMAPINFOHEADER& h, const uint8_t* bits, int32_t ro
 void DecodeDibRow(uint16_t bitCount, const std::array<uint32_t, 256>& lut, const uint8_t* row, int32_t x0, int32_t n,
                   uint32_t* d);
 
-// n pixels as 24-bit DIB bytes (blue, green, red) and back. Each pixel
-// moves as one 4-byte word; the byte that spills over is the next pixel's
-// and is written again with it, the last pixel goes byte by byte.
-inline void PackRow24(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) {
-  int32_t x = 0;
-  for (; x + 1 < n; ++x) std::memcpy(d + 3 * static_cast<size_t>(x), s + x, 4);
-  for (; x < n; ++x) {
-    d[3 * x] = static_cast<uint8_t>(s[x]);
-    d[3 * x + 1] = static_cast<uint8_t>(s[x] >> 8);
-    d[3 * x + 2] = static_cast<uint8_t>(s[x] >> 16);
-  }
-}
-inline void UnpackRow24(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) {
-  int32_t x = 0;
-  for (; x + 1 < n; ++x) {
-    uint32_t v;
-    std::memcpy(&v, s + 3 * static_cast<size_t>(x), 4);
-    d[x] = v & 0x00FFFFFF;
-  }
-  for (; x < n; ++x) d[x] = (uint32_t{s[3 * x + 2]} << 16) | (uint32_t{s[3 * x + 1]} << 8) | s[3 * x];
-}
+// n pixels as 24-bit DIB bytes (blue, green, red) and back. The bytes
+// after the 3 n are left as they are. Four pixels a step where the
+// processor can shuffle bytes.
+void PackRow24(const uint32_t* __restrict s, int32_t n, uint8_t* __restrict d) noexcept;
+void UnpackRow24(const uint8_t* __restrict s, int32_t n, uint32_t* __restrict d) noexcept;
 
 // A colour DIB that keeps its rows as given until its pixels are first
 // used: a plain copy into a context draws them straight from the rows.
@@ -84,6 +73,8 @@ struct PendingDib {
   BITMAPINFOHEADER header;  // BI_RGB, a size DibImageBytes accepts
   std::array<uint32_t, 256> lut;
   std::vector<uint8_t> bits;
+  bool drawnOnce = false;         // see CreateDIBitmap
+  mutable bool drawn = false;     // its one copy has given the rows back
 };
 using PendingDibRef = std::shared_ptr<const PendingDib>;
 HBITMAP NewPendingBitmap(PendingDibRef dib);

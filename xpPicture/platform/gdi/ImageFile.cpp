@@ -122,11 +122,61 @@ bool WriteBmp24(const Surface& s, const std::string& path, FileFault* fault) {
   return (why = f.Commit()) == FileFault::kNone;
 }
 
-bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
+namespace {
+
+bool EncodePngTo(const Surface& s, images::ByteSink sink, void* context) {
   if (s.width <= 0 || s.height <= 0 || s.pixels.size() < static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
     return false;
   const images::ModuleTable* module = images::Module();
-  return module && module->encodePng(s.pixels.data(), s.width, s.height, out);
+  return module && module->encodePng(s.pixels.data(), s.width, s.height, sink, context);
+}
+
+// The encoder's many small pieces go to the file in blocks.
+struct FileSink {
+  ReplacementFile& file;
+  FileFault& why;
+  std::vector<uint8_t> block;
+  static constexpr size_t kBlock = size_t{1} << 16;
+
+  bool Flush() {
+    if (block.empty()) return true;
+    why = file.Write(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+    block.clear();
+    return why == FileFault::kNone;
+  }
+  static bool Put(void* context, const uint8_t* bytes, size_t n) noexcept {
+    auto& self = *static_cast<FileSink*>(context);
+    try {
+      if (self.block.size() + n > kBlock && !self.Flush()) return false;
+      if (n >= kBlock) {
+        self.why = self.file.Write(std::string_view(reinterpret_cast<const char*>(bytes), n));
+        return self.why == FileFault::kNone;
+      }
+      self.block.insert(self.block.end(), bytes, bytes + n);
+      return true;
+    } catch (...) {
+      self.why = FileFault::kOther;
+      return false;
+    }
+  }
+};
+
+}  // namespace
+
+bool EncodePng(const Surface& s, std::vector<uint8_t>& out) {
+  std::vector<uint8_t> bytes;
+  const images::ByteSink append = [](void* context, const uint8_t* d, size_t n) noexcept {
+    try {
+      auto& v = *static_cast<std::vector<uint8_t>*>(context);
+      v.insert(v.end(), d, d + n);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  };
+  if (!EncodePngTo(s, append, &bytes)) return false;
+  out = std::move(bytes);
+  return true;
 }
 
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush, FileFault* fault) {
@@ -137,12 +187,24 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
 }
 
 bool WritePng(const Surface& pixels, const std::string& path, FileFault* fault) {
-  std::vector<uint8_t> bytes;
-  if (!EncodePng(pixels, bytes)) {
-    if (fault) *fault = FileFault::kOther;
+  FileFault ignored;
+  FileFault& why = fault ? *fault : ignored;
+  why = FileFault::kNone;
+  // Nothing to encode (or no encoder): no file is made at all.
+  if (pixels.width <= 0 || pixels.height <= 0 || !images::Module()) {
+    why = FileFault::kOther;
     return false;
   }
-  return WriteFileAtomically(path, bytes, Flush::kRenameOnly, fault);
+  // Written as it is encoded; a failure on the way leaves no file behind.
+  ReplacementFile f;
+  if ((why = f.Open(path, Flush::kRenameOnly)) != FileFault::kNone) return false;
+  FileSink sink{f, why, {}};
+  sink.block.reserve(FileSink::kBlock);
+  if (!EncodePngTo(pixels, &FileSink::Put, &sink) || !sink.Flush()) {
+    if (why == FileFault::kNone) why = FileFault::kOther;
+    return false;
+  }
+  return (why = f.Commit()) == FileFault::kNone;
 }
 
 }  // namespace xp::platform

@@ -13,16 +13,28 @@
 
 namespace xp::platform {
 
+// Pixel memory: a resize leaves new pixels unwritten (see Surface::kUnfilled).
+using PixelVector = std::vector<uint32_t, UninitialisedAllocator<uint32_t>>;
+
 struct Surface {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint32_t> pixels;  // width * height, top row first
+  PixelVector pixels;  // width * height, top row first
 
   Surface() = default;
   Surface(int32_t w, int32_t h, uint32_t fill = 0) : width(w), height(h) {
     const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
     ReserveLarge(pixels, n);
     pixels.assign(n, fill);
+  }
+  // Pixels not yet written, for a maker that writes every one before any is
+  // read: their pages are first touched by that writing.
+  struct Unfilled {};
+  static constexpr Unfilled kUnfilled{};
+  Surface(int32_t w, int32_t h, Unfilled) : width(w), height(h) {
+    const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+    ReserveLarge(pixels, n);
+    pixels.resize(n);
   }
   Surface(const Surface& other) : width(other.width), height(other.height) {
     ReserveLarge(pixels, other.pixels.size());

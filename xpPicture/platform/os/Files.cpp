@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "xpPicture/platform/os/LargeBuffer.h"
@@ -93,23 +94,37 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   int fd_;
 };
 
-template <class Buffer>
-FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
-  out.clear();
+FileFault OpenChecked(const std::string& path, int& out, struct stat& st, size_t limit) {
+  out = -1;
   if (const FileFault f = CheckName(path); f != FileFault::kNone) return f;
   if (const FileFault f = CheckLinkAt(path); f != FileFault::kNone) return f;
   // Non-blocking, so that opening a FIFO without a writer returns at once.
-  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) return FaultOf(errno, path);
-  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return FaultOf(errno, path);
   if (const FileFault f = KindOf(st.st_mode); f != FileFault::kNone) return f;
   if (st.st_size < 0 || static_cast<uint64_t>(st.st_size) > limit) return FileFault::kTooLarge;
+  out = fd.release();
+  return FileFault::kNone;
+}
+
+template <class Buffer>
+FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
+  out.clear();
+  struct stat st {};
+  int opened = -1;
+  if (const FileFault f = OpenChecked(path, opened, st, limit); f != FileFault::kNone) return f;
+  const Descriptor fd(opened);
   // One byte more than the size, so that the end shows without a second
   // buffer; a file that grows while it is read still stops at the limit.
   size_t have = 0;
@@ -150,9 +165,11 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
 constexpr int kTempSlots = 16;
 struct TempSlot {
   std::atomic<int> state{0};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
-TempSlot g_temps[kTempSlots];
+// Zero before the program starts (no initialiser that writes its 64 KiB of
+// pages at start-up).
+constinit TempSlot g_temps[kTempSlots];
 
 int TrackTemporary(const std::string& path) noexcept {
   if (path.size() >= PATH_MAX) return -1;
@@ -271,6 +288,14 @@ FileFault ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, si
   return ReadInto(path, out, limit);
 }
 
+FileFault OpenRegularFile(const std::string& path, int& fd, int64_t& size, size_t limit) {
+  struct stat st {};
+  size = 0;
+  const FileFault f = OpenChecked(path, fd, st, limit);
+  if (f == FileFault::kNone) size = static_cast<int64_t>(st.st_size);
+  return f;
+}
+
 ReplacementFile::~ReplacementFile() { Discard(); }
 
 void ReplacementFile::Discard() noexcept {
@@ -294,7 +319,9 @@ FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
   fault_ = CheckName(path);
   if (fault_ != FileFault::kNone) return fault_;
   target_ = path;
-  mode_t mode = NewFileMode();
+  // A new file's mode from the umask, read only when there is no file (two
+  // calls that a replacement does not need).
+  std::optional<mode_t> mode;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
@@ -326,7 +353,7 @@ FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
   // its lock is one whose writer is gone. The duplicate keeps the lock
   // past the close before the rename.
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  ::fchmod(fd_, mode);
+  ::fchmod(fd_, mode ? *mode : NewFileMode());
   RemoveStaleTemporaries(folder, leaf, temp_);
   return FileFault::kNone;
 }

@@ -69,6 +69,9 @@ int32_t FileFaultError(FileFault fault) noexcept;
 // empty on every fault.
 FileFault ReadRegularFile(const std::string& path, std::string& out, size_t limit = kMaxFileBytes);
 FileFault ReadRegularFile(const std::string& path, std::vector<uint8_t>& out, size_t limit = kMaxFileBytes);
+// The same file opened to be read in pieces: `fd` is the caller's to close,
+// -1 on every fault; `size` is the file's size when opened.
+FileFault OpenRegularFile(const std::string& path, int& fd, int64_t& size, size_t limit = kMaxFileBytes);
 
 enum class Flush : uint8_t {
   kToDisk,    // fsync before the rename

@@ -12,25 +12,30 @@
 namespace xp::platform::images {
 namespace {
 
-bool EncodePng(const uint32_t* pixels, int32_t w, int32_t h, std::vector<uint8_t>& out) noexcept {
-  if (w <= 0 || h <= 0) return false;
+struct Output {
+  ByteSink sink;
+  void* context;
+};
+
+bool EncodePng(const uint32_t* pixels, int32_t w, int32_t h, ByteSink sink, void* context) noexcept {
+  if (w <= 0 || h <= 0 || !sink) return false;
   try {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
-    std::vector<uint8_t> bytes;
+    Output output{sink, context};
     std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
     if (!info || setjmp(png_jmpbuf(png))) {
       png_destroy_write_struct(&png, info ? &info : nullptr);
       return false;
     }
     png_set_write_fn(
-        png, &bytes,
+        png, &output,
         [](png_structp p, png_bytep d, png_size_t n) {
-          auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-          v->insert(v->end(), d, d + n);
+          const auto* o = static_cast<const Output*>(png_get_io_ptr(p));
+          if (!o->sink(o->context, d, n)) png_error(p, "not written");
         },
-        nullptr);
+        [](png_structp) {});
     png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -45,7 +50,6 @@ bool EncodePng(const uint32_t* pixels, int32_t w, int32_t h, std::vector<uint8_t
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    out = std::move(bytes);
     return true;
   } catch (...) {
     return false;

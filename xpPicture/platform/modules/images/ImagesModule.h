@@ -14,7 +14,10 @@
 namespace xp::platform::images {
 
 // Raised when the layout below changes: a module of another layout is refused.
-inline constexpr uint32_t kModuleVersion = 2;
+inline constexpr uint32_t kModuleVersion = 3;
+
+// Where an encoder's bytes go, in order; false stops the encoding.
+using ByteSink = bool (*)(void* context, const uint8_t* bytes, size_t n) noexcept;
 
 struct ModuleTable {
   uint32_t version;
@@ -26,8 +29,10 @@ struct ModuleTable {
   int (*dGifGetLine)(GifFileType* gif, GifPixelType* line, int length);
   int (*dGifGetExtension)(GifFileType* gif, int* code, GifByteType** extension);
   int (*dGifGetExtensionNext)(GifFileType* gif, GifByteType** extension);
-  // A picture of w x h pixels 0x00RRGGBB (rows of w, top first) as an 8-bit RGB PNG.
-  bool (*encodePng)(const uint32_t* pixels, int32_t w, int32_t h, std::vector<uint8_t>& out) noexcept;
+  // A picture of w x h pixels 0x00RRGGBB (rows of w, top first) as an 8-bit
+  // RGB PNG, its bytes given to `sink` as they are made; false when the
+  // sink stopped it or libpng failed.
+  bool (*encodePng)(const uint32_t* pixels, int32_t w, int32_t h, ByteSink sink, void* context) noexcept;
   void (*gifFreeSavedImages)(GifFileType* gif);
 };
 

@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: MIT
+// Plain images whose rows are restored and converted as they come out of the
+// inflate give what the whole-buffer stages give, for every file: the same
+// bitmap, pixels, error number and message boxes in the same order, damaged
+// and cut streams included (those go the whole-buffer way again).
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+
+#include "decode_compare.h"
+#include "oracle.h"
+#include "xpPicture/errors/Error.h"
+#include "xpPicture/png/rows.h"
+#include "xpPicture/png/threads.h"
+
+namespace {
+
+using namespace pngtest;
+namespace fs = std::filesystem;
+
+// One decode with every plain image streamed, one with none; both on one thread.
+Result Streamed(const std::string& path, bool alpha = true, bool trans = true, const std::string& before = {}) {
+  const xp::png_rows::ScopedStreamBytes always(0);
+  return Decode(path, false, alpha, trans, before);
+}
+// The same with the rows made on the decoder's second thread, however small the picture.
+Result StreamedOnTwo(const std::string& path, bool alpha = true, bool trans = true, const std::string& before = {}) {
+  const xp::png_rows::ScopedStreamBytes always(0);
+  const xp::png_threads::ScopedWorthBytes tiny(1);
+  return Decode(path, true, alpha, trans, before);
+}
+Result Whole(const std::string& path, bool alpha = true, bool trans = true, const std::string& before = {}) {
+  const xp::png_rows::ScopedStreamBytes never(INT64_MAX);
+  return Decode(path, false, alpha, trans, before);
+}
+
+TEST(StreamedRows, EverySuiteFileGivesTheWholeBufferResult) {
+  for (const auto& e : fs::directory_iterator(OMBRIX_PNGSUITE_DIR)) {
+    if (e.path().extension() != ".png") continue;
+    SCOPED_TRACE(e.path().filename().string());
+    for (int alpha = 0; alpha < 2; ++alpha) {
+      const Result whole = Whole(e.path().string(), alpha, alpha);
+      ExpectSame(whole, Streamed(e.path().string(), alpha, alpha));
+      ExpectSame(whole, StreamedOnTwo(e.path().string(), alpha, alpha));
+    }
+  }
+}
+
+// Every conversion of a plain image, at a width that leaves row padding,
+// small and large, against the whole-buffer path and libpng.
+TEST(StreamedRows, EveryConversionGivesTheWholeBufferResultAndLibpngs) {
+  struct Case {
+    int depth, colorType;
+    size_t bytesPerPixel;  // for the noise (whole bytes per pixel, or 1)
+  } forms[] = {
+      {1, 0, 1}, {2, 0, 1}, {4, 0, 1}, {8, 0, 1}, {16, 0, 2}, {1, 3, 1}, {2, 3, 1}, {4, 3, 1},
+      {8, 3, 1}, {8, 2, 3}, {16, 2, 6}, {8, 4, 2}, {16, 4, 4}, {8, 6, 4}, {16, 6, 8},
+  };
+  std::vector<png_color> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back({uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+  for (const auto& f : forms) {
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{37, 23}, {1001, 700}}) {
+      SCOPED_TRACE(std::to_string(f.colorType) + "/" + std::to_string(f.depth) + " " + std::to_string(w));
+      Rows rows = Noise(w, h, f.bytesPerPixel, w + f.depth);
+      if (f.depth < 8)  // samples the depth holds
+        for (auto& r : rows) r.resize((w * f.depth + 7) / 8);
+      const int entries = 1 << std::min(f.depth, 8);
+      const Bytes file =
+          EncodeLibpng(w, h, f.depth, f.colorType, 0, rows,
+                       f.colorType == 3 ? std::vector<png_color>(palette.begin(), palette.begin() + entries)
+                                        : std::vector<png_color>{},
+                       6);
+      ASSERT_FALSE(file.empty());
+      const std::string path = TempFile(file, "form.png");
+      const Result whole = Whole(path), streamed = Streamed(path);
+      ExpectSame(whole, streamed);
+      ExpectSame(whole, StreamedOnTwo(path));
+      EXPECT_TRUE(streamed.boxes.empty());
+      const RawImage raw = ReadRaw(path);
+      ASSERT_TRUE(raw.ok);
+      EXPECT_TRUE(streamed.pixels == ExpectedPixels(raw, true, true, ExpectedBkgdColorRef(raw))) << "not libpng's";
+      // with the alpha and transparency switches off too
+      ExpectSame(Whole(path, false, false), Streamed(path, false, false));
+    }
+  }
+}
+
+// The file with its image data in new IDAT chunks of `size` bytes, an
+// empty IDAT and an unknown chunk between every few.
+Bytes Rechunked(const Bytes& png, size_t size) {
+  Bytes data, before, after;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t len = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+    const std::string type(png.begin() + static_cast<ptrdiff_t>(at + 4), png.begin() + static_cast<ptrdiff_t>(at + 8));
+    const Bytes chunk(png.begin() + static_cast<ptrdiff_t>(at), png.begin() + static_cast<ptrdiff_t>(at + 12 + len));
+    if (type == "IDAT") data.insert(data.end(), chunk.begin() + 8, chunk.end() - 4);
+    else (data.empty() ? before : after).insert((data.empty() ? before : after).end(), chunk.begin(), chunk.end());
+    at += 12 + len;
+  }
+  Bytes out(png.begin(), png.begin() + 8);
+  out.insert(out.end(), before.begin(), before.end());
+  for (size_t at = 0, n = 0; at < data.size(); at += size, ++n) {
+    const Bytes part = Chunk("IDAT", Bytes(data.begin() + static_cast<ptrdiff_t>(at),
+                                           data.begin() + static_cast<ptrdiff_t>(std::min(data.size(), at + size))));
+    out.insert(out.end(), part.begin(), part.end());
+    if (n % 7 == 3) {
+      for (const Bytes& c : {Chunk("IDAT", {}), Chunk("zzZz", {1, 2, 3})}) out.insert(out.end(), c.begin(), c.end());
+    }
+  }
+  out.insert(out.end(), after.begin(), after.end());
+  return out;
+}
+
+// Image data in chunks of any size reads as in one.
+TEST(StreamedRows, ImageDataInChunksOfAnySizeGivesThePicture) {
+  const Bytes file = EncodeLibpng(900, 700, 8, 2, 0, Noise(900, 700, 3, 21), {}, 6);
+  const std::string one = TempFile(Rechunked(file, size_t{1} << 30), "one.png");
+  const Result expected = Whole(one);
+  const RawImage raw = ReadRaw(one);
+  ASSERT_TRUE(raw.ok);
+  EXPECT_TRUE(expected.pixels == ExpectedPixels(raw, true, true, ExpectedBkgdColorRef(raw))) << "not libpng's";
+  for (size_t size : {1, 7, 256, 8192, 70000}) {
+    SCOPED_TRACE(size);
+    const std::string path = TempFile(Rechunked(file, size), "chunks.png");
+    ExpectSame(expected, Streamed(path));
+    ExpectSame(expected, StreamedOnTwo(path));
+    ExpectSame(expected, Whole(path));
+  }
+}
+
+// A raw deflate stream of `raw`, flushed to a byte boundary but not ended,
+// and a zlib header before it.
+Bytes OpenDeflate(const Bytes& raw) {
+  z_stream z{};
+  deflateInit(&z, 6);
+  Bytes out(compressBound(raw.size()) + 64);
+  z.next_in = const_cast<uint8_t*>(raw.data());
+  z.avail_in = static_cast<uInt>(raw.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_SYNC_FLUSH);
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return out;
+}
+
+struct Damaged {
+  std::string name;
+  Bytes file;
+};
+
+// Streams that are not exactly the image's rows, for a picture of w x h
+// pixels of the colour type and depth: short, long (by an odd count, by the
+// inflate's margin and past it), cut in the middle, damaged, and a tree
+// that fails after most rows.
+std::vector<Damaged> DamagedStreams(uint32_t w, uint32_t h, int depth, int colorType, size_t bytesPerPixel) {
+  const Rows rows = Noise(w, h, bytesPerPixel, 11);
+  Bytes raw;
+  for (const auto& r : rows) {
+    raw.push_back(static_cast<uint8_t>(r[0] % 5));  // all filter types
+    raw.insert(raw.end(), r.begin(), r.end());
+  }
+  const Bytes whole = Zlib(raw);
+  auto file = [&](const Bytes& stream) {
+    return Png({Ihdr(w, h, depth, colorType), Chunk("IDAT", stream), Iend()});
+  };
+  auto longer = [&](size_t extra) {
+    Bytes more = raw;
+    more.insert(more.end(), extra, 0x42);
+    return file(Zlib(more));
+  };
+  Bytes bad = whole;
+  for (size_t i = whole.size() / 2; i < whole.size() / 2 + 64; ++i) bad[i] = 0xFF;
+  // 3/4 of the rows in open blocks, then a dynamic block whose code length
+  // code is empty (no lengths at all): the tree cannot be made
+  Bytes tree = OpenDeflate(Bytes(raw.begin(), raw.begin() + static_cast<ptrdiff_t>(raw.size() * 3 / 4)));
+  for (uint8_t b : {0x05, 0x00, 0x00, 0x00, 0x00, 0x00}) tree.push_back(b);
+  return {
+      {"short", file(Zlib(Bytes(raw.begin(), raw.begin() + static_cast<ptrdiff_t>(raw.size() / 2))))},
+      {"one byte short", file(Zlib(Bytes(raw.begin(), raw.end() - 1)))},
+      {"three more", longer(3)},
+      {"the margin more", longer(101)},
+      {"past the margin", longer(500)},
+      {"cut", file(Bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2)))},
+      {"damaged", file(bad)},
+      {"tree fails late", file(tree)},
+      {"no stream", file(Bytes{0x78, 0x9C})},
+  };
+}
+
+TEST(StreamedRows, StreamsThatAreNotTheRowsGiveTheWholeBufferResult) {
+  const struct {
+    uint32_t w, h;
+    int depth, colorType;
+    size_t bytesPerPixel;
+  } pictures[] = {{700, 500, 8, 2, 3}, {301, 400, 16, 2, 6}, {257, 300, 16, 6, 8}, {513, 300, 8, 4, 2},
+                  {999, 300, 2, 3, 1}, {640, 480, 16, 0, 2}};
+  for (const auto& pic : pictures) {
+    for (const auto& d : DamagedStreams(pic.w, pic.h, pic.depth, pic.colorType, pic.bytesPerPixel)) {
+      SCOPED_TRACE(std::to_string(pic.colorType) + "/" + std::to_string(pic.depth) + " " + d.name);
+      const std::string path = TempFile(d.file, "damaged.png");
+      for (bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "silent" : "reported");
+        xp::SilentSwitch() = xp::ToBoolean(silent);
+        const Result whole = Whole(path), streamed = Streamed(path), onTwo = StreamedOnTwo(path);
+        xp::SilentSwitch() = xp::False;
+        ExpectSame(whole, streamed);
+        ExpectSame(whole, onTwo);
+      }
+    }
+  }
+}
+
+// The inflate's state that one file leaves in the object (its code length
+// bounds, its fixed tables) is the same after a stream that went the
+// whole-buffer way again, so the next file decodes alike.
+TEST(StreamedRows, AFileAfterADamagedOneOnTheSameObjectDecodesAlike) {
+  const auto damaged = DamagedStreams(300, 200, 8, 2, 3);
+  const Bytes next = EncodeLibpng(320, 240, 8, 2, 0, Noise(320, 240, 3, 3), {}, 1);
+  const std::string nextPath = TempFile(next, "next.png");
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.name);
+    const std::string path = TempFile(d.file, "first.png");
+    ExpectSame(Whole(nextPath, true, true, path), Streamed(nextPath, true, true, path));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,316 @@
+// SPDX-License-Identifier: MIT
+// A plain image restored and converted row by row while it is inflated (see rows.h).
+#include "xpPicture/png/rows.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <algorithm>
+#include <atomic>
+
+#include "xpPicture/png/buffers.h"
+#include "xpPicture/png/filters.h"
+
+namespace xp::png_rows {
+namespace {
+std::atomic<int64_t> gStreamWorth{int64_t{256} << 10};
+constexpr size_t kPage = 4096;
+// A match reads at most this far back from the bytes last written (distance codes 30 and 31 included).
+constexpr size_t kReach = 65536;
+// Pages are moved on this many bytes at a time: the window and the input
+// each keep about twice this beyond a match's reach.
+constexpr size_t kStep = size_t{128} << 10;
+
+// LineBytes for sizes that CheckHeader took (no overflow).
+size_t Padded(int64_t w, int64_t bits) { return static_cast<size_t>((w * bits + 31) / 32 * 4); }
+}  // namespace
+
+int64_t StreamWorthBytes() noexcept { return gStreamWorth.load(std::memory_order_relaxed); }
+ScopedStreamBytes::ScopedStreamBytes(int64_t bytes) noexcept : previous_(gStreamWorth.exchange(bytes)) {}
+ScopedStreamBytes::~ScopedStreamBytes() { gStreamWorth.store(previous_); }
+
+bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, RowPlan& plan) {
+  int64_t samples = 0;
+  const int64_t w = width;
+  switch (colorType) {
+    case 0:
+    case 3:
+      samples = 1;
+      if (depth == 1 || depth == 4 || depth == 8) {
+        plan.form = RowForm::Pad;
+        plan.dstBytes = Padded(w, depth);
+      } else if (depth == 2) {
+        plan.form = RowForm::Pal2;
+        plan.dstBytes = Padded(w, 8);
+      } else if (depth == 16 && colorType == 0) {
+        plan.form = RowForm::Grey16;
+        plan.dstBytes = Padded(w, 8);
+      } else {
+        return false;
+      }
+      break;
+    case 2:
+      samples = 3;
+      if (depth != 8 && depth != 16) return false;
+      plan.form = depth == 8 ? RowForm::Rgb8 : RowForm::Rgb16;
+      plan.dstBytes = Padded(w, 24);
+      break;
+    case 4:
+    case 6:
+      samples = colorType == 4 ? 2 : 4;
+      if (depth != 8 && depth != 16) return false;
+      if (colorType == 4) plan.form = depth == 8 ? RowForm::GreyAlpha8 : RowForm::GreyAlpha16;
+      else plan.form = depth == 8 ? RowForm::Rgba8 : RowForm::Rgba16;
+      plan.dstBytes = static_cast<size_t>(w) * 4;
+      plan.bottomUp = true;
+      break;
+    default:
+      return false;
+  }
+  if (width < 1 || height < 1) return false;
+  const int64_t bits = samples * depth;
+  plan.width = width;
+  plan.height = height;
+  plan.srcBytes = static_cast<size_t>((w * bits + 7) / 8);
+  plan.bpp = static_cast<int32_t>(std::max<int64_t>(1, bits / 8));
+  return true;
+}
+
+bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan) {
+  return png.Compression == 0 && png.Interlacing == 0 && png.IdatLength >= 3 && expected >= StreamWorthBytes() &&
+         PlanRows(png.ColorType, png.Bitdepht, png.Width, png.Height, plan);
+}
+
+Mapping::~Mapping() {
+  if (p_) munmap(p_, n_);
+}
+
+bool Mapping::Make(size_t n) noexcept {
+  n_ = (std::max<size_t>(n, 1) + kPage - 1) & ~(kPage - 1);
+  void* p = mmap(nullptr, n_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    n_ = 0;
+    return false;
+  }
+  p_ = static_cast<uint8_t*>(p);
+  return true;
+}
+
+size_t Mapping::Recycle(size_t from, size_t to, size_t at) noexcept {
+  from = (from + kPage - 1) & ~(kPage - 1);
+  to = std::min(to, n_) & ~(kPage - 1);
+  at = (at + kPage - 1) & ~(kPage - 1);
+  if (!p_ || to <= from) return at;
+  const size_t len = to - from;
+  if (at >= to && at + len <= n_ &&
+      mremap(p_ + from, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, p_ + at) != MAP_FAILED)
+    return at + len;
+  madvise(p_ + from, len, MADV_DONTNEED);
+  return at;
+}
+
+IdatFile::~IdatFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void IdatFile::Add(int64_t at, int64_t length) {
+  if (length <= 0) return;
+  pieces_.push_back({at, size_, length});
+  size_ += length;
+}
+
+bool IdatFile::ReadAt(int64_t at, uint8_t* dst, size_t n) const noexcept {
+  png_buffers::Fill(dst, 0, n);
+  if (fd_ < 0) {
+    const int64_t have = std::clamp<int64_t>(static_cast<int64_t>(whole_.size()) - at, 0, static_cast<int64_t>(n));
+    if (have > 0) png_buffers::Copy(dst, whole_.data() + at, static_cast<size_t>(have));
+    return true;
+  }
+  for (size_t done = 0; done < n;) {
+    const ssize_t got = ::pread(fd_, dst + done, n - done, at + static_cast<int64_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
+  png_buffers::Fill(dst, 0, n);  // past the last piece
+  // the first piece that ends after `from`
+  auto it = std::upper_bound(pieces_.begin(), pieces_.end(), from,
+                             [](int64_t v, const Piece& p) { return v < p.joined + p.length; });
+  int64_t pos = from;
+  const int64_t end = from + static_cast<int64_t>(n);
+  // Pieces close together in the file (small chunks) are read with one read
+  // of the span that holds them, and their data parts copied out.
+  constexpr int64_t kSpan = int64_t{64} << 10, kGap = 64;
+  std::vector<uint8_t> span;
+  while (it != pieces_.end() && pos < end) {
+    auto last = it;
+    int64_t spanEnd = it->at + it->length;
+    int64_t joinedEnd = it->joined + it->length;
+    while (joinedEnd < end && last + 1 != pieces_.end() && (last + 1)->at >= spanEnd &&
+           (last + 1)->at - spanEnd <= kGap && (last + 1)->at + (last + 1)->length - it->at <= kSpan) {
+      ++last;
+      spanEnd = last->at + last->length;
+      joinedEnd = last->joined + last->length;
+    }
+    if (last == it) {
+      const int64_t off = pos - it->joined;
+      const int64_t count = std::min(it->length - off, end - pos);
+      ReadAt(it->at + off, dst + (pos - from), static_cast<size_t>(count));
+      pos += count;
+      ++it;
+      continue;
+    }
+    const int64_t spanAt = it->at + (pos - it->joined);
+    try {
+      span.resize(static_cast<size_t>(spanEnd - spanAt));
+    } catch (...) {
+      return;
+    }
+    ReadAt(spanAt, span.data(), span.size());
+    for (; it != last + 1 && pos < end; ++it) {
+      const int64_t off = pos - it->joined;
+      const int64_t count = std::min(it->length - off, end - pos);
+      png_buffers::Copy(dst + (pos - from), span.data() + (it->at + off - spanAt), static_cast<size_t>(count));
+      pos += count;
+    }
+  }
+}
+
+rt::ByteArray IdatFile::All() const {
+  rt::ByteArray all;
+  png_buffers::ReDimLarge(all, static_cast<size_t>(size_));
+  Read(0, all.data(), all.size());
+  return all;
+}
+
+bool RowStream::Prepare(png_threads::BufferMaker* made) noexcept {
+  try {
+    const size_t n = plan_.dstBytes * static_cast<size_t>(plan_.height);
+    if (made) result_ = made->Take(n);
+    if (result_.size() != n) png_buffers::ReDimLarge(result_, n);
+    cur_.assign(plan_.srcBytes, 0);
+    prev_.assign(plan_.srcBytes, 0);
+    return true;
+  } catch (...) {
+    result_ = rt::ByteArray();
+    return false;
+  }
+}
+
+const uint8_t* RowStream::InputFrom(const IdatFile& file, int64_t skip) noexcept {
+  inSize_ = file.Size() - skip;
+  if (inSize_ <= 0 || !input_.Make(static_cast<size_t>(inSize_))) return nullptr;
+  file_ = &file;
+  skip_ = skip;
+  return input_.data();
+}
+
+int64_t RowStream::Input(int64_t at, int64_t upto) noexcept {
+  if (!file_) return INT64_MAX;
+  // a step ahead at a time, and nothing kept that lies more than a match's
+  // reach behind the reader
+  constexpr int64_t kAhead = 2 * static_cast<int64_t>(kStep);
+  const size_t behind = at > static_cast<int64_t>(kReach) * 2 ? static_cast<size_t>(at) - 2 * kReach : 0;
+  if (behind > inReleased_ + kStep) {
+    inAhead_ = input_.Recycle(inReleased_, behind, std::max(inAhead_, static_cast<size_t>(filled_)));
+    inReleased_ = behind & ~(kPage - 1);
+  }
+  const int64_t to = std::min(inSize_, std::max(upto, filled_ + kAhead));
+  if (to > filled_) {
+    file_->Read(skip_ + filled_, input_.data() + filled_, static_cast<size_t>(to - filled_));
+    filled_ = to;
+  }
+  return filled_;
+}
+
+uint8_t* RowStream::Lend(int64_t size) noexcept {
+  if (size <= 0 || !window_.Make(static_cast<size_t>(size))) return nullptr;
+  return window_.data();
+}
+
+void RowStream::Begin(uint8_t* out, int64_t) noexcept {
+  out_ = out;
+  if (!threaded_) return;
+  try {
+    worker_ = std::thread([this] { Run(); });
+  } catch (...) {
+    threaded_ = false;  // no thread: the rows are made on this one
+  }
+}
+
+void RowStream::Run() noexcept {
+  for (;;) {
+    const int64_t v = written_.load(std::memory_order_acquire);
+    RowsUpTo(v & (kEnded - 1));
+    shared_.store(done_, std::memory_order_release);
+    if ((v & kEnded) || done_ == plan_.height) return;
+    written_.wait(v, std::memory_order_acquire);
+  }
+}
+
+void RowStream::Stop() noexcept {
+  if (!worker_.joinable()) return;
+  written_.fetch_or(kEnded, std::memory_order_acq_rel);
+  written_.notify_one();
+  worker_.join();
+}
+
+void RowStream::RowsUpTo(int64_t bytes) noexcept {
+  if (!out_ || bytes < 0) return;
+  const size_t have = static_cast<size_t>(bytes);
+  const size_t w = plan_.srcBytes;
+  while (done_ < plan_.height && (static_cast<size_t>(done_) + 1) * L_ <= have) {
+    const uint8_t* src = out_ + static_cast<size_t>(done_) * L_;
+    // the window keeps the bytes as inflated (later matches read them)
+    png_buffers::Copy(cur_.data(), src + 1, w);
+    png_filters::Apply(src[0], cur_.data(), prev_.data(), w, plan_.bpp);
+    const size_t row = plan_.bottomUp ? static_cast<size_t>(plan_.height - 1 - done_) : static_cast<size_t>(done_);
+    ConvertRow(plan_, cur_.data(), result_.data() + row * plan_.dstBytes);
+    cur_.swap(prev_);
+    ++done_;
+  }
+}
+
+void RowStream::Written(int64_t bytes) noexcept {
+  int32_t done = 0;
+  if (threaded_) {
+    written_.store(std::max<int64_t>(bytes, 0), std::memory_order_release);
+    written_.notify_one();
+    done = shared_.load(std::memory_order_acquire);
+  } else {
+    RowsUpTo(bytes);
+    done = done_;
+  }
+  // pages that neither a match nor a row still to restore reads
+  const size_t have = static_cast<size_t>(std::max<int64_t>(bytes, 0));
+  const size_t keep = std::min(have > kReach ? have - kReach : 0, static_cast<size_t>(done) * L_);
+  if (keep > released_ + kStep) {
+    // beyond all that the inflate may have written (a copy runs a little past its end)
+    ahead_ = window_.Recycle(released_, keep, std::max(ahead_, have + kPage));
+    released_ = keep & ~(kPage - 1);
+  }
+}
+
+void RowStream::End(int64_t bytes) noexcept {
+  if (threaded_ && worker_.joinable()) {
+    // the worker makes the rows up to the end and stops
+    written_.store(std::max<int64_t>(bytes, 0) | kEnded, std::memory_order_release);
+    written_.notify_one();
+    worker_.join();
+  }
+  RowsUpTo(bytes);
+  total_ = bytes;
+}
+
+bool RowStream::Complete() const noexcept {
+  return done_ == plan_.height && total_ == static_cast<int64_t>(L_) * plan_.height;
+}
+
+}  // namespace xp::png_rows

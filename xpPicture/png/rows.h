@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+// A plain image restored and converted row by row while it is inflated: the
+// inflate writes into a mapping of its own whose pages are given back behind
+// it (a match reads at most 64 KiB back), each complete row is restored into
+// a pair of row buffers and converted straight into its place in the
+// picture. Neither the whole inflated stream nor a second whole copy of the
+// picture is ever made. The result is the buffer that the whole-buffer
+// stages (unfiltering, then the conversions of the colour type) would make,
+// before any tRNS or alpha mix.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "xpPicture/platform/runtime/ByteArray.h"
+#include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/inflate_tables.h"
+#include "xpPicture/png/threads.h"
+
+namespace xp::png_rows {
+
+// The conversion a restored row goes through in picture assembly.
+enum class RowForm : uint8_t {
+  Pad,        // grey and palette of 1, 4, 8 bits: padded to 4 bytes
+  Pal2,       // 2 bits: one byte per sample, padded
+  Grey16,     // the high bytes, padded
+  Rgb8,       // red and blue exchanged, padded
+  Rgb16,      // the high bytes, then as Rgb8
+  GreyAlpha8, // grey, grey, grey, alpha; rows bottom up
+  GreyAlpha16,
+  Rgba8,      // red and blue exchanged; rows bottom up
+  Rgba16,
+};
+
+struct RowPlan {
+  RowForm form = RowForm::Pad;
+  int32_t width = 0, height = 0;
+  size_t srcBytes = 0;  // a restored row (without its filter byte)
+  size_t dstBytes = 0;  // a row of the result
+  int32_t bpp = 1;      // the pixel distance of the reverse filters
+  bool bottomUp = false;
+};
+
+// The plan for a plain image of a header that CheckHeader takes; false for
+// any other (interlaced, or outside the format).
+bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, RowPlan& plan);
+
+// Whether picture assembly streams the rows of this object's image, with
+// `expected` inflated bytes asked for (and the plan when it does).
+bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan);
+
+// One restored row to its place in the result (conversion.cpp, beside the
+// whole-buffer conversions it matches).
+void ConvertRow(const RowPlan& plan, const uint8_t* src, uint8_t* dst) noexcept;
+
+// Below this much inflated data the whole-buffer path costs as little:
+// 256 KiB, or what a ScopedStreamBytes of the tests says.
+int64_t StreamWorthBytes() noexcept;
+class ScopedStreamBytes {
+ public:
+  explicit ScopedStreamBytes(int64_t bytes) noexcept;
+  ~ScopedStreamBytes();
+  ScopedStreamBytes(const ScopedStreamBytes&) = delete;
+  ScopedStreamBytes& operator=(const ScopedStreamBytes&) = delete;
+
+ private:
+  int64_t previous_;
+};
+
+// Above this much inflated data the rows are made on a second thread while
+// the inflate runs: 4 x png_threads::WorthBytes(), 8 MiB.
+inline int64_t PipelineWorthBytes() noexcept { return 4 * png_threads::WorthBytes(); }
+
+// The inflate's output: pages of a mapping of its own, untouched until
+// written, and given back once read.
+class Mapping {
+ public:
+  Mapping() = default;
+  ~Mapping();
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  bool Make(size_t n) noexcept;
+  uint8_t* data() const noexcept { return p_; }
+  // The whole pages inside [from, to), read no more, put to use again from
+  // `at` on (a place not touched yet), where they keep their old bytes:
+  // moved there, without the cost of fresh pages. Given back to the system
+  // where they do not fit. Returns where the moved pages end.
+  size_t Recycle(size_t from, size_t to, size_t at) noexcept;
+
+ private:
+  uint8_t* p_ = nullptr;
+  size_t n_ = 0;
+};
+
+// The image data of a file where it lies: the data parts of its IDAT
+// chunks, joined in file order, read from the open file (or from the file's
+// bytes, for a file that was read whole) as they are needed.
+class IdatFile {
+ public:
+  IdatFile(int fd, std::vector<uint8_t> whole) : fd_(fd), whole_(std::move(whole)) {}
+  ~IdatFile();
+  IdatFile(const IdatFile&) = delete;
+  IdatFile& operator=(const IdatFile&) = delete;
+  // The next chunk's data part: `length` bytes at `at` in the file.
+  void Add(int64_t at, int64_t length);
+  int64_t Size() const noexcept { return size_; }
+  // `n` bytes of the file at `at`, 0 past its end; false for a read error.
+  bool ReadAt(int64_t at, uint8_t* dst, size_t n) const noexcept;
+  // Bytes [from, from + n) of the joined data; bytes the file no longer
+  // has (it shrank, or a read failed) read as 0.
+  void Read(int64_t from, uint8_t* dst, size_t n) const noexcept;
+  // All of it.
+  rt::ByteArray All() const;
+
+ private:
+  struct Piece {
+    int64_t at, joined, length;
+  };
+  int fd_;
+  std::vector<uint8_t> whole_;
+  std::vector<Piece> pieces_;
+  int64_t size_ = 0;
+};
+
+// Watches the inflate of a plain image and makes its picture as the rows
+// come. Complete() tells whether the stream gave exactly the image's rows;
+// only then is Take() the result.
+// With `threaded`, the rows are made on a worker of the decoder's own one
+// step behind the inflate (joined by End, always); it touches nothing but
+// the window and the picture's buffer.
+class RowStream final : public clsPNG::InflateWatch {
+ public:
+  RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {}
+  ~RowStream() override { Stop(); }
+  // The result's memory (the one `made` has made ahead, when given) and the
+  // row pair; false when they cannot be had.
+  bool Prepare(png_threads::BufferMaker* made) noexcept;
+  // The input read from `file` in pieces ahead of the inflate, from byte
+  // `skip` of the joined data on, instead of given whole: the place the
+  // inflate reads it from (nullptr when it cannot be had).
+  const uint8_t* InputFrom(const IdatFile& file, int64_t skip) noexcept;
+  int64_t Input(int64_t at, int64_t upto) noexcept override;
+  uint8_t* Lend(int64_t size) noexcept override;
+  void Begin(uint8_t* out, int64_t size) noexcept override;
+  void Written(int64_t bytes) noexcept override;
+  void End(int64_t bytes) noexcept override;
+  bool Complete() const noexcept;
+  rt::ByteArray Take() noexcept { return std::move(result_); }
+
+ private:
+  void RowsUpTo(int64_t bytes) noexcept;
+  void Run() noexcept;
+  void Stop() noexcept;
+  static constexpr int64_t kEnded = int64_t{1} << 62;
+  RowPlan plan_;
+  const size_t L_;
+  bool threaded_;
+  std::thread worker_;
+  std::atomic<int64_t> written_{0};
+  std::atomic<int32_t> shared_{0};  // rows done, as the worker publishes them
+  Mapping window_;
+  Mapping input_;
+  const IdatFile* file_ = nullptr;
+  int64_t skip_ = 0, inSize_ = 0, filled_ = 0;
+  size_t inReleased_ = 0, inAhead_ = 0;
+  const uint8_t* out_ = nullptr;
+  rt::ByteArray result_;
+  std::vector<uint8_t> cur_, prev_;
+  int32_t done_ = 0;
+  size_t released_ = 0, ahead_ = 0;
+  int64_t total_ = -1;
+};
+
+}  // namespace xp::png_rows
