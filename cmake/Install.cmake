@@ -12,6 +12,9 @@ install(TARGETS OmbrixPicture EXPORT OmbrixPictureTargets
 # The modules lie in the library's private folder, where it looks for them.
 install(TARGETS ${OMBRIX_MODULES} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/${OMBRIX_MODULE_FOLDER} COMPONENT runtime)
 install(TARGETS ombrix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+if(TARGET ombrix_real_desktop)
+  install(TARGETS ombrix_real_desktop RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/ombrix COMPONENT tool)
+endif()
 # The man page with the project's version, compressed as Debian keeps them
 # (-n: the same bytes each build).
 configure_file(${CMAKE_SOURCE_DIR}/tools/ombrix/ombrix.1.in ${CMAKE_BINARY_DIR}/ombrix.1 @ONLY)

@@ -11,9 +11,9 @@ set_target_properties(OmbrixPictureQt PROPERTIES
 target_link_libraries(OmbrixPictureQt PUBLIC OmbrixPicture PRIVATE Qt6::Widgets PkgConfig::XCB)
 ombrix_in_layer(OmbrixPictureQt qt)
 ombrix_run_path(OmbrixPictureQt "$ORIGIN")
-add_dependencies(ombrix OmbrixPictureQt)
-target_link_libraries(ombrix PRIVATE ${CMAKE_DL_LIBS})
-target_compile_definitions(ombrix PRIVATE OMBRIX_HAVE_QT=1
+add_dependencies(${OMBRIX_DESKTOP_TOOL} OmbrixPictureQt)
+target_link_libraries(${OMBRIX_DESKTOP_TOOL} PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(${OMBRIX_DESKTOP_TOOL} PRIVATE OMBRIX_HAVE_QT=1
   OMBRIX_QT_LIBRARY="$<TARGET_SONAME_FILE_NAME:OmbrixPictureQt>")
 # The tool loads the backend by its soname: no link name is installed. The
 # widgets' exported targets name it (cmake/Install.cmake).

@@ -236,6 +236,34 @@ TEST_F(InstallTest, ModulesInTheLibrarysPrivateFolderLoadedOnlyWhenUsed) {
     fs::rename(aside / module, lib / module);
 }
 
+// A tool with the library built in hands a real-desktop command to its
+// desktop program beside it, with the same arguments; without that program
+// the command says which one it could not start, and nothing else runs.
+TEST_F(InstallTest, TheToolHandsTheRealDesktopToItsDesktopProgram) {
+  ASSERT_EQ(install_.code, 0) << install_.out;
+  if (std::string_view(OMBRIX_DESKTOP_PROGRAM_PATH).empty()) GTEST_SKIP() << "a tool on the shared library";
+  const fs::path desktop = prefix_ / OMBRIX_DESKTOP_PROGRAM_PATH;
+  ASSERT_TRUE(fs::exists(desktop));
+  const std::string missing = Quote(root_ / "missing.frm");
+  const std::string env = "ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen ";
+  // Through the desktop program: its own message about the form file.
+  const auto shown = xp::test::RunCommand(env + Quote(prefix_ / "bin/ombrix") + " show " + missing + " 2>&1");
+  EXPECT_EQ(shown.code, 2) << shown.out;
+  EXPECT_NE(shown.out.find("ombrix show: form file '" + (root_ / "missing.frm").string() + "'"), std::string::npos)
+      << shown.out;
+  const fs::path aside = root_ / "desktop-aside";
+  fs::rename(desktop, aside);
+  const auto alone = xp::test::RunCommand(env + Quote(prefix_ / "bin/ombrix") + " show " + missing + " 2>&1");
+  EXPECT_EQ(alone.code, 2) << alone.out;
+  EXPECT_NE(alone.out.find("ombrix show: cannot start the desktop program "), std::string::npos) << alone.out;
+  EXPECT_NE(alone.out.find("ombrix-desktop: No such file or directory"), std::string::npos) << alone.out;
+  // the headless commands need none
+  const auto decode = xp::test::RunCommand(env + Quote(prefix_ / "bin/ombrix") + " decode '" + OMBRIX_SOURCE_DIR +
+                                           "/tests/fixtures/pngsuite/basn2c08.png' " + Quote(root_ / "alone.bmp") + " 2>&1");
+  EXPECT_EQ(decode.code, 0) << decode.out;
+  fs::rename(aside, desktop);
+}
+
 // A Qt application with PictureWidget in a layout, on Qt's offscreen platform.
 constexpr const char* kWidgetsExpected = "#ff0000 stretch=1\n";
 static std::string Offscreen(const fs::path& exe) { return "QT_QPA_PLATFORM=offscreen " + Consumer(exe) + " 2>/dev/null"; }

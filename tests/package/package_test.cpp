@@ -49,6 +49,7 @@ std::vector<Expected> ExpectedPackages() {
         "include/OmbrixPicture/xpPicture/widgets/PictureWidget.h"}},
       {"ombrix", {"libombrixpicture2 (= " + kVersion + ")", "libc6 (>= "}, {"bin/ombrix", "share/man/man1/ombrix.1.gz", "share/bash-completion/completions/ombrix"}},
   };
+  if (OMBRIX_TOOL_BUILT_IN && OMBRIX_PACKAGE_QT) e[2].files.push_back(OMBRIX_DESKTOP_PROGRAM_PATH);
   if (OMBRIX_PACKAGE_QT) {
     for (const char* f : {"LIBDIR/libOmbrixPictureWidgets.so", "LIBDIR/pkgconfig/OmbrixPictureWidgets.pc",
                           "LIBDIR/cmake/OmbrixPicture/OmbrixPictureWidgetsTargets.cmake"})
@@ -155,7 +156,21 @@ TEST_F(PackageTest, UnpackedToolAndConsumerRun) {
   EXPECT_EQ(version.code, 0) << version.out;
   EXPECT_EQ(version.out, "ombrix " + kVersion + "\n");
   const auto ldd = Shell("ldd " + Quote(usr / "bin/ombrix"));
-  EXPECT_NE(ldd.out.find("libOmbrixPicture.so.2 => " + usr.string()), std::string::npos) << ldd.out;
+  if (OMBRIX_TOOL_BUILT_IN) {
+    // The library and the C++ runtime are built in, for a quick start; the
+    // real-desktop commands run the desktop program, which loads the
+    // library beside it in the tree.
+    EXPECT_EQ(ldd.out.find("libOmbrixPicture"), std::string::npos) << ldd.out;
+    EXPECT_EQ(ldd.out.find("libstdc++"), std::string::npos) << ldd.out;
+    if (OMBRIX_PACKAGE_QT) {
+      const fs::path desktop = usr / OMBRIX_DESKTOP_PROGRAM_PATH;
+      const auto desktopLdd = Shell("ldd " + Quote(desktop));
+      EXPECT_NE(desktopLdd.out.find("libOmbrixPicture.so.2 => " + usr.string()), std::string::npos) << desktopLdd.out;
+      EXPECT_EQ(Shell(Consumer(desktop) + " --version").out, "ombrix " + kVersion + "\n");
+    }
+  } else {
+    EXPECT_NE(ldd.out.find("libOmbrixPicture.so.2 => " + usr.string()), std::string::npos) << ldd.out;
+  }
   EXPECT_EQ(Shell("gzip -t " + Quote(usr / "share/man/man1/ombrix.1.gz")).code, 0);
   // The consumer program, through the packaged CMake package.
   const fs::path build = root_ / "consumer";

@@ -87,6 +87,49 @@ TEST(StreamedRows, EveryConversionGivesTheWholeBufferResultAndLibpngs) {
   }
 }
 
+// The file with its image data in new IDAT chunks of `size` bytes, an
+// empty IDAT and an unknown chunk between every few.
+Bytes Rechunked(const Bytes& png, size_t size) {
+  Bytes data, before, after;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t len = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+    const std::string type(png.begin() + static_cast<ptrdiff_t>(at + 4), png.begin() + static_cast<ptrdiff_t>(at + 8));
+    const Bytes chunk(png.begin() + static_cast<ptrdiff_t>(at), png.begin() + static_cast<ptrdiff_t>(at + 12 + len));
+    if (type == "IDAT") data.insert(data.end(), chunk.begin() + 8, chunk.end() - 4);
+    else (data.empty() ? before : after).insert((data.empty() ? before : after).end(), chunk.begin(), chunk.end());
+    at += 12 + len;
+  }
+  Bytes out(png.begin(), png.begin() + 8);
+  out.insert(out.end(), before.begin(), before.end());
+  for (size_t at = 0, n = 0; at < data.size(); at += size, ++n) {
+    const Bytes part = Chunk("IDAT", Bytes(data.begin() + static_cast<ptrdiff_t>(at),
+                                           data.begin() + static_cast<ptrdiff_t>(std::min(data.size(), at + size))));
+    out.insert(out.end(), part.begin(), part.end());
+    if (n % 7 == 3) {
+      for (const Bytes& c : {Chunk("IDAT", {}), Chunk("zzZz", {1, 2, 3})}) out.insert(out.end(), c.begin(), c.end());
+    }
+  }
+  out.insert(out.end(), after.begin(), after.end());
+  return out;
+}
+
+// Image data in chunks of any size reads as in one.
+TEST(StreamedRows, ImageDataInChunksOfAnySizeGivesThePicture) {
+  const Bytes file = EncodeLibpng(900, 700, 8, 2, 0, Noise(900, 700, 3, 21), {}, 6);
+  const std::string one = TempFile(Rechunked(file, size_t{1} << 30), "one.png");
+  const Result expected = Whole(one);
+  const RawImage raw = ReadRaw(one);
+  ASSERT_TRUE(raw.ok);
+  EXPECT_TRUE(expected.pixels == ExpectedPixels(raw, true, true, ExpectedBkgdColorRef(raw))) << "not libpng's";
+  for (size_t size : {1, 7, 256, 8192, 70000}) {
+    SCOPED_TRACE(size);
+    const std::string path = TempFile(Rechunked(file, size), "chunks.png");
+    ExpectSame(expected, Streamed(path));
+    ExpectSame(expected, StreamedOnTwo(path));
+    ExpectSame(expected, Whole(path));
+  }
+}
+
 // A raw deflate stream of `raw`, flushed to a byte boundary but not ended,
 // and a zlib header before it.
 Bytes OpenDeflate(const Bytes& raw) {

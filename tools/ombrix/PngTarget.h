@@ -22,9 +22,11 @@ struct DecodeTarget {
 
   explicit DecodeTarget(xp::platform::COLORREF back)
       : form(std::make_shared<xp::platform::Form>("frmDecode")), box(form->Add<xp::platform::PictureBox>("picBox")) {
-    // The colour first, so that sizing fills the box with it once.
-    box->SetBackColor(back);
+    // The box's first size goes before its colour, which fills it: one
+    // pixel filled instead of the default 100 x 100; growing to the image's
+    // size then fills the new part with the colour once.
     Size(1, 1);
+    box->SetBackColor(back);
   }
   DecodeTarget(int32_t w, int32_t h, xp::platform::COLORREF back) : DecodeTarget(back) { Size(w, h); }
   void Size(int32_t w, int32_t h) {

@@ -3,6 +3,15 @@
 // that the tool's other commands start without Qt.
 #include "RealDesktop.h"
 
+#ifdef OMBRIX_DESKTOP_PROGRAM
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#endif
 #if OMBRIX_HAVE_QT
 #include <dlfcn.h>
 #include <signal.h>
@@ -17,7 +26,35 @@
 
 namespace ombrix {
 
-#if OMBRIX_HAVE_QT
+namespace {
+char** g_arguments = nullptr;
+}  // namespace
+void KeepArguments(char** argv) { g_arguments = argv; }
+
+#ifdef OMBRIX_DESKTOP_PROGRAM
+// The desktop program by its full path beside the tool's real file (named by
+// the kernel, never searched for); it takes over the process, so that the
+// command's output, status and signals are its own. Back here only when it
+// could not be started.
+bool StartRealDesktop(std::string* why) {
+  char self[PATH_MAX];
+  const std::string program = realpath("/proc/self/exe", self) ? self : "";
+  const size_t slash = program.rfind('/');
+  std::string path;
+  if (!program.empty() && program[0] == '/' && slash != std::string::npos && g_arguments && g_arguments[0]) {
+    path = program.substr(0, slash + 1) + OMBRIX_DESKTOP_PROGRAM;
+    std::fflush(nullptr);
+    ::execv(path.c_str(), g_arguments);
+  }
+  if (why)
+    *why = path.empty() ? "the tool's own folder is not known: no desktop program"
+                        : "cannot start the desktop program " + path + ": " + std::strerror(errno);
+  return false;
+}
+void StopRealDesktop() {}
+bool RunRealDesktop(const std::function<bool()>&, uint32_t) { return false; }
+bool RealDesktopStopped() { return false; }
+#elif OMBRIX_HAVE_QT
 namespace {
 
 struct QtBackend {

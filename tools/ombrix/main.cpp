@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "RealDesktop.h"
 #include "xpPicture/platform/runtime/Library.h"
 
 namespace ombrix {
@@ -134,6 +135,7 @@ int UsageError(std::string_view name, const std::string& why) {
 }  // namespace ombrix
 
 int main(int argc, char** argv) {
+  ombrix::KeepArguments(argv);
   const std::string first = argc < 2 ? "" : argv[1];
   if (argc < 2) {
     ombrix::PrintOverview(stderr);

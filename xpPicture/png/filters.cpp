@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+#include "xpPicture/platform/runtime/Cpu.h"
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <emmintrin.h>
 #define XP_FILTERS_X86 1
@@ -274,10 +276,9 @@ constexpr Forms kSse41 = {Code::Sse41, UpSse41, SubSse41, AverageSse41, PaethSse
 
 bool Runs(Code code) {
 #if XP_FILTERS_X86
-  __builtin_cpu_init();  // this may run before the library's own start-up code
   switch (code) {
     case Code::Scalar: case Code::Sse2: return true;
-    case Code::Sse41: return __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+    case Code::Sse41: return rt::CpuRuns(rt::CpuFeature::kSsse3) && rt::CpuRuns(rt::CpuFeature::kSse41);
   }
   return false;
 #else

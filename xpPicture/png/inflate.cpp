@@ -10,6 +10,7 @@
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/Checked.h"
+#include "xpPicture/platform/runtime/Cpu.h"
 #include "xpPicture/platform/runtime/Library.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/buffers.h"
@@ -689,8 +690,7 @@ using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
 }
 
 bool RunsBmi2() {
-  __builtin_cpu_init();  // this may run before the library's own start-up code
-  return __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("avx2");
+  return rt::CpuRuns(rt::CpuFeature::kBmi2) && rt::CpuRuns(rt::CpuFeature::kAvx2);
 }
 HuffmanBlockFn BlockOf(InflateCode code) { return code == InflateCode::Bmi2 ? HuffmanBlockBmi2 : HuffmanBlockGeneric; }
 #else

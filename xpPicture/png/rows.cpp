@@ -21,7 +21,7 @@ constexpr size_t kPage = 4096;
 constexpr size_t kReach = 65536;
 // Pages are moved on this many bytes at a time: the window and the input
 // each keep about twice this beyond a match's reach.
-constexpr size_t kStep = size_t{256} << 10;
+constexpr size_t kStep = size_t{128} << 10;
 
 // LineBytes for sizes that CheckHeader took (no overflow).
 size_t Padded(int64_t w, int64_t bits) { return static_cast<size_t>((w * bits + 31) / 32 * 4); }
@@ -145,11 +145,41 @@ void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
                              [](int64_t v, const Piece& p) { return v < p.joined + p.length; });
   int64_t pos = from;
   const int64_t end = from + static_cast<int64_t>(n);
-  for (; it != pieces_.end() && pos < end; ++it) {
-    const int64_t off = pos - it->joined;
-    const int64_t count = std::min(it->length - off, end - pos);
-    ReadAt(it->at + off, dst + (pos - from), static_cast<size_t>(count));
-    pos += count;
+  // Pieces close together in the file (small chunks) are read with one read
+  // of the span that holds them, and their data parts copied out.
+  constexpr int64_t kSpan = int64_t{64} << 10, kGap = 64;
+  std::vector<uint8_t> span;
+  while (it != pieces_.end() && pos < end) {
+    auto last = it;
+    int64_t spanEnd = it->at + it->length;
+    int64_t joinedEnd = it->joined + it->length;
+    while (joinedEnd < end && last + 1 != pieces_.end() && (last + 1)->at >= spanEnd &&
+           (last + 1)->at - spanEnd <= kGap && (last + 1)->at + (last + 1)->length - it->at <= kSpan) {
+      ++last;
+      spanEnd = last->at + last->length;
+      joinedEnd = last->joined + last->length;
+    }
+    if (last == it) {
+      const int64_t off = pos - it->joined;
+      const int64_t count = std::min(it->length - off, end - pos);
+      ReadAt(it->at + off, dst + (pos - from), static_cast<size_t>(count));
+      pos += count;
+      ++it;
+      continue;
+    }
+    const int64_t spanAt = it->at + (pos - it->joined);
+    try {
+      span.resize(static_cast<size_t>(spanEnd - spanAt));
+    } catch (...) {
+      return;
+    }
+    ReadAt(spanAt, span.data(), span.size());
+    for (; it != last + 1 && pos < end; ++it) {
+      const int64_t off = pos - it->joined;
+      const int64_t count = std::min(it->length - off, end - pos);
+      png_buffers::Copy(dst + (pos - from), span.data() + (it->at + off - spanAt), static_cast<size_t>(count));
+      pos += count;
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 
 #include "xpPicture/platform/os/LargeBuffer.h"
@@ -164,9 +165,11 @@ FileFault ReadInto(const std::string& path, Buffer& out, size_t limit) {
 constexpr int kTempSlots = 16;
 struct TempSlot {
   std::atomic<int> state{0};
-  char path[PATH_MAX];
+  char path[PATH_MAX]{};
 };
-TempSlot g_temps[kTempSlots];
+// Zero before the program starts (no initialiser that writes its 64 KiB of
+// pages at start-up).
+constinit TempSlot g_temps[kTempSlots];
 
 int TrackTemporary(const std::string& path) noexcept {
   if (path.size() >= PATH_MAX) return -1;
@@ -316,7 +319,9 @@ FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
   fault_ = CheckName(path);
   if (fault_ != FileFault::kNone) return fault_;
   target_ = path;
-  mode_t mode = NewFileMode();
+  // A new file's mode from the umask, read only when there is no file (two
+  // calls that a replacement does not need).
+  std::optional<mode_t> mode;
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0) {
     if (S_ISLNK(st.st_mode)) {
@@ -348,7 +353,7 @@ FileFault ReplacementFile::Open(const std::string& path, Flush flush) {
   // its lock is one whose writer is gone. The duplicate keeps the lock
   // past the close before the rename.
   if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) lock_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-  ::fchmod(fd_, mode);
+  ::fchmod(fd_, mode ? *mode : NewFileMode());
   RemoveStaleTemporaries(folder, leaf, temp_);
   return FileFault::kNone;
 }

@@ -4,8 +4,9 @@
 #include <dlfcn.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "xpPicture/platform/runtime/Library.h"
 
 // The library's private folder of modules, below its own (the build names it).
 #ifndef OMBRIX_MODULE_FOLDER
@@ -13,25 +14,15 @@
 #endif
 
 namespace xp::platform {
-namespace {
-
-// The folder of the file this library was loaded from, with its slash.
-std::string LibraryFolder() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<const void*>(&LoadModule), &info) == 0 || info.dli_fname == nullptr) return {};
-  // The real path, so that the message names the module plainly.
-  char* real = realpath(info.dli_fname, nullptr);
-  const std::string self = real ? real : info.dli_fname;
-  std::free(real);
-  const size_t slash = self.rfind('/');
-  return slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
-}
-
-}  // namespace
-
 const void* LoadModule(const char* file, const char* entry, uint32_t version, const char* without) noexcept {
   try {
-    const std::string folder = LibraryFolder();
+    // The real folder of the library (the one a program that has the
+    // library built in would have loaded), so that the message names the
+    // module plainly.
+    const std::string library = rt::LibraryFolder();
+    const std::string folder = library.empty() || library[0] != '/' ? std::string()
+                               : library == "/"                     ? library
+                                                                    : library + "/";
     const std::string path = folder + OMBRIX_MODULE_FOLDER + file;
     std::string why;
     const void* table = nullptr;

@@ -2,6 +2,7 @@
 #include "xpPicture/platform/runtime/Library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <stdlib.h>
 
@@ -15,12 +16,34 @@
 
 namespace xp::rt {
 
+namespace {
+
+std::string RealPath(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) ? std::string(real) : path;
+}
+
+}  // namespace
+
 std::string LibraryPath() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) == 0 || !info.dli_fname) return "";
-  char real[PATH_MAX];
-  if (realpath(info.dli_fname, real)) return real;
-  return info.dli_fname;
+  link_map* map = nullptr;
+  if (dladdr1(reinterpret_cast<void*>(&LibraryPath), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0)
+    return "";
+#ifdef OMBRIX_PROGRAM_TO_LIBRARY
+  // Built into a program (the tool links the library in, for its start-up):
+  // the library file is where the program's own install puts it, beside the
+  // modules and the settings that belong to it. The program is named by the
+  // kernel, never by its argv[0].
+  if (map && !map->l_prev) {
+    const std::string program = RealPath("/proc/self/exe");
+    const size_t slash = program.rfind('/');
+    if (program.empty() || program[0] != '/' || slash == std::string::npos) return "";
+    return RealPath(program.substr(0, slash + 1) + OMBRIX_PROGRAM_TO_LIBRARY);
+  }
+#endif
+  if (!info.dli_fname) return "";
+  return RealPath(info.dli_fname);
 }
 
 std::string LibraryFolder() {

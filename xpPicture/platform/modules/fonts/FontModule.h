@@ -32,10 +32,10 @@ struct ModuleTable {
   uint32_t version;
   // The face of the family at `pixelSize` pixels, else the fallback
   // (DejaVu Sans); null when not even that opens.
-  void* (*openFace)(const std::string& family, int32_t pixelSize, bool bold, FaceInfo& info);
+  void* (*openFace)(const std::string& family, int32_t pixelSize, bool bold, FaceInfo& info) noexcept;
   // The glyph of a code point (U+0020 and above, not U+007F); left empty when the face has none.
-  void (*renderGlyph)(void* face, char32_t codePoint, GlyphImage& glyph);
-  void (*closeFace)(void* face);
+  void (*renderGlyph)(void* face, char32_t codePoint, GlyphImage& glyph) noexcept;
+  void (*closeFace)(void* face) noexcept;
 };
 
 inline constexpr const char* kModuleFile = "libOmbrixPictureFonts.so";

@@ -124,7 +124,7 @@ struct Face {
   }
 };
 
-void* OpenFace(const std::string& family, int32_t pixelSize, bool bold, FaceInfo& info) {
+void* OpenFaceOrThrow(const std::string& family, int32_t pixelSize, bool bold, FaceInfo& info) {
   auto face = std::make_unique<Face>();
   face->lib = SharedLibrary();
   if (!face->lib->ft) return nullptr;
@@ -156,7 +156,7 @@ void* OpenFace(const std::string& family, int32_t pixelSize, bool bold, FaceInfo
   return nullptr;
 }
 
-void RenderGlyph(void* handle, char32_t cp, GlyphImage& g) {
+void RenderGlyphOrThrow(void* handle, char32_t cp, GlyphImage& g) {
   const FT_Face face = static_cast<Face*>(handle)->face;
   const FT_UInt index = FT_Get_Char_Index(face, cp);
   if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) != 0) return;
@@ -176,7 +176,27 @@ void RenderGlyph(void* handle, char32_t cp, GlyphImage& g) {
   }
 }
 
-void CloseFace(void* face) { delete static_cast<Face*>(face); }
+// No exception leaves the module: a program may run another C++ runtime
+// than the module's (the tool has its own built in), and a throw from one
+// into the other is not sound. What can throw here is an allocation: no
+// face then, or an empty glyph.
+void* OpenFace(const std::string& family, int32_t pixelSize, bool bold, FaceInfo& info) noexcept {
+  try {
+    return OpenFaceOrThrow(family, pixelSize, bold, info);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void RenderGlyph(void* handle, char32_t cp, GlyphImage& g) noexcept {
+  try {
+    RenderGlyphOrThrow(handle, cp, g);
+  } catch (...) {
+    g = GlyphImage{};
+  }
+}
+
+void CloseFace(void* face) noexcept { delete static_cast<Face*>(face); }
 
 constexpr ModuleTable kTable{kModuleVersion, OpenFace, RenderGlyph, CloseFace};
 

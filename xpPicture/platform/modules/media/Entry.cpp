@@ -7,18 +7,36 @@
 namespace xp::platform::media {
 namespace {
 
-void* OpenClip(const std::string& path, ClipOpen& result, ClipInfo& info) {
-  auto clip = std::make_unique<FfmpegClip>();
-  result = clip->Open(path);
-  if (result != ClipOpen::Ok) return nullptr;
-  info = clip->info;
-  return clip.release();
+// No exception leaves the module: a program may run another C++ runtime
+// than the module's (the tool has its own built in), and a throw from one
+// into the other is not sound. What can throw here is an allocation.
+void* OpenClip(const std::string& path, ClipOpen& result, ClipInfo& info) noexcept {
+  try {
+    auto clip = std::make_unique<FfmpegClip>();
+    result = clip->Open(path);
+    if (result != ClipOpen::Ok) return nullptr;
+    info = clip->info;
+    return clip.release();
+  } catch (...) {
+    result = ClipOpen::OutOfMemory;
+    return nullptr;
+  }
 }
-bool SeekClip(void* clip, int64_t frame) { return static_cast<FfmpegClip*>(clip)->Seek(frame); }
-bool NextClip(void* clip, std::vector<uint32_t>& pixels, int64_t& frame) {
-  return static_cast<FfmpegClip*>(clip)->Next(pixels, frame);
+bool SeekClip(void* clip, int64_t frame) noexcept {
+  try {
+    return static_cast<FfmpegClip*>(clip)->Seek(frame);
+  } catch (...) {
+    return false;
+  }
 }
-void CloseClip(void* clip) { delete static_cast<FfmpegClip*>(clip); }
+bool NextClip(void* clip, std::vector<uint32_t>& pixels, int64_t& frame) noexcept {
+  try {
+    return static_cast<FfmpegClip*>(clip)->Next(pixels, frame);
+  } catch (...) {
+    return false;
+  }
+}
+void CloseClip(void* clip) noexcept { delete static_cast<FfmpegClip*>(clip); }
 
 constexpr ModuleTable kTable{kModuleVersion, PlaySound, WaitForSound, OpenClip, SeekClip, NextClip, CloseClip};
 

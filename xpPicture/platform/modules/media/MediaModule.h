@@ -31,10 +31,10 @@ struct ModuleTable {
   bool (*playSound)(const uint8_t* wav, size_t size, uint32_t flags) noexcept;
   bool (*waitForSound)(int32_t timeoutMs) noexcept;
   // Clips: a reader per clip, as AviClip of mci/AviClip.h offers it.
-  void* (*openClip)(const std::string& path, ClipOpen& result, ClipInfo& info);
-  bool (*seekClip)(void* clip, int64_t frame);
-  bool (*nextClip)(void* clip, std::vector<uint32_t>& pixels, int64_t& frame);
-  void (*closeClip)(void* clip);
+  void* (*openClip)(const std::string& path, ClipOpen& result, ClipInfo& info) noexcept;
+  bool (*seekClip)(void* clip, int64_t frame) noexcept;
+  bool (*nextClip)(void* clip, std::vector<uint32_t>& pixels, int64_t& frame) noexcept;
+  void (*closeClip)(void* clip) noexcept;
 };
 
 // The module's file in the library's private folder and the one function it exports.
