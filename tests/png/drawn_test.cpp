@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 
@@ -16,6 +18,7 @@
 #include "xpPicture/platform/gdi/ImageFile.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/os/Registry.h"
+#include "xpPicture/png/PictureBuilder.h"
 #include "xpPicture/png/clsPNG.h"
 
 namespace {
@@ -60,6 +63,168 @@ TEST(Drawn, EveryValidFileForEverySetting) {
     ++files;
   }
   EXPECT_EQ(files, 161);
+}
+
+// Pictures large enough that a box of one colour keeps its pixels unmade
+// until the picture is drawn: into a box sized by the header (as the tool
+// does) and into a larger box, every colour type with and without the mix,
+// the box's picture is libpng's and the rest of the box the fill colour.
+TEST(Drawn, LargePicturesGiveLibpngsPixels) {
+  constexpr uint32_t kW = 301, kH = 233;
+  struct Case {
+    const char* what;
+    int depth, colorType, channels;
+    Bytes extra;  // chunks before IDAT
+  };
+  Bytes palette, alphas;
+  for (int i = 0; i < 256; ++i) {
+    palette.insert(palette.end(), {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)});
+    alphas.push_back(uint8_t(i * 5));
+  }
+  const Bytes key = {0, 0x40, 0, 0x80, 0, 0xC0};
+  const Case cases[] = {
+      {"grey", 8, 0, 1, {}},
+      {"RGB", 8, 2, 3, {}},
+      {"RGB 16 bit", 16, 2, 3, {}},
+      {"RGB with a key", 8, 2, 3, Chunk("tRNS", key)},
+      {"palette 4 bit", 4, 3, 1, Chunk("PLTE", Bytes(palette.begin(), palette.begin() + 48))},
+      {"palette with alphas", 8, 3, 1, Bytes()},
+      {"grey and alpha", 8, 4, 2, {}},
+      {"RGBA", 8, 6, 4, {}},
+  };
+  uint32_t v = 99;
+  auto next = [&v] { return uint8_t((v = v * 1103515245u + 12345u) >> 16); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t rowBytes = (size_t(kW) * c.depth * c.channels + 7) / 8;
+    Bytes raw;
+    for (uint32_t y = 0; y < kH; ++y) {
+      raw.push_back(uint8_t(y % 5));  // every filter
+      for (size_t i = 0; i < rowBytes; ++i) raw.push_back(c.colorType == 2 && c.depth == 8 && i % 9 < 3 ? key[1 + 2 * (i % 3)] : next());
+    }
+    Bytes extra = c.extra;
+    if (c.colorType == 3 && c.depth == 8) {
+      extra = Chunk("PLTE", palette);
+      const Bytes t = Chunk("tRNS", alphas);
+      extra.insert(extra.end(), t.begin(), t.end());
+    }
+    const std::string path = TempFile(Png({Ihdr(kW, kH, c.depth, c.colorType), extra, Chunk("IDAT", Zlib(raw)), Iend()}),
+                                      "large.png");
+    const RawImage im = ReadRaw(path);
+    ASSERT_TRUE(im.ok);
+    for (int mix = 0; mix < 2; ++mix)
+      for (const bool sizedByHeader : {true, false}) {
+        SCOPED_TRACE(std::string(mix ? "mixed" : "not mixed") + (sizedByHeader ? ", sized by the header" : ", larger box"));
+        xp::platform::MessageBoxCapture boxes;
+        xp::test::FormPictureBox target(sizedByHeader ? 1 : int32_t(kW) + 9, sizedByHeader ? 1 : int32_t(kH) + 4, kMask);
+        xp::clsPNG png;
+        if (sizedByHeader)
+          png.SetHeaderHandler([&](int32_t w, int32_t h) {
+            target.Size(w, h);
+            return true;
+          });
+        png.SetPicBox(target.box);
+        png.SetBackgroundPicture(target.box);
+        png.SetToBkgrnd(xp::True);
+        png.SetAlpha(xp::ToBoolean(mix));
+        png.SetTrans(xp::ToBoolean(mix));
+        std::string in = path;
+        ASSERT_EQ(png.OpenPNG(in), xp::True);
+        EXPECT_TRUE(boxes.Boxes().empty());
+        const xp::platform::Surface& got = target.Pixels();
+        const std::vector<uint32_t> want = ExpectedPixels(im, mix, mix, kMask);
+        ASSERT_EQ(got.width, sizedByHeader ? int32_t(kW) : int32_t(kW) + 9);
+        size_t wrong = 0;
+        for (int32_t y = 0; y < got.height; ++y)
+          for (int32_t x = 0; x < got.width; ++x) {
+            const bool in = x < int32_t(kW) && y < int32_t(kH);
+            const uint32_t w = in ? want[size_t(y) * kW + size_t(x)] : pngtest::Rgb(0xFF, 0, 0xFF);
+            if ((got.Row(y)[x] & 0xFFFFFF) != w && wrong++ < 3) ADD_FAILURE() << "at " << x << ", " << y;
+          }
+        EXPECT_EQ(wrong, 0u);
+      }
+  }
+}
+
+// Rows written straight into a box of one colour give the box that the
+// same pixels drawn as a bitmap give; every other box is refused unchanged,
+// and rows given up leave the box as it was.
+TEST(Drawn, RowsWrittenIntoTheBoxAreThePictureABitmapWouldDraw) {
+  constexpr int32_t kW = 300, kH = 240;  // a box that keeps one colour unmade
+  const auto builder = xp::DefaultPictureBuilder();
+  uint32_t v = 5;
+  auto next = [&v] { return (v = v * 1103515245u + 12345u) >> 8 & 0xFFFFFF; };
+  struct Place {
+    int32_t w, h, x, y;
+  };
+  for (const Place at : {Place{kW, kH, 0, 0}, Place{100, 50, 7, 9}, Place{kW - 3, 1, 3, kH - 1}}) {
+    SCOPED_TRACE(std::to_string(at.w) + "x" + std::to_string(at.h) + " at " + std::to_string(at.x) + "," +
+                 std::to_string(at.y));
+    std::vector<uint32_t> pixels(size_t(at.w) * size_t(at.h));
+    for (auto& p : pixels) p = next();
+    for (const bool giveUp : {false, true}) {
+      xp::test::FormPictureBox rows(kW, kH, kMask), drawn(kW, kH, kMask);
+      xp::PictureBuilder::Rows out;
+      ASSERT_TRUE(builder->OpenRows(rows.box, rows.box, at.w, at.h, at.x, at.y, xp::True, out));
+      EXPECT_EQ(out.background, pngtest::Rgb(0xFF, 0, 0xFF));
+      for (int32_t r = 0; r < at.h; ++r)
+        for (int32_t c = 0; c < at.w; ++c) out.first[r * out.stride + c] = pixels[size_t(r) * at.w + size_t(c)];
+      builder->CloseRows(!giveUp);
+      if (!giveUp) {
+        // the usual way: a 32-bit top-down bitmap of the same pixels, drawn
+        xp::rt::ByteArray data;
+        data.ReDim(pixels.size() * 4);
+        std::memcpy(data.data(), pixels.data(), data.size());
+        builder->CreateBitmap_24(data, at.w, at.h, xp::True, 0);
+        builder->DrawBitmap(at.w, at.h, drawn.box, xp::True, at.x, at.y, xp::True);
+      }
+      ASSERT_EQ(rows.box->Picture() != nullptr, !giveUp);
+      EXPECT_EQ(rows.box->ScaleMode(), drawn.box->ScaleMode());
+      EXPECT_TRUE(Pixels(rows.Pixels()) == Pixels(drawn.Pixels())) << (giveUp ? "given up" : "drawn");
+      if (giveUp) {
+        // the usual way may follow on the box given back (a creator takes its buffer)
+        for (const auto& box : {rows.box, drawn.box}) {
+          xp::rt::ByteArray data;
+          data.ReDim(pixels.size() * 4);
+          std::memcpy(data.data(), pixels.data(), data.size());
+          builder->CreateBitmap_24(data, at.w, at.h, xp::True, 0);
+          builder->DrawBitmap(at.w, at.h, box, xp::True, at.x, at.y, xp::True);
+        }
+        EXPECT_TRUE(Pixels(rows.Pixels()) == Pixels(drawn.Pixels())) << "drawn after";
+      }
+    }
+  }
+  // Refused: the box unchanged, no picture.
+  using Setup = std::function<void(xp::test::FormPictureBox&)>;
+  auto other = std::make_shared<xp::platform::PictureBox>();
+  const struct {
+    const char* what;
+    Setup setup;
+    Place at;
+    xp::rt::ObjectRef background;
+    xp::Boolean setToBG;
+  } refused[] = {
+      {"a box with a picture", [](auto& t) { t.box->SetPicture(t.box->Image()); }, {10, 10, 0, 0}, {}, xp::True},
+      {"a box drawn on", [](auto& t) { t.box->PSet(1, 1, 0x123456); }, {10, 10, 0, 0}, {}, xp::True},
+      {"a box whose pixels are made", [](auto& t) { t.box->Pixels(); }, {10, 10, 0, 0}, {}, xp::True},
+      {"past the right edge", [](auto&) {}, {10, 10, kW - 9, 0}, {}, xp::True},
+      {"above the top", [](auto&) {}, {10, 10, 0, -1}, {}, xp::True},
+      {"another background", [](auto&) {}, {10, 10, 0, 0}, other, xp::True},
+      {"scaled to the box", [](auto&) {}, {10, 10, 0, 0}, {}, xp::False},
+      {"a small box", [](auto& t) { t.Size(30, 20); }, {10, 10, 0, 0}, {}, xp::True},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    xp::test::FormPictureBox target(kW, kH, kMask);
+    c.setup(target);
+    const auto before = Pixels(*target.box->Pixels());
+    const bool hadPicture = target.box->Picture() != nullptr;
+    xp::PictureBuilder::Rows out;
+    EXPECT_FALSE(builder->OpenRows(target.box, c.background, c.at.w, c.at.h, c.at.x, c.at.y, c.setToBG, out));
+    builder->CloseRows(true);
+    EXPECT_EQ(target.box->Picture() != nullptr, hadPicture);
+    EXPECT_TRUE(Pixels(*target.box->Pixels()) == before);
+  }
 }
 
 // The header's size reaches the caller once, before anything is drawn; a

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "decode_compare.h"
 #include "oracle.h"
@@ -83,6 +84,91 @@ TEST(StreamedRows, EveryConversionGivesTheWholeBufferResultAndLibpngs) {
       EXPECT_TRUE(streamed.pixels == ExpectedPixels(raw, true, true, ExpectedBkgdColorRef(raw))) << "not libpng's";
       // with the alpha and transparency switches off too
       ExpectSame(Whole(path, false, false), Streamed(path, false, false));
+    }
+  }
+}
+
+// The file with its image data in new IDAT chunks of `size` bytes, an
+// empty IDAT and an unknown chunk between every few.
+Bytes Rechunked(const Bytes& png, size_t size, const std::function<void(Bytes&)>& change = {}) {
+  Bytes data, before, after;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const size_t len = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+    const std::string type(png.begin() + static_cast<ptrdiff_t>(at + 4), png.begin() + static_cast<ptrdiff_t>(at + 8));
+    const Bytes chunk(png.begin() + static_cast<ptrdiff_t>(at), png.begin() + static_cast<ptrdiff_t>(at + 12 + len));
+    if (type == "IDAT") data.insert(data.end(), chunk.begin() + 8, chunk.end() - 4);
+    else (data.empty() ? before : after).insert((data.empty() ? before : after).end(), chunk.begin(), chunk.end());
+    at += 12 + len;
+  }
+  if (change) change(data);
+  Bytes out(png.begin(), png.begin() + 8);
+  out.insert(out.end(), before.begin(), before.end());
+  for (size_t at = 0, n = 0; at < data.size(); at += size, ++n) {
+    const Bytes part = Chunk("IDAT", Bytes(data.begin() + static_cast<ptrdiff_t>(at),
+                                           data.begin() + static_cast<ptrdiff_t>(std::min(data.size(), at + size))));
+    out.insert(out.end(), part.begin(), part.end());
+    if (n % 7 == 3) {
+      for (const Bytes& c : {Chunk("IDAT", {}), Chunk("zzZz", {1, 2, 3})}) out.insert(out.end(), c.begin(), c.end());
+    }
+  }
+  out.insert(out.end(), after.begin(), after.end());
+  return out;
+}
+
+// Image data in chunks of any size reads as in one.
+TEST(StreamedRows, ImageDataInChunksOfAnySizeGivesThePicture) {
+  const Bytes file = EncodeLibpng(900, 700, 8, 2, 0, Noise(900, 700, 3, 21), {}, 6);
+  const std::string one = TempFile(Rechunked(file, size_t{1} << 30), "one.png");
+  const Result expected = Whole(one);
+  const RawImage raw = ReadRaw(one);
+  ASSERT_TRUE(raw.ok);
+  EXPECT_TRUE(expected.pixels == ExpectedPixels(raw, true, true, ExpectedBkgdColorRef(raw))) << "not libpng's";
+  for (size_t size : {1, 7, 256, 8192, 70000}) {
+    SCOPED_TRACE(size);
+    const std::string path = TempFile(Rechunked(file, size), "chunks.png");
+    ExpectSame(expected, Streamed(path));
+    ExpectSame(expected, StreamedOnTwo(path));
+    ExpectSame(expected, Whole(path));
+  }
+}
+
+// Interlaced images have their passes restored as they are inflated: the
+// whole-buffer result and libpng's, whole, cut, short or damaged.
+TEST(StreamedRows, InterlacedImagesGiveTheWholeBufferResult) {
+  struct Case {
+    int depth, colorType;
+    size_t bytesPerPixel;
+  } forms[] = {{1, 0, 1}, {2, 3, 1}, {4, 0, 1}, {8, 3, 1}, {16, 0, 2}, {8, 2, 3}, {16, 2, 6}, {8, 4, 2}, {16, 6, 8}};
+  std::vector<png_color> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back({uint8_t(i * 5), uint8_t(255 - i), uint8_t(i * 3)});
+  for (const auto& f : forms) {
+    SCOPED_TRACE(std::to_string(f.colorType) + "/" + std::to_string(f.depth));
+    const uint32_t w = 333, h = 257;
+    Rows rows = Noise(w, h, f.bytesPerPixel, 5 + f.depth);
+    if (f.depth < 8)
+      for (auto& r : rows) r.resize((w * f.depth + 7) / 8);
+    const Bytes file = EncodeLibpng(
+        w, h, f.depth, f.colorType, 1, rows,
+        f.colorType == 3 ? std::vector<png_color>(palette.begin(), palette.begin() + (1 << std::min(f.depth, 8)))
+                         : std::vector<png_color>{},
+        6);
+    ASSERT_FALSE(file.empty());
+    const std::string path = TempFile(file, "interlaced.png");
+    const Result whole = Whole(path);
+    ExpectSame(whole, Streamed(path));
+    const RawImage raw = ReadRaw(path);
+    ASSERT_TRUE(raw.ok);
+    EXPECT_TRUE(whole.pixels == ExpectedPixels(raw, true, true, ExpectedBkgdColorRef(raw))) << "not libpng's";
+    const std::function<void(Bytes&)> changes[] = {
+        [](Bytes& d) { d.resize(d.size() / 2); },
+        [](Bytes& d) { d.resize(d.size() - 9); },
+        [](Bytes& d) {
+          for (size_t i = d.size() / 2; i < d.size() / 2 + 40; ++i) d[i] ^= 0x5A;
+        },
+    };
+    for (const auto& change : changes) {
+      const std::string bad = TempFile(Rechunked(file, 8192, change), "interlaced-bad.png");
+      ExpectSame(Whole(bad), Streamed(bad));
     }
   }
 }

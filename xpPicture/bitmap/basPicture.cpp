@@ -231,11 +231,15 @@ void CreateBitmap_24(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, i
   Create24(std::move(bPixels), lWidth, lHeight, iTopDown, iFormat);
 }
 
-void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
-                int32_t lY, int16_t SetToBG) {
+namespace {
+
+// DrawBitmap's steps; `drawn`: the picture's pixels are in the target
+// already, so it is neither cleared nor drawn into.
+void DrawInto(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
+              int32_t lY, int16_t SetToBG, bool drawn) {
   PointPair twips, dest;
   Procedure p("DrawBitmap", kKindModule, kModule);
-  XP_STEP(p, rt::CallMethod(oTarget, "Cls"));
+  if (!drawn) XP_STEP(p, rt::CallMethod(oTarget, "Cls"));
   XP_STEP(p, rt::PutProperty(oTarget, "ScaleMode", rt::Variant(int16_t{1})));
   if (iSizeToPicture == -1) {
     XP_STEP(p, twips = PixelToTwips(lWidth, lHeight));
@@ -266,7 +270,10 @@ void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, i
                          rt::RoundTo<int32_t>(Number(oTarget, "ScaleHeight"))});
     }
   }
-  if (CurrentBitmap != 0) {
+  if (drawn) {
+    // What a creator and this draw would leave: no bitmap waiting.
+    XP_STEP(p, SetCurrentBitmap(0));
+  } else if (CurrentBitmap != 0) {
     HDC target = 0, mem = 0;
     XP_STEP(p, target = DcOf(oTarget, "hdc"));
     XP_STEP(p, mem = CreateCompatibleDC(target));
@@ -277,6 +284,18 @@ void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, i
     XP_STEP(p, CurrentBitmap = 0);
   }
   XP_STEP(p, rt::PutPropertyRef(oTarget, "Picture", rt::GetProperty(oTarget, "Image")));
+}
+
+}  // namespace
+
+void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
+                int32_t lY, int16_t SetToBG) {
+  DrawInto(lWidth, lHeight, oTarget, iSizeToPicture, lX, lY, SetToBG, false);
+}
+
+void DrawnRows(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
+               int32_t lY, int16_t SetToBG) {
+  DrawInto(lWidth, lHeight, oTarget, iSizeToPicture, lX, lY, SetToBG, true);
 }
 
 PointPair PixelToTwips(int32_t lX, int32_t lY) {

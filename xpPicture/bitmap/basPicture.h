@@ -62,6 +62,12 @@ void CreateBitmap_24(rt::ByteArray&& bPixels, int32_t lWidth, int32_t lHeight, i
 void DrawBitmap(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
                 int32_t lY, int16_t SetToBG);
 
+// DrawBitmap for a picture whose pixels their maker wrote into a target
+// that needed no clearing (see PictureBuilder::OpenRows): its steps after the
+// clear, without a bitmap (none is left waiting either).
+void DrawnRows(int32_t lWidth, int32_t lHeight, const rt::ObjectRef& oTarget, int16_t iSizeToPicture, int32_t lX,
+               int32_t lY, int16_t SetToBG);
+
 PointPair PixelToTwips(int32_t lX, int32_t lY);
 PointPair Twipstopixel(int32_t lX, int32_t lY);
 

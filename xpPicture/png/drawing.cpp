@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // clsPNG: the library's own picture builder: the bitmap procedures of
 // basPicture, and GDI for the background under the image.
+#include <climits>
 #include <utility>
 
 #include "xpPicture/bitmap/basPicture.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/gdi/Gdi.h"
 #include "xpPicture/png/PictureBuilder.h"
 
@@ -35,6 +37,33 @@ class LibraryBuilder final : public PictureBuilder {
                   Boolean setToBG) override {
     basPicture::DrawBitmap(w, h, target, sizeFlag, x, y, setToBG);
   }
+  bool OpenRows(const rt::ObjectRef& target, const rt::ObjectRef& background, int32_t w, int32_t h, int32_t x,
+                int32_t y, Boolean setToBG, Rows& rows) override {
+    CloseRows(false);
+    auto box = std::dynamic_pointer_cast<platform::PictureBox>(target);
+    if (!box || !IsTrue(setToBG) || w <= 0 || h <= 0 || (background && background != target)) return false;
+    const int64_t right = int64_t{x} + w, bottom = int64_t{y} + h;
+    if (x < 0 || y < 0 || right > INT32_MAX || bottom > INT32_MAX) return false;
+    const platform::RECT rect{x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    uint32_t colour = 0;
+    const platform::SurfaceRef pixels = box->PixelsForRows(rect, colour);
+    if (!pixels) return false;
+    open_ = Open{box, pixels, rect, colour, w, h, x, y, setToBG};
+    rows.first = pixels->Row(y) + x;
+    rows.stride = pixels->width;
+    rows.background = colour;
+    return true;
+  }
+  void CloseRows(bool drawn) override {
+    if (!open_.box) return;
+    const Open o = std::exchange(open_, Open{});
+    if (!drawn) {
+      o.box->RowsNotWritten(o.rect, o.colour);
+      return;
+    }
+    basPicture::DrawnRows(o.w, o.h, o.box, True, o.x, o.y, o.setToBG);
+  }
+
   int32_t TwipsPerPixelX() override { return platform::TwipsPerPixelX(); }
   int32_t TwipsPerPixelY() override { return platform::TwipsPerPixelY(); }
 
@@ -50,6 +79,18 @@ class LibraryBuilder final : public PictureBuilder {
     // A copy into a compatible bitmap and its DIB rows, read in one pass.
     GetDIBitsOfDC(static_cast<HDC>(hdc), x, y, bg.data(), bg.size(), &info, DIB_RGB_COLORS);
   }
+
+ private:
+  // The rows lent by OpenRows, until CloseRows.
+  struct Open {
+    std::shared_ptr<platform::PictureBox> box;
+    platform::SurfaceRef pixels;
+    platform::RECT rect{0, 0, 0, 0};
+    uint32_t colour = 0;
+    int32_t w = 0, h = 0, x = 0, y = 0;
+    Boolean setToBG = False;
+  };
+  Open open_;
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ constexpr size_t kPage = 4096;
 constexpr size_t kReach = 65536;
 // Pages are moved on this many bytes at a time: the window and the input
 // each keep about twice this beyond a match's reach.
-constexpr size_t kStep = size_t{256} << 10;
+constexpr size_t kStep = size_t{128} << 10;
 
 // LineBytes for sizes that CheckHeader took (no overflow).
 size_t Padded(int64_t w, int64_t bits) { return static_cast<size_t>((w * bits + 31) / 32 * 4); }
@@ -75,12 +75,18 @@ bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, R
   plan.height = height;
   plan.srcBytes = static_cast<size_t>((w * bits + 7) / 8);
   plan.bpp = static_cast<int32_t>(std::max<int64_t>(1, bits / 8));
+  plan.pixelBits = static_cast<int32_t>(bits);
   return true;
 }
 
 bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan) {
-  return png.Compression == 0 && png.Interlacing == 0 && png.IdatLength >= 3 && expected >= StreamWorthBytes() &&
-         PlanRows(png.ColorType, png.Bitdepht, png.Width, png.Height, plan);
+  if (png.Compression != 0 || png.IdatLength < 3 || expected < StreamWorthBytes()) return false;
+  if (png.Interlacing == 0) return PlanRows(png.ColorType, png.Bitdepht, png.Width, png.Height, plan);
+  if (png.Interlacing != 1 || !PlanRows(png.ColorType, png.Bitdepht, png.Width, png.Height, plan)) return false;
+  // the full image: one byte per sample narrower than a byte, whole samples otherwise
+  plan.passes = true;
+  plan.dstBytes = static_cast<size_t>(png.Width) * static_cast<size_t>(plan.pixelBits >= 8 ? plan.pixelBits / 8 : 1);
+  return true;
 }
 
 Mapping::~Mapping() {
@@ -145,11 +151,41 @@ void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
                              [](int64_t v, const Piece& p) { return v < p.joined + p.length; });
   int64_t pos = from;
   const int64_t end = from + static_cast<int64_t>(n);
-  for (; it != pieces_.end() && pos < end; ++it) {
-    const int64_t off = pos - it->joined;
-    const int64_t count = std::min(it->length - off, end - pos);
-    ReadAt(it->at + off, dst + (pos - from), static_cast<size_t>(count));
-    pos += count;
+  // Pieces close together in the file (small chunks) are read with one read
+  // of the span that holds them, and their data parts copied out.
+  constexpr int64_t kSpan = int64_t{64} << 10, kGap = 64;
+  std::vector<uint8_t> span;
+  while (it != pieces_.end() && pos < end) {
+    auto last = it;
+    int64_t spanEnd = it->at + it->length;
+    int64_t joinedEnd = it->joined + it->length;
+    while (joinedEnd < end && last + 1 != pieces_.end() && (last + 1)->at >= spanEnd &&
+           (last + 1)->at - spanEnd <= kGap && (last + 1)->at + (last + 1)->length - it->at <= kSpan) {
+      ++last;
+      spanEnd = last->at + last->length;
+      joinedEnd = last->joined + last->length;
+    }
+    if (last == it) {
+      const int64_t off = pos - it->joined;
+      const int64_t count = std::min(it->length - off, end - pos);
+      ReadAt(it->at + off, dst + (pos - from), static_cast<size_t>(count));
+      pos += count;
+      ++it;
+      continue;
+    }
+    const int64_t spanAt = it->at + (pos - it->joined);
+    try {
+      span.resize(static_cast<size_t>(spanEnd - spanAt));
+    } catch (...) {
+      return;
+    }
+    ReadAt(spanAt, span.data(), span.size());
+    for (; it != last + 1 && pos < end; ++it) {
+      const int64_t off = pos - it->joined;
+      const int64_t count = std::min(it->length - off, end - pos);
+      png_buffers::Copy(dst + (pos - from), span.data() + (it->at + off - spanAt), static_cast<size_t>(count));
+      pos += count;
+    }
   }
 }
 
@@ -174,7 +210,7 @@ bool RowStream::Prepare(png_threads::BufferMaker* made) noexcept {
   }
 }
 
-const uint8_t* RowStream::InputFrom(const IdatFile& file, int64_t skip) noexcept {
+const uint8_t* Window::InputFrom(const IdatFile& file, int64_t skip) noexcept {
   inSize_ = file.Size() - skip;
   if (inSize_ <= 0 || !input_.Make(static_cast<size_t>(inSize_))) return nullptr;
   file_ = &file;
@@ -182,7 +218,7 @@ const uint8_t* RowStream::InputFrom(const IdatFile& file, int64_t skip) noexcept
   return input_.data();
 }
 
-int64_t RowStream::Input(int64_t at, int64_t upto) noexcept {
+int64_t Window::Input(int64_t at, int64_t upto) noexcept {
   if (!file_) return INT64_MAX;
   // a step ahead at a time, and nothing kept that lies more than a match's
   // reach behind the reader
@@ -200,7 +236,7 @@ int64_t RowStream::Input(int64_t at, int64_t upto) noexcept {
   return filled_;
 }
 
-uint8_t* RowStream::Lend(int64_t size) noexcept {
+uint8_t* Window::Lend(int64_t size) noexcept {
   if (size <= 0 || !window_.Make(static_cast<size_t>(size))) return nullptr;
   return window_.data();
 }
@@ -258,13 +294,36 @@ void RowStream::Written(int64_t bytes) noexcept {
     RowsUpTo(bytes);
     done = done_;
   }
+  MoveOn(bytes, static_cast<size_t>(done) * L_);
+}
+
+void Window::MoveOn(int64_t bytes, size_t read) noexcept {
   // pages that neither a match nor a row still to restore reads
   const size_t have = static_cast<size_t>(std::max<int64_t>(bytes, 0));
-  const size_t keep = std::min(have > kReach ? have - kReach : 0, static_cast<size_t>(done) * L_);
+  const size_t keep = std::min(have > kReach ? have - kReach : 0, read);
   if (keep > released_ + kStep) {
     // beyond all that the inflate may have written (a copy runs a little past its end)
     ahead_ = window_.Recycle(released_, keep, std::max(ahead_, have + kPage));
     released_ = keep & ~(kPage - 1);
+  }
+}
+
+void PassStream::Written(int64_t bytes) noexcept {
+  if (!out_ || failed_) return;
+  try {
+    MoveOn(bytes, static_cast<size_t>(walk_.RowsUpTo(out_, bytes)));
+  } catch (...) {
+    failed_ = true;  // no memory for a row: the whole-buffer way
+  }
+}
+
+void PassStream::End(int64_t bytes) noexcept {
+  total_ = bytes;
+  if (!out_ || failed_) return;
+  try {
+    walk_.RowsUpTo(out_, bytes);
+  } catch (...) {
+    failed_ = true;
   }
 }
 

@@ -138,6 +138,28 @@ void PictureBox::KeepUnmade(int32_t width, int32_t height, uint32_t pixel) {
   unmade_ = true;
 }
 
+SurfaceRef PictureBox::PixelsForRows(const RECT& rect, uint32_t& pixel) {
+  if (!pixels_ || !unmade_ || picture_ || !solid_ || *solid_ != PixelFromColorRef(fw::ResolveColor(backColor_)))
+    return nullptr;
+  const Surface& s = *pixels_;
+  if (rect.left < 0 || rect.top < 0 || rect.left >= rect.right || rect.top >= rect.bottom || rect.right > s.width ||
+      rect.bottom > s.height)
+    return nullptr;
+  pixel = *solid_;
+  MakePixels(rect);
+  solid_.reset();
+  Invalidate();
+  return pixels_;
+}
+
+void PictureBox::RowsNotWritten(const RECT& rect, uint32_t pixel) {
+  if (!pixels_) return;
+  Unshare();
+  fw::Fill(*pixels_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pixel);
+  if (pixel == PixelFromColorRef(fw::ResolveColor(backColor_))) solid_ = pixel;
+  Invalidate();
+}
+
 SurfaceRef PictureBox::BeforeContextUse(const SurfaceUse& use) const {
   MakePixels(use.write ? use.covered : RECT{0, 0, 0, 0});
   return use.write ? UnshareForContext() : nullptr;

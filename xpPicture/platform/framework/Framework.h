@@ -568,6 +568,14 @@ class PictureBox : public Control {
   int32_t Point(double x, double y) const;
   void PSet(double x, double y, OLE_COLOR color);
   void Refresh();
+  // For a writer that sets every pixel of `rect` (wholly inside the box) of
+  // a box of one colour, its background colour, not yet made and without a
+  // picture: the pixels, made with all but `rect` in that colour (`pixel`)
+  // and `rect` left to the writer; null for any other box. Nothing may use
+  // the box until the writer is done (or calls RowsNotWritten).
+  SurfaceRef PixelsForRows(const RECT& rect, uint32_t& pixel);
+  // The writer did not finish: `rect` back to the colour, the box one colour again.
+  void RowsNotWritten(const RECT& rect, uint32_t pixel);
   // The pixels, to read or to draw into now (a picture that shares them keeps its own).
   const SurfaceRef& Pixels() const {
     MakePixels();
