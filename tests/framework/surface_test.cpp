@@ -730,6 +730,13 @@ TEST_F(SurfaceTest, PictureBoxOfOneColourGivesTheSameWhicheverUseComesFirst) {
          const auto& p = b.Image()->Pixels().pixels;
          return std::vector<uint32_t>(p.begin(), p.end());
        }},
+      {"painted in a window, with a border",
+       [](PictureBox& b) {
+         b.SetBorderStyle(1);
+         Surface window(kW - 50, kH + 10, 0x123456);
+         b.PaintWindow(window);
+         return std::vector<uint32_t>(window.pixels.begin(), window.pixels.end());
+       }},
   };
   for (const auto& [name, use] : uses) {
     SCOPED_TRACE(name);
