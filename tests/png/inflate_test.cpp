@@ -194,6 +194,57 @@ INFLATE_TEST(InflateAgainstZlib, FlushedStreamsWithEmptyStoredBlocks) {
   EXPECT_EQ(data.vec(), original);
 }
 
+// Streams whose blocks change size: runs of small blocks (a few symbols to
+// a few kilobytes, as a small memLevel or frequent flushes make them) before
+// and after long ones, so that every block's tables are built afresh after
+// blocks of every other size; each stream also with a watch on its output.
+INFLATE_TEST(InflateAgainstZlib, BlocksOfEverySizeInOneStream) {
+  struct Watch final : xp::clsPNG::InflateWatch {
+    int64_t size = -1, last = 0, ends = 0;
+    void Begin(uint8_t*, int64_t s) noexcept override { size = s; }
+    void Written(int64_t bytes) noexcept override { last = bytes; }
+    void End(int64_t bytes) noexcept override { last = bytes, ++ends; }
+  };
+  std::mt19937 rng(2024);
+  xp::clsPNG png;
+  for (int kind = 0; kind < 4; ++kind)
+    for (int memLevel : {1, 2, 8}) {
+      const auto original = Sample(kind, 700000, rng);
+      z_stream z{};
+      ASSERT_EQ(deflateInit2(&z, 1 + kind * 2, Z_DEFLATED, 15, memLevel, Z_DEFAULT_STRATEGY), Z_OK);
+      std::vector<uint8_t> out(deflateBound(&z, original.size()) + 65536);
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      for (size_t at = 0; at < original.size();) {
+        // stretches of small, middling and long blocks
+        const size_t pieces[] = {40, 300, 2500, 9000, 60000};
+        const size_t n = std::min(original.size() - at, pieces[(at / 90000) % 5] + rng() % 64);
+        z.next_in = const_cast<uint8_t*>(original.data() + at);
+        z.avail_in = static_cast<uInt>(n);
+        at += n;
+        ASSERT_EQ(deflate(&z, at < original.size() ? Z_BLOCK : Z_FINISH), at < original.size() ? Z_OK : Z_STREAM_END);
+      }
+      out.resize(z.total_out);
+      deflateEnd(&z);
+      for (bool watched : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "kind " << kind << " memLevel " << memLevel << " watched " << watched);
+        Watch watch;
+        ByteArray result;
+        bool delivered = false;
+        int32_t expected = static_cast<int32_t>(original.size());
+        EXPECT_EQ(png.DecompressInto(out.data() + 2, out.size() - 2, result, delivered, expected,
+                                     watched ? &watch : nullptr),
+                  0);
+        ASSERT_TRUE(delivered);
+        ASSERT_TRUE(result.vec() == original) << "not the original bytes";
+        if (watched) {
+          EXPECT_EQ(watch.ends, 1);
+          EXPECT_EQ(watch.last, static_cast<int64_t>(original.size()));
+        }
+      }
+    }
+}
+
 // Bits in the order deflate packs them.
 struct BitWriter {
   std::vector<uint8_t> out;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 #include "decode_compare.h"
 #include "oracle.h"
@@ -89,7 +90,7 @@ TEST(StreamedRows, EveryConversionGivesTheWholeBufferResultAndLibpngs) {
 
 // The file with its image data in new IDAT chunks of `size` bytes, an
 // empty IDAT and an unknown chunk between every few.
-Bytes Rechunked(const Bytes& png, size_t size) {
+Bytes Rechunked(const Bytes& png, size_t size, const std::function<void(Bytes&)>& change = {}) {
   Bytes data, before, after;
   for (size_t at = 8; at + 12 <= png.size();) {
     const size_t len = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
@@ -99,6 +100,7 @@ Bytes Rechunked(const Bytes& png, size_t size) {
     else (data.empty() ? before : after).insert((data.empty() ? before : after).end(), chunk.begin(), chunk.end());
     at += 12 + len;
   }
+  if (change) change(data);
   Bytes out(png.begin(), png.begin() + 8);
   out.insert(out.end(), before.begin(), before.end());
   for (size_t at = 0, n = 0; at < data.size(); at += size, ++n) {
@@ -127,6 +129,47 @@ TEST(StreamedRows, ImageDataInChunksOfAnySizeGivesThePicture) {
     ExpectSame(expected, Streamed(path));
     ExpectSame(expected, StreamedOnTwo(path));
     ExpectSame(expected, Whole(path));
+  }
+}
+
+// Interlaced images have their passes restored as they are inflated: the
+// whole-buffer result and libpng's, whole, cut, short or damaged.
+TEST(StreamedRows, InterlacedImagesGiveTheWholeBufferResult) {
+  struct Case {
+    int depth, colorType;
+    size_t bytesPerPixel;
+  } forms[] = {{1, 0, 1}, {2, 3, 1}, {4, 0, 1}, {8, 3, 1}, {16, 0, 2}, {8, 2, 3}, {16, 2, 6}, {8, 4, 2}, {16, 6, 8}};
+  std::vector<png_color> palette;
+  for (int i = 0; i < 256; ++i) palette.push_back({uint8_t(i * 5), uint8_t(255 - i), uint8_t(i * 3)});
+  for (const auto& f : forms) {
+    SCOPED_TRACE(std::to_string(f.colorType) + "/" + std::to_string(f.depth));
+    const uint32_t w = 333, h = 257;
+    Rows rows = Noise(w, h, f.bytesPerPixel, 5 + f.depth);
+    if (f.depth < 8)
+      for (auto& r : rows) r.resize((w * f.depth + 7) / 8);
+    const Bytes file = EncodeLibpng(
+        w, h, f.depth, f.colorType, 1, rows,
+        f.colorType == 3 ? std::vector<png_color>(palette.begin(), palette.begin() + (1 << std::min(f.depth, 8)))
+                         : std::vector<png_color>{},
+        6);
+    ASSERT_FALSE(file.empty());
+    const std::string path = TempFile(file, "interlaced.png");
+    const Result whole = Whole(path);
+    ExpectSame(whole, Streamed(path));
+    const RawImage raw = ReadRaw(path);
+    ASSERT_TRUE(raw.ok);
+    EXPECT_TRUE(whole.pixels == ExpectedPixels(raw, true, true, ExpectedBkgdColorRef(raw))) << "not libpng's";
+    const std::function<void(Bytes&)> changes[] = {
+        [](Bytes& d) { d.resize(d.size() / 2); },
+        [](Bytes& d) { d.resize(d.size() - 9); },
+        [](Bytes& d) {
+          for (size_t i = d.size() / 2; i < d.size() / 2 + 40; ++i) d[i] ^= 0x5A;
+        },
+    };
+    for (const auto& change : changes) {
+      const std::string bad = TempFile(Rechunked(file, 8192, change), "interlaced-bad.png");
+      ExpectSame(Whole(bad), Streamed(bad));
+    }
   }
 }
 

@@ -56,41 +56,61 @@ void clsPNG::MakePicture() noexcept {
     haveStream = true;
   });
   // 4. A plain image has its rows restored and converted as they come out
-  // of the inflate (steps 5 and 7's conversions), when the stream gives
+  // of the inflate (steps 5 and 7's conversions), an interlaced one its
+  // passes restored into the full image (step 5), when the stream gives
   // exactly its rows; otherwise, and for the other images, the stages run
   // over the whole buffer. A large one then has its rows restored by a
   // second thread while it is inflated; step 5 goes on from the rows it
   // restored.
   int32_t rowsRestored = 0;
-  bool converted = false;
+  bool converted = false, restored = false;
   XP_STEP(p, {
     const size_t length = haveStream ? static_cast<size_t>(IdatLength - 2) : 0;
     bool delivered = false;
     bool inflated = false;
     png_rows::RowPlan plan;
-    if (haveStream && png_rows::Streams(*this, expected, plan)) {
+    const bool streams = haveStream && png_rows::Streams(*this, expected, plan);
+    // a stream that is not exactly the rows is inflated again from the
+    // same state (the object's code length bounds and fixed tables): an
+    // inflate that delivers reports nothing, so nothing is said twice
+    const InflateState before{MinLitLen, MaxLitLen, MinDistLen, MaxDistLen, StaticTablesBuilt};
+    const auto again = [&] {
+      MinLitLen = before.minLit;
+      MaxLitLen = before.maxLit;
+      MinDistLen = before.minDist;
+      MaxDistLen = before.maxDist;
+      StaticTablesBuilt = before.staticBuilt;
+      inflated = false;
+    };
+    // the stream through a watch, whose result is taken when the stream held exactly the image's rows
+    const auto through = [&](auto& watch, const uint8_t* in, bool& made) {
+      DecompressInto(in, length, data, delivered, expected, &watch);
+      inflated = true;
+      if (delivered && watch.Complete()) {
+        data = watch.Take();
+        made = true;
+      } else if (delivered) {
+        again();
+      }
+    };
+    if (streams && plan.passes) {
+      // the passes restored into the full image as they come
+      const size_t size = plan.dstBytes * static_cast<size_t>(Height);
+      rt::ByteArray image;
+      if (inflateBuffer_) image = inflateBuffer_->Take(size);
+      try {
+        if (image.size() != size) image = rt::ByteArray(size);
+      } catch (...) {
+        image = rt::ByteArray();  // no memory for it: the whole-buffer way says so
+      }
+      png_rows::PassStream passes(*this, std::move(image), expected);
+      const uint8_t* in = idatFile_ ? passes.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
+      if (in && size > 0 && !passes.Empty()) through(passes, in, restored);
+    } else if (streams) {
       png_rows::RowStream rows(plan, expected >= png_rows::PipelineWorthBytes() && png_threads::Allowed());
       // the input from the file in pieces, or from the joined data
       const uint8_t* in = idatFile_ ? rows.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
-      if (in && rows.Prepare(inflateBuffer_.get())) {
-        // a stream that is not exactly the rows is inflated again from the
-        // same state (the object's code length bounds and fixed tables):
-        // an inflate that delivers reports nothing, so nothing is said twice
-        const InflateState before{MinLitLen, MaxLitLen, MinDistLen, MaxDistLen, StaticTablesBuilt};
-        DecompressInto(in, length, data, delivered, expected, &rows);
-        inflated = true;
-        if (delivered && rows.Complete()) {
-          data = rows.Take();
-          converted = true;
-        } else if (delivered) {
-          MinLitLen = before.minLit;
-          MaxLitLen = before.maxLit;
-          MinDistLen = before.minDist;
-          MaxDistLen = before.maxDist;
-          StaticTablesBuilt = before.staticBuilt;
-          inflated = false;
-        }
-      }
+      if (in && rows.Prepare(inflateBuffer_.get())) through(rows, in, converted);
     }
     // the other ways take the joined data whole
     if (idatFile_ && (!inflated || !delivered)) IdatData = idatFile_->All();
@@ -111,7 +131,7 @@ void clsPNG::MakePicture() noexcept {
   });
   // 5.
   XP_STEP(p, {
-    if (converted) return;
+    if (converted || restored) return;
     if (Interlacing == 0) data = DeFilter(std::move(data), rowsRestored);
     else if (Interlacing == 1) data = DeFilterInterlaced(data);
   });

@@ -7,6 +7,10 @@
 #include <optional>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/platform/runtime/Checked.h"
@@ -37,7 +41,7 @@ constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 
 
 enum class Alphabet { LitLen, Dist, CodeLen };
 
-uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
+[[gnu::always_inline]] inline uint32_t EntryFor(Alphabet a, uint32_t sym, uint32_t len) {
   switch (a) {
     case Alphabet::LitLen:
       if (sym < 256) return ie::MakeLiteral(len, sym);
@@ -67,23 +71,97 @@ inline uint32_t BitReverse(uint32_t v, int n) {
   return r >> (16 - n);
 }
 
+// e[n, 2n) = e[0, n): the library's memcpy (its vector loops; the string
+// instruction the compiler puts in for a bounded size starts slowly).
+inline void DoubleEntries(uint32_t* e, size_t n) {
+  size_t bytes = n * sizeof(uint32_t);
+  asm("" : "+r"(bytes));
+  std::memcpy(e + n, e, bytes);
+}
+
 // Create_Codes: counts the lengths, keeps the object's length bounds, and
 // returns `left` (0 for a complete code, positive when incomplete, negative
-// when over-subscribed). The table is built unless over-subscribed, with
-// pairs of literals when `pairs` asks for them.
-int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t& max, int32_t& min, Alphabet a,
-                    int tableBits, bool pairs = true) {
-  int32_t count[17] = {};
-  min = 16;
-  for (int32_t i = 0; i <= last; ++i) {
-    const int32_t l = lengths[i];
-    if (l >= 17) rt::Raise(rt::errSubscript);
-    ++count[l];
-    if (l > max) max = l;
-    if (l > 0 && l < min) min = l;
+// when over-subscribed). The table is built unless over-subscribed. For a
+// literal/length table `plan` keeps what JoinPairs needs to add pairs of
+// literals to it later.
+// Calls f(k) for every k with lengths[k] == l (`found` of them), in
+// order: 16 lengths a compare where the build has it.
+template <class F>
+[[gnu::always_inline]] inline void ForEachOfLength(const uint8_t* lengths, int32_t groups, uint8_t l, int32_t found,
+                                                   F f) {
+#if defined(__SSE2__)
+  const __m128i want = _mm_set1_epi8(static_cast<char>(l));
+  for (int32_t g = 0; found > 0 && g < groups; ++g) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(lengths + 16 * g));
+    uint32_t m = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, want)));
+    for (; m; m &= m - 1, --found) f(static_cast<uint32_t>(16 * g + __builtin_ctz(m)));
   }
+#else
+  for (int32_t k = 0; found > 0 && k < 16 * groups; ++k)
+    if (lengths[k] == l) {
+      f(static_cast<uint32_t>(k));
+      --found;
+    }
+#endif
+}
+
+template <Alphabet A>
+int32_t CreateCodes(CodeTable& t, const uint8_t* lengthsIn, int32_t last, int32_t& max, int32_t& min, int tableBits,
+                    PairPlan* plan = nullptr) {
+  // the lengths in whole groups of 16, zero past `last`
+  alignas(16) uint8_t lengths[kMaxSymbols];
+  const int32_t n = last + 1;
+  const int32_t groups = (n + 15) / 16;
+  std::memcpy(lengths, lengthsIn, static_cast<size_t>(n));
+  std::memset(lengths + n, 0, static_cast<size_t>(groups * 16 - n));
+  int32_t count[17] = {};
+  int32_t top = max, low = 16;
+  // four counts, so that a run of one length does not wait on its own
+  // increments; lengths of 16 or more (none come from a stream) go the slow way
+  uint16_t c4[4][16] = {};
+  uint32_t any = 0;
+  int32_t i = 0;
+  for (; i + 3 <= last; i += 4) {
+    const uint32_t l0 = lengths[i], l1 = lengths[i + 1], l2 = lengths[i + 2], l3 = lengths[i + 3];
+    any |= l0 | l1 | l2 | l3;
+    ++c4[0][l0 & 15];
+    ++c4[1][l1 & 15];
+    ++c4[2][l2 & 15];
+    ++c4[3][l3 & 15];
+  }
+  for (; i <= last; ++i) {
+    any |= lengths[i];
+    ++c4[0][lengths[i] & 15];
+  }
+  if (any < 16) [[likely]] {
+    for (int32_t l = 0; l < 16; ++l) count[l] = c4[0][l] + c4[1][l] + c4[2][l] + c4[3][l];
+    for (int32_t l = 15; l > top; --l)
+      if (count[l]) {
+        top = l;
+        break;
+      }
+    for (int32_t l = 1; l < 16; ++l)
+      if (count[l]) {
+        low = l;
+        break;
+      }
+  } else {
+    for (int32_t k = 0; k <= last; ++k) {
+      const int32_t l = lengths[k];
+      if (l >= 17) {
+        max = top;
+        min = low;
+        rt::Raise(rt::errSubscript);
+      }
+      ++count[l];
+      if (l > top) top = l;
+      if (l > 0 && l < low) low = l;
+    }
+  }
+  max = top;
+  min = low;
   int32_t left = 1;
-  for (int32_t l = 1; l <= max; ++l) {
+  for (int32_t l = 1; l <= top; ++l) {
     left = 2 * left - count[l];
     if (left < 0) return left;
   }
@@ -96,76 +174,101 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
   }
   // Main table, then one subtable per main slot that long codes share.
   const uint32_t mainSize = 1u << tableBits;
-  uint32_t reversed[320];
+  PairPlan local;
+  PairPlan& p = plan ? *plan : local;
+  uint16_t* const reversed = p.reversed;
+  uint16_t* const sorted = p.sorted;  // the short codes by length, then symbol
+  int32_t* const sortedEnd = p.sortedEnd;
+  p.tableBits = tableBits;
+  sortedEnd[0] = 0;
+  for (int32_t l = 1; l <= 16; ++l) sortedEnd[l] = sortedEnd[l - 1] + (l <= tableBits ? count[l] : 0);
+  t.mainBits = tableBits;
+  t.entries.resize(mainSize);
+  uint32_t* e = t.entries.data();
+  // An incomplete code leaves holes: they start out invalid (the doubling
+  // below spreads those of the first entries). A complete one writes every entry.
+  if (left != 0) e[0] = e[1] = ie::kInvalidEntry;
+  // Codes of length l go in the first 2^l entries, which are doubled before
+  // the next length: each code ends up at every index whose low l bits are
+  // its own. Codes of one length are consecutive in symbol order.
+  uint16_t longCodes[kMaxSymbols];
+  int32_t longCount = 0;
+  uint32_t filled = 2, at = 0;
+  for (int32_t l = 1; l <= top; ++l) {
+    if (count[l] == 0) continue;
+    uint32_t c = static_cast<uint32_t>(next[l]);
+    if (l <= tableBits) {
+      for (; filled < (1u << l); filled *= 2) DoubleEntries(e, filled);
+      ForEachOfLength(lengths, groups, static_cast<uint8_t>(l), count[l], [&](uint32_t k) {
+        const uint32_t r = BitReverse(c++, l);
+        reversed[k] = static_cast<uint16_t>(r);
+        sorted[at++] = static_cast<uint16_t>(k);
+        e[r] = EntryFor(A, k, static_cast<uint32_t>(l));
+      });
+    } else {
+      ForEachOfLength(lengths, groups, static_cast<uint8_t>(l), count[l], [&](uint32_t k) {
+        reversed[k] = static_cast<uint16_t>(BitReverse(c++, l));
+        longCodes[longCount++] = static_cast<uint16_t>(k);
+      });
+    }
+  }
+  for (; filled < mainSize; filled *= 2) DoubleEntries(e, filled);
+  if (longCount == 0) return left;
+  // the subtables, each as large as its longest code needs
   uint8_t subBits[1u << kLitTableBits];
   std::memset(subBits, 0, mainSize);
-  uint16_t slots[320];
+  uint16_t slots[kMaxSymbols];
   int slotCount = 0;
-  // the short codes by length, then symbol
-  uint16_t sorted[320];
-  int32_t sortedEnd[17] = {};
-  for (int32_t l = 1; l <= tableBits; ++l) sortedEnd[l] = sortedEnd[l - 1] + count[l];
-  int32_t place[17] = {};
-  for (int32_t l = 1; l <= tableBits; ++l) place[l] = sortedEnd[l - 1];
-  for (int32_t i = 0; i <= last; ++i) {
-    const int l = lengths[i];
-    if (l == 0) continue;
-    reversed[i] = BitReverse(static_cast<uint32_t>(next[l]++), l);
-    if (l <= tableBits) {
-      sorted[place[l]++] = static_cast<uint16_t>(i);
-    } else {
-      const uint32_t slot = reversed[i] & (mainSize - 1);
-      if (subBits[slot] == 0) slots[slotCount++] = static_cast<uint16_t>(slot);
-      subBits[slot] = static_cast<uint8_t>(std::max<int>(subBits[slot], l - tableBits));
-    }
+  for (int32_t k = 0; k < longCount; ++k) {
+    const uint32_t s = longCodes[k];
+    const uint32_t slot = reversed[s] & (mainSize - 1);
+    if (subBits[slot] == 0) slots[slotCount++] = static_cast<uint16_t>(slot);
+    subBits[slot] = static_cast<uint8_t>(std::max<int>(subBits[slot], lengths[s] - tableBits));
   }
   uint32_t total = mainSize;
   for (int k = 0; k < slotCount; ++k) total += 1u << subBits[slots[k]];
-  t.mainBits = tableBits;
-  // A complete code writes every slot; only an incomplete one leaves holes.
-  if (left == 0)
-    t.entries.resize(total);
-  else
-    t.entries.assign(total, ie::kInvalidEntry);
-  uint32_t* e = t.entries.data();
-  // Codes of length l go in the first 2^l entries, which are then doubled:
-  // each code ends up at every index whose low l bits are its own.
-  for (int32_t l = 1, k = 0; l <= tableBits; ++l) {
-    for (; k < sortedEnd[l]; ++k) {
-      const uint32_t i = sorted[k];
-      e[reversed[i]] = EntryFor(a, i, static_cast<uint32_t>(l));
-    }
-    if (l < tableBits) std::memcpy(e + (1u << l), e, (size_t{1} << l) * sizeof(uint32_t));
-  }
+  t.entries.resize(total);
+  e = t.entries.data();
+  if (left != 0) std::fill(e + mainSize, e + total, ie::kInvalidEntry);
   uint32_t offset = mainSize;
   for (int k = 0; k < slotCount; ++k) {
     const uint32_t slot = slots[k];
     e[slot] = ie::Make(static_cast<uint32_t>(tableBits), ie::kSubtable, subBits[slot], offset);
     offset += 1u << subBits[slot];
   }
-  for (int32_t i = 0; i <= last && slotCount > 0; ++i) {
-    const int l = lengths[i];
-    if (l <= tableBits) continue;
-    const uint32_t entry = EntryFor(a, static_cast<uint32_t>(i), static_cast<uint32_t>(l));
-    const uint32_t r = reversed[i];
+  for (int32_t k = 0; k < longCount; ++k) {
+    const uint32_t s = longCodes[k];
+    const int l = lengths[s];
+    const uint32_t entry = EntryFor(A, s, static_cast<uint32_t>(l));
+    const uint32_t r = reversed[s];
     const uint32_t slot = e[r & (mainSize - 1)];
     const uint32_t base = ie::Value(slot), size = 1u << ie::Extra(slot);
     for (uint32_t j = r >> tableBits; j < size; j += 1u << (l - tableBits)) e[base + j] = entry;
   }
-  // Pairs: where a first literal code of length l1 sits (index i),
-  // e[i >> l1] holds the code that follows it, whole when its length is at
-  // most tableBits - l1; a literal there makes a pair of literals, a length
-  // code one length entry with the literal before it. Only entries whose
-  // first code is such a literal change, so the pass goes by first codes,
-  // reading what followed from a copy of the table as built.
+  return left;
+}
+
+// Pairs: where a first literal code of length l1 sits (index i), e[i >> l1]
+// holds the code that follows it, whole when its length is at most
+// tableBits - l1; a literal there makes a pair of literals, a length code one
+// length entry with the literal before it. Only entries whose first code is
+// such a literal change, so the pass goes by first codes, reading what
+// followed from a copy of the table as built. Only for a table just built
+// from `plan` (and not joined yet).
+void JoinPairs(CodeTable& t, const PairPlan& plan) {
+  const int32_t tableBits = plan.tableBits;
+  const uint16_t* const sorted = plan.sorted;
+  const int32_t* const sortedEnd = plan.sortedEnd;
+  uint32_t* const e = t.entries.data();
   int32_t shortestLiteral = 16, shortestLength = 16;
   // sorted by symbol within a length: literals first, lengths last
-  for (int32_t l = 1; a == Alphabet::LitLen && l <= tableBits; ++l)
+  for (int32_t l = 1; l <= tableBits; ++l)
     if (sortedEnd[l] > sortedEnd[l - 1]) {
       if (sorted[sortedEnd[l - 1]] < 256) shortestLiteral = std::min(shortestLiteral, l);
       if (sorted[sortedEnd[l] - 1] > 256) shortestLength = std::min(shortestLength, l);
     }
   const int32_t shortestSecond = std::min(shortestLiteral, shortestLength);
+  if (shortestLiteral + shortestSecond > tableBits) return;
   // One pass for a block whose length codes can follow a literal in the
   // index, a lighter one for pairs of literals alone.
   const auto joinAll = [&](auto withLengths) {
@@ -175,7 +278,7 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
       const uint32_t room = static_cast<uint32_t>(tableBits - l1);
       for (int32_t k = sortedEnd[l1 - 1]; k < sortedEnd[l1] && sorted[k] < 256; ++k) {
         const uint32_t first = ie::MakeLiteral(static_cast<uint32_t>(l1), sorted[k]);
-        uint32_t* const at = e + reversed[sorted[k]];
+        uint32_t* const at = e + plan.reversed[sorted[k]];
         // without branches: which entries pair up follows the code, not a pattern
         for (uint32_t j = 0; j < (1u << room); ++j) {
           const uint32_t second = before[j];
@@ -191,13 +294,10 @@ int32_t CreateCodes(CodeTable& t, const uint8_t* lengths, int32_t last, int32_t&
       }
     }
   };
-  if (pairs && shortestLiteral + shortestSecond <= tableBits) {
-    if (shortestLiteral + shortestLength <= tableBits)
-      joinAll(std::true_type{});
-    else
-      joinAll(std::false_type{});
-  }
-  return left;
+  if (shortestLiteral + shortestLength <= tableBits)
+    joinAll(std::true_type{});
+  else
+    joinAll(std::false_type{});
 }
 
 // The bit reader: a 64-bit buffer, refilled once per symbol. Bits past the
@@ -300,6 +400,20 @@ constexpr int64_t kWatchStep = int64_t{1} << 18;
 // build than they save.
 constexpr int64_t kPairsWorthBytes = 16384;
 
+// A block's pairs are added to its table at once after a block of at least
+// kLongBlockBytes, else only once it has written kPairsAfterBytes (many
+// small blocks would pay more for the pairs than they save).
+constexpr int64_t kLongBlockBytes = 8192;
+constexpr int64_t kPairsAfterBytes = 2048;
+
+// A literal/length table whose pairs are added when its block's output
+// passes `at`.
+struct PairsLater {
+  CodeTable* table;
+  const PairPlan* plan;
+  int64_t at;
+};
+
 // Upper bound of what a stream of n bytes can inflate to before its bits
 // run out (258 bytes per two bits, plus what the last bits can add).
 int64_t MaxInflatedSize(size_t n) { return static_cast<int64_t>(n) * 1032 + 4096; }
@@ -354,6 +468,18 @@ template <class V>
     std::memcpy(dst + step, &v, sizeof v);
     dst += 2 * step;
   } while (dst < end);
+}
+
+// The bits of v below bit (n AND 255), in one instruction: only for the
+// loop built for processors with BMI2.
+[[gnu::always_inline]] inline uint64_t LowBitsBmi2(uint64_t v, uint32_t n) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  uint64_t r;
+  asm("bzhi %2, %1, %0" : "=r"(r) : "r"(v), "r"(uint64_t{n}));
+  return r;
+#else
+  return n >= 64 ? v : v & ((uint64_t{1} << n) - 1);
+#endif
 }
 
 // A distance code with its extra bits takes at most this many bits.
@@ -449,11 +575,21 @@ template <bool kWide>
     // Mostly the bits left hold the longest distance and the next probe:
     // a refill only where they may not.
     if ((have & 63) < kMaxDistanceBits + kLitTableBits) refill();
-    if (!ie::IsDistance(d)) [[unlikely]] {
+    // a distance table holds distances, subtables and invalid entries: of
+    // these kinds only a distance has bit 13 clear
+    static_assert(((ie::kDistance << 13) & (1u << 13)) == 0 && ((ie::kSubtable << 13) & (1u << 13)) != 0 &&
+                  ((ie::kInvalid << 13) & (1u << 13)) != 0);
+    if (d & (1u << 13)) [[unlikely]] {
       if (ie::Kind(d) == ie::kSubtable) d = SubtableEntry(dist, d, bits, kDistTableBits);
       if (!ie::IsDistance(d)) rt::Raise(rt::errSubscript);
     }
-    const uint32_t distance = ie::Value(d) + ie::ExtraBits(bits, d);
+    uint32_t distance;
+    if constexpr (kWide) {
+      // the low byte of a distance entry is the bits it takes (bits 6 and 7 are clear)
+      distance = ie::Value(d) + static_cast<uint32_t>(LowBitsBmi2(bits, d) >> ie::CodeBits(d));
+    } else {
+      distance = ie::Value(d) + ie::ExtraBits(bits, d);
+    }
     take(d);
     e = lit[bits & litMask];
     refill();
@@ -529,7 +665,7 @@ template <FastLoopFn Fast>
                                                    uint8_t* o, int64_t& outPosIn, const int32_t C, const int64_t alloc,
                                                    const int64_t inLen, const int32_t MaxLitLen,
                                                    const int32_t MaxDistLen, int64_t& demandIn,
-                                                   clsPNG::InflateWatch* watch) {
+                                                   clsPNG::InflateWatch* watch, PairsLater* later) {
   BitReader br = brIn;
   int64_t outPos = outPosIn;
   int64_t demand = demandIn;
@@ -552,7 +688,8 @@ template <FastLoopFn Fast>
             inFastEnd = fastInEnd();
             continue;
           }
-          const int64_t stopAt = watch ? std::min<int64_t>(fastEnd, outPos + kWatchStep) : fastEnd;
+          const int64_t watchAt = watch ? std::min<int64_t>(fastEnd, outPos + kWatchStep) : fastEnd;
+          const int64_t stopAt = later ? std::min<int64_t>(watchAt, later->at) : watchAt;
           const FastRun r = Fast({br.in, br.buf, br.left, o + outPos, lastDistIn, lastDistLeft, 0}, lit, dist, o,
                                  o + stopAt, inFastEnd);
           br.in = r.in;
@@ -569,6 +706,11 @@ template <FastLoopFn Fast>
             br.Drop(ie::Len(r.endEntry));
             endOfBlock = true;
             break;
+          }
+          if (later && outPos > later->at) {
+            JoinPairs(*later->table, *later->plan);
+            later = nullptr;
+            if (outPos <= watchAt) continue;
           }
           if (!watch) break;
           watch->Written(outPos);
@@ -674,11 +816,11 @@ template <FastLoopFn Fast>
 #define XP_HUFFMAN_BLOCK_ARGS                                                                                 \
   BitReader &br, const uint32_t *lit, const uint32_t *dist, uint8_t *o, int64_t &outPos, const int32_t C,      \
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand, \
-      clsPNG::InflateWatch *watch
+      clsPNG::InflateWatch *watch, PairsLater *later
 
 bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
   return HuffmanBlockBody<FastLoopGeneric>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand,
-                                           watch);
+                                           watch, later);
 }
 
 using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
@@ -686,7 +828,8 @@ using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The block with BMI2 around the fast loop with it.
 [[gnu::target("bmi,bmi2,avx2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<FastLoopBmi2>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch);
+  return HuffmanBlockBody<FastLoopBmi2>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch,
+                                         later);
 }
 
 bool RunsBmi2() {
@@ -795,6 +938,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
     if (watch) br.From(watch);
     uint8_t* o = lent ? lent : out.data();
     int64_t demand = 0;  // bits the byte-wise reader would have taken in so far
+    int64_t lastBlockBytes = -1;  // output of the last Huffman block (-1: none yet)
     for (;;) {
       const uint32_t final = br.GetBits(1);
       const uint32_t type = br.GetBits(2);
@@ -825,6 +969,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         demand = pos * 8;
       } else if (type == 1 || type == 2) {
         int32_t rc = 0;
+        PairsLater pairsLater{};
         if (type == 1) {
           if (!IsTrue(StaticTablesBuilt)) {
             uint8_t lens[288];
@@ -832,11 +977,13 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
             std::fill(lens + 144, lens + 256, 9);
             std::fill(lens + 256, lens + 280, 7);
             std::fill(lens + 280, lens + 288, 8);
-            rc = CreateCodes(tabs.staticLit, lens, 287, MaxLitLen, MinLitLen, Alphabet::LitLen, kLitTableBits);
+            PairPlan plan;
+            rc = CreateCodes<Alphabet::LitLen>(tabs.staticLit, lens, 287, MaxLitLen, MinLitLen, kLitTableBits, &plan);
             if (rc == 0) {
+              JoinPairs(tabs.staticLit, plan);
               uint8_t d[32];
               std::fill(d, d + 32, 5);
-              rc = CreateCodes(tabs.staticDist, d, 31, MaxDistLen, MinDistLen, Alphabet::Dist, kDistTableBits);
+              rc = CreateCodes<Alphabet::Dist>(tabs.staticDist, d, 31, MaxDistLen, MinDistLen, kDistTableBits);
               StaticTablesBuilt = True;
             } else {
               rc = -1;
@@ -855,14 +1002,16 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
           uint8_t clLens[19] = {};
           for (uint32_t i = 0; i < hclen; ++i) clLens[kCodeLengthOrder[i]] = static_cast<uint8_t>(br.GetBits(3));
           int32_t clMax = 0, clMin = 0;
-          rc = CreateCodes(tabs.codeLen, clLens, 18, clMax, clMin, Alphabet::CodeLen, kCodeLenTableBits);
+          rc = CreateCodes<Alphabet::CodeLen>(tabs.codeLen, clLens, 18, clMax, clMin, kCodeLenTableBits);
           if (rc != 0) rc = -1;
           uint8_t lens[320] = {};
           const uint32_t total = hlit + hdist;
           uint32_t i = 0;
+          // the bits of the last symbol's read (the reader would take in its longest code first)
+          int64_t lastSymbolAt = -1;
           while (rc == 0 && i < total) {
-            br.Refill();
-            demand = std::max<int64_t>(demand, std::min<int64_t>(br.Consumed() + clMax, inLen * 8));
+            if (br.left < 14) br.Refill();  // a code and its extra bits: at most 7 + 7
+            lastSymbolAt = br.Consumed();
             const uint32_t e = ReadSymbol(tabs.codeLen.entries.data(), kCodeLenTableBits, br);
             if (ie::Kind(e) == ie::kInvalid) rt::Raise(rt::errSubscript);
             br.Drop(ie::Len(e));
@@ -892,17 +1041,24 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
             std::fill(lens + i, lens + i + repeat, value);
             i += repeat;
           }
+          if (lastSymbolAt >= 0)
+            demand = std::max<int64_t>(demand, std::min<int64_t>(lastSymbolAt + clMax, inLen * 8));
           if (rc == 0) {
-            // pairs cost a pass over the table: worth it only for a block that can still be long
-            const bool pairs = int64_t{C} - outPos >= kPairsWorthBytes;
-            rc = CreateCodes(tabs.lit, lens, static_cast<int32_t>(hlit) - 1, MaxLitLen, MinLitLen, Alphabet::LitLen,
-                             kLitTableBits, pairs);
+            rc = CreateCodes<Alphabet::LitLen>(tabs.lit, lens, static_cast<int32_t>(hlit) - 1, MaxLitLen, MinLitLen,
+                                               kLitTableBits, &tabs.litPlan);
             if (rc != 0) rc = -1;
+            // pairs cost a pass over the table: worth it only for a block that can still be long
+            if (rc == 0 && int64_t{C} - outPos >= kPairsWorthBytes) {
+              if (lastBlockBytes < 0 || lastBlockBytes >= kLongBlockBytes)
+                JoinPairs(tabs.lit, tabs.litPlan);
+              else
+                pairsLater = PairsLater{&tabs.lit, &tabs.litPlan, outPos + kPairsAfterBytes};
+            }
           }
           if (rc == 0) {
             const uint8_t* dl = lens + hlit;
-            rc = CreateCodes(tabs.dist, dl, static_cast<int32_t>(hdist) - 1, MaxDistLen, MinDistLen, Alphabet::Dist,
-                             kDistTableBits);
+            rc = CreateCodes<Alphabet::Dist>(tabs.dist, dl, static_cast<int32_t>(hdist) - 1, MaxDistLen, MinDistLen,
+                                             kDistTableBits);
             // A distance code of one code of length 1, or of none, is accepted as zlib does.
             if (rc > 0) {
               int used = 0, longest = 0;
@@ -921,9 +1077,11 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         const CodeTable& distT = type == 1 ? tabs.staticDist : tabs.dist;
         const uint32_t* lit = litT.entries.data();
         const uint32_t* dist = distT.entries.data();
-        const bool stop =
-            HuffmanBlock()(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch);
+        const int64_t blockStart = outPos;
+        const bool stop = HuffmanBlock()(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand,
+                                         watch, pairsLater.table ? &pairsLater : nullptr);
         if (stop) break;
+        lastBlockBytes = outPos - blockStart;
         if (watch) watch->Written(outPos);
       } else {
         result = -1;

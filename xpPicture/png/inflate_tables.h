@@ -100,9 +100,22 @@ struct CodeTable {
   int32_t mainBits = 0;
 };
 
+// Symbols of the largest alphabet (literal/length codes), with room to spare.
+inline constexpr int kMaxSymbols = 320;
+
+// What a literal/length table's build leaves for its pairs of literals to be
+// added later (only once a block has shown that it is long enough to pay).
+struct PairPlan {
+  uint16_t reversed[kMaxSymbols];  // each symbol's code, bits reversed
+  uint16_t sorted[kMaxSymbols];    // the codes that fit in the main table, by length, then symbol
+  int32_t sortedEnd[17];           // where the codes of each length end in `sorted`
+  int32_t tableBits;
+};
+
 struct clsPNG::InflateTables {
   CodeTable staticLit, staticDist;
   CodeTable lit, dist, codeLen;  // the dynamic tables, reused from block to block
+  PairPlan litPlan;              // for `lit`
 };
 
 // Someone who reads the output while it is written (the decoder's own

@@ -5,6 +5,7 @@
 #include "xpPicture/png/buffers.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/filters.h"
+#include "xpPicture/png/rows.h"
 
 namespace xp {
 namespace {
@@ -165,6 +166,51 @@ int32_t clsPNG::InterlacedSize() {
   return total;
 }
 
+namespace png_rows {
+
+PassWalk::PassWalk(clsPNG& png, rt::ByteArray image) : png_(png), image_(std::move(image)) {
+  W_ = png.Width;
+  b_ = png.BitsPerPixel();
+}
+
+int64_t PassWalk::RowsUpTo(const uint8_t* data, int64_t have) {
+  int32_t eight = 8;
+  while (pass_ <= 7) {
+    if (row_ == 0 && !inPass_) {
+      // the pass's rows: none for a pass whose rows hold no pixel
+      const std::string pattern = kPasses[pass_ - 1].pattern;
+      L_ = png_.BerechneZeilenlänge(W_, b_, pattern);
+      if (L_ < 1) {
+        ++pass_;
+        continue;
+      }
+      prev_.ReDim(static_cast<size_t>(L_));
+      rows_ = PassRows(pass_, png_.Height);
+      pixels_ = b_ < 8 ? png_.BerechneZeilenlänge(W_, eight, pattern) : 0;
+      inPass_ = true;
+    }
+    const PassGeometry& g = kPasses[pass_ - 1];
+    for (; row_ < rows_; ++row_) {
+      if (pos_ + L_ + 1 > have) return pos_;
+      int32_t m = g.rowsInBlock[row_ % g.rowCycle];
+      int32_t k = row_ / g.rowCycle + 1;
+      cur_ = rt::ByteArray(data + pos_ + 1, static_cast<size_t>(L_));
+      uint8_t type = data[pos_];
+      png_.FilterInter(cur_, type, prev_);
+      pos_ += L_ + 1;
+      int32_t count = pixels_;
+      uint8_t passNo = static_cast<uint8_t>(pass_);
+      png_.PutBuffer(image_, cur_, passNo, m, k, count);
+    }
+    ++pass_;
+    row_ = 0;
+    inPass_ = false;
+  }
+  return pos_;
+}
+
+}  // namespace png_rows
+
 rt::ByteArray clsPNG::DeFilterInterlaced(rt::ByteArray& data) noexcept {
   rt::ByteArray result;
   Procedure p("DeFilterInterlaced", kKindClass, kModule);
@@ -178,30 +224,9 @@ rt::ByteArray clsPNG::DeFilterInterlaced(rt::ByteArray& data) noexcept {
     if (size < 0 || H < 0 || b < 1) rt::Raise(rt::errSubscript);
     // every row of every pass must lie inside the input
     data.CheckRange(0, InterlacedSize());
-    rt::ByteArray image(static_cast<size_t>(size));
-    int64_t pos = 0;
-    rt::ByteArray cur, prev;
-    int32_t eight = 8;
-    for (int pass = 1; pass <= 7; ++pass) {
-      const PassGeometry& g = kPasses[pass - 1];
-      const std::string pattern = g.pattern;
-      const int32_t L = BerechneZeilenlänge(W, b, pattern);
-      if (L < 1) continue;
-      prev.ReDim(static_cast<size_t>(L));
-      const int32_t rows = PassRows(pass, H);
-      const int32_t pixels = b < 8 ? BerechneZeilenlänge(W, eight, pattern) : 0;
-      uint8_t passNo = static_cast<uint8_t>(pass);
-      for (int32_t i = 0; i < rows; ++i) {
-        int32_t m = g.rowsInBlock[i % g.rowCycle];
-        int32_t k = i / g.rowCycle + 1;
-        cur = rt::ByteArray(data.Span(pos + 1, L), static_cast<size_t>(L));
-        uint8_t type = data[pos];
-        FilterInter(cur, type, prev);
-        pos += L + 1;
-        int32_t count = pixels;
-        PutBuffer(image, cur, passNo, m, k, count);
-      }
-    }
+    png_rows::PassWalk walk(*this, rt::ByteArray(static_cast<size_t>(size)));
+    walk.RowsUpTo(data.data(), static_cast<int64_t>(data.size()));
+    rt::ByteArray image = walk.Take();
     result = std::move(image);
   });
   return result;

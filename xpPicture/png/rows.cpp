@@ -75,12 +75,18 @@ bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, R
   plan.height = height;
   plan.srcBytes = static_cast<size_t>((w * bits + 7) / 8);
   plan.bpp = static_cast<int32_t>(std::max<int64_t>(1, bits / 8));
+  plan.pixelBits = static_cast<int32_t>(bits);
   return true;
 }
 
 bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan) {
-  return png.Compression == 0 && png.Interlacing == 0 && png.IdatLength >= 3 && expected >= StreamWorthBytes() &&
-         PlanRows(png.ColorType, png.Bitdepht, png.Width, png.Height, plan);
+  if (png.Compression != 0 || png.IdatLength < 3 || expected < StreamWorthBytes()) return false;
+  if (png.Interlacing == 0) return PlanRows(png.ColorType, png.Bitdepht, png.Width, png.Height, plan);
+  if (png.Interlacing != 1 || !PlanRows(png.ColorType, png.Bitdepht, png.Width, png.Height, plan)) return false;
+  // the full image: one byte per sample narrower than a byte, whole samples otherwise
+  plan.passes = true;
+  plan.dstBytes = static_cast<size_t>(png.Width) * static_cast<size_t>(plan.pixelBits >= 8 ? plan.pixelBits / 8 : 1);
+  return true;
 }
 
 Mapping::~Mapping() {
@@ -204,7 +210,7 @@ bool RowStream::Prepare(png_threads::BufferMaker* made) noexcept {
   }
 }
 
-const uint8_t* RowStream::InputFrom(const IdatFile& file, int64_t skip) noexcept {
+const uint8_t* Window::InputFrom(const IdatFile& file, int64_t skip) noexcept {
   inSize_ = file.Size() - skip;
   if (inSize_ <= 0 || !input_.Make(static_cast<size_t>(inSize_))) return nullptr;
   file_ = &file;
@@ -212,7 +218,7 @@ const uint8_t* RowStream::InputFrom(const IdatFile& file, int64_t skip) noexcept
   return input_.data();
 }
 
-int64_t RowStream::Input(int64_t at, int64_t upto) noexcept {
+int64_t Window::Input(int64_t at, int64_t upto) noexcept {
   if (!file_) return INT64_MAX;
   // a step ahead at a time, and nothing kept that lies more than a match's
   // reach behind the reader
@@ -230,7 +236,7 @@ int64_t RowStream::Input(int64_t at, int64_t upto) noexcept {
   return filled_;
 }
 
-uint8_t* RowStream::Lend(int64_t size) noexcept {
+uint8_t* Window::Lend(int64_t size) noexcept {
   if (size <= 0 || !window_.Make(static_cast<size_t>(size))) return nullptr;
   return window_.data();
 }
@@ -288,13 +294,36 @@ void RowStream::Written(int64_t bytes) noexcept {
     RowsUpTo(bytes);
     done = done_;
   }
+  MoveOn(bytes, static_cast<size_t>(done) * L_);
+}
+
+void Window::MoveOn(int64_t bytes, size_t read) noexcept {
   // pages that neither a match nor a row still to restore reads
   const size_t have = static_cast<size_t>(std::max<int64_t>(bytes, 0));
-  const size_t keep = std::min(have > kReach ? have - kReach : 0, static_cast<size_t>(done) * L_);
+  const size_t keep = std::min(have > kReach ? have - kReach : 0, read);
   if (keep > released_ + kStep) {
     // beyond all that the inflate may have written (a copy runs a little past its end)
     ahead_ = window_.Recycle(released_, keep, std::max(ahead_, have + kPage));
     released_ = keep & ~(kPage - 1);
+  }
+}
+
+void PassStream::Written(int64_t bytes) noexcept {
+  if (!out_ || failed_) return;
+  try {
+    MoveOn(bytes, static_cast<size_t>(walk_.RowsUpTo(out_, bytes)));
+  } catch (...) {
+    failed_ = true;  // no memory for a row: the whole-buffer way
+  }
+}
+
+void PassStream::End(int64_t bytes) noexcept {
+  total_ = bytes;
+  if (!out_ || failed_) return;
+  try {
+    walk_.RowsUpTo(out_, bytes);
+  } catch (...) {
+    failed_ = true;
   }
 }
 

@@ -35,11 +35,13 @@ enum class RowForm : uint8_t {
 };
 
 struct RowPlan {
+  bool passes = false;  // an interlaced image: its passes restored, then converted whole
   RowForm form = RowForm::Pad;
   int32_t width = 0, height = 0;
   size_t srcBytes = 0;  // a restored row (without its filter byte)
   size_t dstBytes = 0;  // a row of the result
   int32_t bpp = 1;      // the pixel distance of the reverse filters
+  int32_t pixelBits = 0;
   bool bottomUp = false;
 };
 
@@ -48,7 +50,8 @@ struct RowPlan {
 bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, RowPlan& plan);
 
 // Whether picture assembly streams the rows of this object's image, with
-// `expected` inflated bytes asked for (and the plan when it does).
+// `expected` inflated bytes asked for (and the plan when it does; for an
+// interlaced image dstBytes x height is the size of its full image).
 bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan);
 
 // One restored row to its place in the result (conversion.cpp, beside the
@@ -124,25 +127,89 @@ class IdatFile {
   int64_t size_ = 0;
 };
 
-// Watches the inflate of a plain image and makes its picture as the rows
-// come. Complete() tells whether the stream gave exactly the image's rows;
-// only then is Take() the result.
-// With `threaded`, the rows are made on a worker of the decoder's own one
-// step behind the inflate (joined by End, always); it touches nothing but
-// the window and the picture's buffer.
-class RowStream final : public clsPNG::InflateWatch {
+// The rows of the seven passes of an interlaced image restored and put in
+// their places in the full image (`image`, zero bytes of its size), as far as
+// the inflated bytes go: what DeFilterInterlaced does, in pieces.
+class PassWalk {
  public:
-  RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {}
-  ~RowStream() override { Stop(); }
-  // The result's memory (the one `made` has made ahead, when given) and the
-  // row pair; false when they cannot be had.
-  bool Prepare(png_threads::BufferMaker* made) noexcept;
+  PassWalk(clsPNG& png, rt::ByteArray image);
+  // The rows whose bytes lie inside the first `have` bytes of `data` (the
+  // whole stream, from its first byte); the position of the next row.
+  int64_t RowsUpTo(const uint8_t* data, int64_t have);
+  bool Done() const noexcept { return pass_ > 7; }
+  bool Empty() const noexcept { return image_.empty(); }
+  rt::ByteArray Take() noexcept { return std::move(image_); }
+
+ private:
+  clsPNG& png_;
+  rt::ByteArray image_, cur_, prev_;
+  int32_t W_ = 0, b_ = 0, L_ = 0, rows_ = 0, pixels_ = 0, row_ = 0;
+  int pass_ = 1;
+  bool inPass_ = false;
+  int64_t pos_ = 0;
+};
+
+// The memory of a watched inflate: the output in a window whose pages move
+// on behind what is read, and the input, when given in pieces, read from
+// the file ahead of the inflate.
+class Window : public clsPNG::InflateWatch {
+ public:
   // The input read from `file` in pieces ahead of the inflate, from byte
   // `skip` of the joined data on, instead of given whole: the place the
   // inflate reads it from (nullptr when it cannot be had).
   const uint8_t* InputFrom(const IdatFile& file, int64_t skip) noexcept;
   int64_t Input(int64_t at, int64_t upto) noexcept override;
   uint8_t* Lend(int64_t size) noexcept override;
+
+ protected:
+  // The window's pages before `read` (bytes no longer needed but by a
+  // match), `bytes` having been written, put to use again ahead.
+  void MoveOn(int64_t bytes, size_t read) noexcept;
+  Mapping window_;
+
+ private:
+  Mapping input_;
+  const IdatFile* file_ = nullptr;
+  int64_t skip_ = 0, inSize_ = 0, filled_ = 0;
+  size_t inReleased_ = 0, inAhead_ = 0;
+  size_t released_ = 0, ahead_ = 0;
+};
+
+// Watches the inflate of an interlaced image and restores its passes into
+// the full image as their rows come. Complete() tells whether the stream
+// held every row; only then is Take() the result.
+class PassStream final : public Window {
+ public:
+  // `image`: the full image's zero bytes; `needed`: the bytes of every pass row.
+  PassStream(clsPNG& png, rt::ByteArray image, int64_t needed) : walk_(png, std::move(image)), needed_(needed) {}
+  void Begin(uint8_t* out, int64_t) noexcept override { out_ = out; }
+  void Written(int64_t bytes) noexcept override;
+  void End(int64_t bytes) noexcept override;
+  bool Complete() const noexcept { return !failed_ && walk_.Done() && total_ >= needed_; }
+  bool Empty() const noexcept { return walk_.Empty(); }
+  rt::ByteArray Take() noexcept { return walk_.Take(); }
+
+ private:
+  PassWalk walk_;
+  const int64_t needed_;
+  bool failed_ = false;
+  const uint8_t* out_ = nullptr;
+  int64_t total_ = -1;
+};
+
+// Watches the inflate of a plain image and makes its picture as the rows
+// come. Complete() tells whether the stream gave exactly the image's rows;
+// only then is Take() the result.
+// With `threaded`, the rows are made on a worker of the decoder's own one
+// step behind the inflate (joined by End, always); it touches nothing but
+// the window and the picture's buffer.
+class RowStream final : public Window {
+ public:
+  RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {}
+  ~RowStream() override { Stop(); }
+  // The result's memory (the one `made` has made ahead, when given) and the
+  // row pair; false when they cannot be had.
+  bool Prepare(png_threads::BufferMaker* made) noexcept;
   void Begin(uint8_t* out, int64_t size) noexcept override;
   void Written(int64_t bytes) noexcept override;
   void End(int64_t bytes) noexcept override;
@@ -160,16 +227,10 @@ class RowStream final : public clsPNG::InflateWatch {
   std::thread worker_;
   std::atomic<int64_t> written_{0};
   std::atomic<int32_t> shared_{0};  // rows done, as the worker publishes them
-  Mapping window_;
-  Mapping input_;
-  const IdatFile* file_ = nullptr;
-  int64_t skip_ = 0, inSize_ = 0, filled_ = 0;
-  size_t inReleased_ = 0, inAhead_ = 0;
   const uint8_t* out_ = nullptr;
   rt::ByteArray result_;
   std::vector<uint8_t> cur_, prev_;
   int32_t done_ = 0;
-  size_t released_ = 0, ahead_ = 0;
   int64_t total_ = -1;
 };
 
