@@ -24,6 +24,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -633,6 +634,45 @@ void BM_InflateLibdeflate(benchmark::State& state, const Input* in) {
   libdeflate_free_decompressor(d);
 }
 
+// Ours and libdeflate's, both into a kept buffer, one call of each in turn
+// (who goes first alternates): the median of the per-pair ratios does not
+// drift with the load of a shared machine as two separate runs do.
+void BM_InflatePaired(benchmark::State& state, const Input* in) {
+  xp::clsPNG png;
+  xp::rt::ByteArray ours, theirs(in->rawSize + 100);
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  const auto oursOnce = [&] {
+    bool delivered = false;
+    int32_t expected = static_cast<int32_t>(in->rawSize);
+    png.DecompressInto(in->zlibStream.data() + 2, in->zlibStream.size() - 2, ours, delivered, expected);
+    benchmark::DoNotOptimize(ours.data());
+  };
+  const auto theirsOnce = [&] {
+    size_t n = 0;
+    libdeflate_deflate_decompress(d, in->zlibStream.data() + 2, in->zlibStream.size() - 6, theirs.data(), theirs.size(),
+                                  &n);
+    benchmark::DoNotOptimize(theirs.data());
+  };
+  oursOnce();
+  std::vector<double> ratios;
+  bool oursFirst = true;
+  for (auto _ : state) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    oursFirst ? oursOnce() : theirsOnce();
+    const auto t1 = Clock::now();
+    oursFirst ? theirsOnce() : oursOnce();
+    const auto t2 = Clock::now();
+    const double a = std::chrono::duration<double>(t1 - t0).count(), b = std::chrono::duration<double>(t2 - t1).count();
+    if (a > 0 && b > 0) ratios.push_back(oursFirst ? a / b : b / a);
+    oursFirst = !oursFirst;
+  }
+  libdeflate_free_decompressor(d);
+  if (ratios.empty()) return;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["ratio"] = ratios[ratios.size() / 2];
+}
+
 // --- peak memory, in a fresh process (this program again) ---
 
 long StatusKilobytes(const char* key) {
@@ -681,11 +721,20 @@ benchmark::internal::Benchmark* Register(const std::string& name, auto fn, auto.
 class BestReporter : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> times;  // ms
+  std::map<std::string, double> ratios;  // the median over repetitions of a paired run's ratio
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const auto& r : runs)
+    for (const auto& r : runs) {
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
         times[r.run_name.function_name] = r.GetAdjustedCPUTime();
+      const auto ratio = r.counters.find("ratio");
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median" && ratio != r.counters.end())
+        ratios[r.run_name.function_name] = ratio->second;
+    }
+  }
+  double Ratio(const std::string& name) const {
+    auto it = ratios.find(name);
+    return it == ratios.end() ? 0 : it->second;
   }
   double Time(const std::string& name) const {
     auto it = times.find(name);
@@ -723,6 +772,7 @@ int main(int argc, char** argv) {
     Register("inflate/" + in.name + "/zlib", BM_InflateZlib, &in);
     Register("inflate/" + in.name + "/libdeflate", BM_InflateLibdeflate<false>, &in);
     Register("inflate/" + in.name + "/libdeflate_new", BM_InflateLibdeflate<true>, &in);
+    Register("inflate/" + in.name + "/paired", BM_InflatePaired, &in);
   }
   BestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -761,9 +811,10 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\nInflate of the joined IDAT stream, time as a ratio to libdeflate into a new buffer per call\n"
-              "(as Decompress hands one back) and, both, into one buffer kept from call to call:\n"
-              "%-20s %9s %9s %9s %9s %9s\n",
-              "input", "ombrix", "zlib", "new buf", "ombrix", "kept buf");
+              "(as Decompress hands one back) and, both, into one buffer kept from call to call; `paired`:\n"
+              "the kept-buffer ratio from calls of both in turn (median), steadier on a shared machine:\n"
+              "%-20s %9s %9s %9s %9s %9s %9s\n",
+              "input", "ombrix", "zlib", "new buf", "ombrix", "kept buf", "paired");
   for (const auto& in : Inputs()) {
     const std::string k = "inflate/" + in.name + "/";
     const double fresh = reporter.Time(k + "libdeflate_new"), kept = reporter.Time(k + "libdeflate");
@@ -772,7 +823,10 @@ int main(int argc, char** argv) {
     PrintRatio(reporter.Time(k + "zlib"), fresh);
     std::printf(" %9.2f", fresh);
     PrintRatio(reporter.Time(k + "ombrix_kept"), kept);
-    std::printf(" %9.2f\n", kept);
+    std::printf(" %9.2f", kept);
+    const double paired = reporter.Ratio(k + "paired");
+    if (paired > 0) std::printf(" %9.2f\n", paired);
+    else std::printf(" %9s\n", "-");
   }
   return 0;
 }

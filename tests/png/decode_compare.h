@@ -12,6 +12,7 @@
 
 #include "capture_builder.h"
 #include "png_writer.h"
+#include "tests/common/FormPictureBox.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/png/clsPNG.h"
 
@@ -87,6 +88,22 @@ inline Rows Noise(uint32_t w, uint32_t h, size_t bytesPerPixel, uint32_t seed) {
     for (size_t i = 0; i < rows[y].size(); ++i)
       rows[y][i] = static_cast<uint8_t>((i / bytesPerPixel + y) / 3 + (rng() % 24));
   return rows;
+}
+
+// A decoder aimed at `target` as the tool aims it: the box is the picture
+// box and the background, the picture at 0, 0 without resizing, the box
+// sized by the header when asked.
+inline void AimAtBox(xp::clsPNG& png, xp::test::FormPictureBox& target, bool sizedByHeader, bool alpha, bool trans) {
+  if (sizedByHeader)
+    png.SetHeaderHandler([&target](int32_t w, int32_t h) {
+      target.Size(w, h);
+      return true;
+    });
+  png.SetPicBox(target.box);
+  png.SetBackgroundPicture(target.box);
+  png.SetToBkgrnd(xp::True);
+  png.SetAlpha(xp::ToBoolean(alpha));
+  png.SetTrans(xp::ToBoolean(trans));
 }
 
 }  // namespace pngtest

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "decode_compare.h"
 #include "oracle.h"
 #include "png_writer.h"
 #include "tests/common/FormPictureBox.h"
@@ -118,16 +119,7 @@ TEST(Drawn, LargePicturesGiveLibpngsPixels) {
         xp::platform::MessageBoxCapture boxes;
         xp::test::FormPictureBox target(sizedByHeader ? 1 : int32_t(kW) + 9, sizedByHeader ? 1 : int32_t(kH) + 4, kMask);
         xp::clsPNG png;
-        if (sizedByHeader)
-          png.SetHeaderHandler([&](int32_t w, int32_t h) {
-            target.Size(w, h);
-            return true;
-          });
-        png.SetPicBox(target.box);
-        png.SetBackgroundPicture(target.box);
-        png.SetToBkgrnd(xp::True);
-        png.SetAlpha(xp::ToBoolean(mix));
-        png.SetTrans(xp::ToBoolean(mix));
+        AimAtBox(png, target, sizedByHeader, mix, mix);
         std::string in = path;
         ASSERT_EQ(png.OpenPNG(in), xp::True);
         EXPECT_TRUE(boxes.Boxes().empty());

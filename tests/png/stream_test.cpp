@@ -12,6 +12,8 @@
 
 #include "decode_compare.h"
 #include "oracle.h"
+#include "tests/common/FormPictureBox.h"
+#include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/errors/Error.h"
 #include "xpPicture/png/rows.h"
 #include "xpPicture/png/threads.h"
@@ -169,6 +171,82 @@ TEST(StreamedRows, InterlacedImagesGiveTheWholeBufferResult) {
     for (const auto& change : changes) {
       const std::string bad = TempFile(Rechunked(file, 8192, change), "interlaced-bad.png");
       ExpectSame(Whole(bad), Streamed(bad));
+    }
+  }
+}
+
+// Into a picture box of one colour with the library's own builder, sized by
+// the header as the tool does: the rows go into the box itself where they
+// may. The box ends as the whole-buffer way leaves it.
+struct Boxed {
+  xp::Boolean ok = xp::False;
+  int32_t error = 0;
+  bool picture = false;
+  int16_t scaleMode = 0;
+  std::vector<uint32_t> pixels;
+  std::vector<std::string> boxes;
+};
+Boxed IntoBox(const std::string& path, int64_t streamBytes, bool threads, bool alpha, bool trans) {
+  const xp::png_rows::ScopedStreamBytes stream(streamBytes);
+  const xp::png_threads::ScopedWorthBytes tiny(threads ? 1 : xp::png_threads::WorthBytes());
+  xp::clsPNG::SetDecodeThreads(threads);
+  Boxed r;
+  {
+    xp::platform::MessageBoxCapture boxes;
+    xp::test::FormPictureBox target(1, 1, 0xFF00FF);
+    xp::clsPNG png;
+    AimAtBox(png, target, true, alpha, trans);
+    std::string name = path;
+    r.ok = png.OpenPNG(name);
+    r.error = png.GetErrorNumber();
+    r.picture = target.box->Picture() != nullptr;
+    r.scaleMode = target.box->ScaleMode();
+    const xp::platform::Surface& px = target.Pixels();
+    for (int32_t y = 0; y < px.height; ++y)
+      for (int32_t x = 0; x < px.width; ++x) r.pixels.push_back(px.Row(y)[x] & 0xFFFFFF);
+    for (const auto& b : boxes.Boxes()) r.boxes.push_back(b.text);
+  }
+  xp::clsPNG::SetDecodeThreads(true);
+  return r;
+}
+void ExpectSameBox(const Boxed& one, const Boxed& two) {
+  EXPECT_EQ(one.ok, two.ok);
+  EXPECT_EQ(one.error, two.error);
+  EXPECT_EQ(one.picture, two.picture);
+  EXPECT_EQ(one.scaleMode, two.scaleMode);
+  EXPECT_TRUE(one.pixels == two.pixels) << "the box's pixels differ";
+  EXPECT_EQ(one.boxes, two.boxes);
+}
+
+TEST(StreamedRows, RowsWrittenIntoTheBoxGiveTheBoxOfTheWholeBufferWay) {
+  struct Case {
+    int depth, colorType;
+    size_t bytesPerPixel;
+    bool key;  // a tRNS colour key (RGB: into the box only with the switch off)
+  } forms[] = {{8, 2, 3, false}, {16, 2, 6, false}, {8, 2, 3, true}, {8, 6, 4, false}, {16, 6, 8, false},
+               {8, 4, 2, false}, {16, 4, 4, false}, {8, 0, 1, false}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(std::to_string(f.colorType) + "/" + std::to_string(f.depth) + (f.key ? " key" : ""));
+    const uint32_t w = 333, h = 211;  // a box that keeps one colour unmade until drawn
+    const Rows rows = Noise(w, h, f.bytesPerPixel, 17);
+    Bytes raw;
+    for (const auto& r : rows) {
+      raw.push_back(static_cast<uint8_t>(r[0] % 5));
+      raw.insert(raw.end(), r.begin(), r.end());
+    }
+    const Bytes key = Chunk("tRNS", {0, rows[0][0], 0, rows[0][1], 0, rows[0][2]});
+    const Bytes whole = Zlib(raw);
+    const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
+    for (const Bytes& stream : {whole, cut, Zlib(Bytes(raw.begin(), raw.end() - 5))}) {
+      const std::string path = TempFile(
+          f.key ? Png({Ihdr(w, h, f.depth, f.colorType), key, Chunk("IDAT", stream), Iend()})
+                : Png({Ihdr(w, h, f.depth, f.colorType), Chunk("IDAT", stream), Iend()}),
+          "box.png");
+      for (int sw = 0; sw < 2; ++sw) {
+        const Boxed usual = IntoBox(path, INT64_MAX, false, sw, sw);
+        ExpectSameBox(usual, IntoBox(path, 0, false, sw, sw));
+        ExpectSameBox(usual, IntoBox(path, 0, true, sw, sw));
+      }
     }
   }
 }

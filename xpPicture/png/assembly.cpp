@@ -64,6 +64,15 @@ void clsPNG::MakePicture() noexcept {
   // restored.
   int32_t rowsRestored = 0;
   bool converted = false, restored = false;
+  bool intoTarget = false;  // the picture is in the target's rows (PictureBuilder::OpenRows)
+  // a way out before the end gives the rows back, as if nothing was drawn
+  struct GiveBack {
+    PictureBuilder& pb;
+    bool& open;
+    ~GiveBack() {
+      if (open) pb.CloseRows(false);
+    }
+  } giveBack{pb, intoTarget};
   XP_STEP(p, {
     const size_t length = haveStream ? static_cast<size_t>(IdatLength - 2) : 0;
     bool delivered = false;
@@ -108,9 +117,23 @@ void clsPNG::MakePicture() noexcept {
       if (in && size > 0 && !passes.Empty()) through(passes, in, restored);
     } else if (streams) {
       png_rows::RowStream rows(plan, expected >= png_rows::PipelineWorthBytes() && png_threads::Allowed());
+      // The final pixels straight into the target where the builder has it
+      // so: RGB without a colour key, and the alpha forms (mixed only with
+      // the target itself under them).
+      PictureBuilder::Rows target;
+      if (png_rows::IntoTargetForm(*this, plan) &&
+          pb.OpenRows(PicBox, BackgroundPicture, Width, Height, X, Y, SetToBG, target)) {
+        rows.IntoTarget(target.first, target.stride, target.background, plan.bottomUp && IsTrue(UseAlpha));
+        intoTarget = true;
+      }
       // the input from the file in pieces, or from the joined data
       const uint8_t* in = idatFile_ ? rows.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
       if (in && rows.Prepare(inflateBuffer_.get())) through(rows, in, converted);
+      // the rows go back to the target's colour when the usual way follows
+      if (intoTarget && !converted) {
+        pb.CloseRows(false);
+        intoTarget = false;
+      }
     }
     // the other ways take the joined data whole
     if (idatFile_ && (!inflated || !delivered)) IdatData = idatFile_->All();
@@ -229,7 +252,7 @@ void clsPNG::MakePicture() noexcept {
         }
         topDown = 0;
         if (IsTrue(UseAlpha)) {
-          BlendBkgnd(BackgroundPicture, data, X, Y);
+          if (!intoTarget) BlendBkgnd(BackgroundPicture, data, X, Y);
           bpp = 24;
           CurrentBitsPerPixel = 24;
         }
@@ -254,6 +277,12 @@ void clsPNG::MakePicture() noexcept {
   });
   // 9. build and draw
   XP_STEP(p, {
+    if (intoTarget) {
+      // the pixels are in the target: it becomes what the bitmap drawn would make it
+      intoTarget = false;
+      pb.CloseRows(true);
+      return;
+    }
     bool built = true;
     switch (bpp) {
       case 1:

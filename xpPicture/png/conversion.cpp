@@ -161,6 +161,34 @@ void ConvertRow(const RowPlan& plan, const uint8_t* src, uint8_t* dst) noexcept 
   }
 }
 
+void PixelRow(const RowPlan& plan, const uint8_t* bitmap, uint32_t* out, uint32_t background, bool mix) noexcept {
+  const size_t w = static_cast<size_t>(plan.width);
+  if (!plan.bottomUp) {
+    // blue, green, red
+    for (size_t c = 0; c < w; ++c)
+      out[c] = bitmap[3 * c] | (uint32_t{bitmap[3 * c + 1]} << 8) | (uint32_t{bitmap[3 * c + 2]} << 16);
+    return;
+  }
+  if (!mix) {
+    for (size_t c = 0; c < w; ++c) {
+      uint32_t v;
+      std::memcpy(&v, bitmap + 4 * c, 4);
+      out[c] = v & 0xFFFFFFu;
+    }
+    return;
+  }
+  // (pixel x alpha + background x (255 - alpha) + 255) / 256 in each channel, as the mix
+  const uint32_t gEven = background & 0x00FF00FFu, gOdd = (background >> 8) & 0x00FF00FFu;
+  for (size_t c = 0; c < w; ++c) {
+    uint32_t p;
+    std::memcpy(&p, bitmap + 4 * c, 4);
+    const uint32_t a = p >> 24, na = 255 - a;
+    const uint32_t even = (p & 0x00FF00FFu) * a + gEven * na + 0x00FF00FFu;
+    const uint32_t odd = ((p >> 8) & 0x00FF00FFu) * a + gOdd * na + 0x00FF00FFu;
+    out[c] = ((even >> 8) & 0x00FF00FFu) | (odd & 0x0000FF00u);
+  }
+}
+
 }  // namespace png_rows
 
 void clsPNG::ReverseRGBA(rt::ByteArray& data) noexcept {

@@ -45,6 +45,8 @@ class LibraryBuilder final : public PictureBuilder {
     const int64_t right = int64_t{x} + w, bottom = int64_t{y} + h;
     if (x < 0 || y < 0 || right > INT32_MAX || bottom > INT32_MAX) return false;
     const platform::RECT rect{x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    // A box is never larger than a bitmap may be, so the usual way's bitmap
+    // of these pixels would have been made and drawn.
     uint32_t colour = 0;
     const platform::SurfaceRef pixels = box->PixelsForRows(rect, colour);
     if (!pixels) return false;

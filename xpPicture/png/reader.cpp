@@ -373,8 +373,9 @@ Boolean clsPNG::OpenPNG(std::string& Filename) {
     png_rows::RowPlan plan;
     if (expected >= 0 && png_rows::Streams(*this, expected, plan)) {
       idatFile_ = std::move(file);
-      // the picture's buffer, which the rows go into
-      if (onHeader_) {
+      // the picture's buffer, which the rows go into (unless they may go
+      // into the target itself)
+      if (onHeader_ && !png_rows::IntoTargetForm(*this, plan)) {
         try {
           inflateBuffer_ = std::make_unique<png_threads::BufferMaker>();
           inflateBuffer_->Start(plan.dstBytes * static_cast<size_t>(plan.height));

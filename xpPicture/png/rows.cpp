@@ -89,8 +89,21 @@ bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan) {
   return true;
 }
 
+bool IntoTargetForm(const clsPNG& png, const RowPlan& plan) {
+  if (plan.passes) return false;
+  if (plan.form == RowForm::Rgb8 || plan.form == RowForm::Rgb16)
+    return !(IsTrue(png.HaveTransparence) && IsTrue(png.UseTransparency));
+  return plan.bottomUp && (!IsTrue(png.UseAlpha) || png.BackgroundPicture == png.PicBox);
+}
+
 Mapping::~Mapping() {
-  if (p_) munmap(p_, n_);
+  if (!p_) return;
+  if (holeTo_ == 0) {
+    munmap(p_, n_);
+    return;
+  }
+  if (holeFrom_ > 0) munmap(p_, holeFrom_);
+  if (n_ > holeTo_) munmap(p_ + holeTo_, n_ - holeTo_);
 }
 
 bool Mapping::Make(size_t n) noexcept {
@@ -110,9 +123,20 @@ size_t Mapping::Recycle(size_t from, size_t to, size_t at) noexcept {
   at = (at + kPage - 1) & ~(kPage - 1);
   if (!p_ || to <= from) return at;
   const size_t len = to - from;
-  if (at >= to && at + len <= n_ &&
-      mremap(p_ + from, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, p_ + at) != MAP_FAILED)
+  if (holeTo_ == 0 && at >= to && at + len <= n_ &&
+      mremap(p_ + from, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, p_ + at) != MAP_FAILED) {
+    // The place they left is mapped again at once (untouched, it costs
+    // nothing): a hole in the range would be free for any other mapping,
+    // which the unmap of the whole range at the end would then take away.
+    if (mmap(p_ + from, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) !=
+        MAP_FAILED)
+      return at + len;
+    // no mapping to be had for it: the hole is left out of the unmap, and
+    // nothing is moved again
+    holeFrom_ = from;
+    holeTo_ = to;
     return at + len;
+  }
   madvise(p_ + from, len, MADV_DONTNEED);
   return at;
 }
@@ -196,8 +220,21 @@ rt::ByteArray IdatFile::All() const {
   return all;
 }
 
+void RowStream::IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix) noexcept {
+  target_ = first;
+  stride_ = stride;
+  background_ = background;
+  mix_ = mix;
+}
+
 bool RowStream::Prepare(png_threads::BufferMaker* made) noexcept {
   try {
+    if (target_) {
+      converted_.assign(plan_.dstBytes + 4, 0);
+      cur_.assign(plan_.srcBytes, 0);
+      prev_.assign(plan_.srcBytes, 0);
+      return true;
+    }
     const size_t n = plan_.dstBytes * static_cast<size_t>(plan_.height);
     if (made) result_ = made->Take(n);
     if (result_.size() != n) png_buffers::ReDimLarge(result_, n);
@@ -254,8 +291,14 @@ void RowStream::Begin(uint8_t* out, int64_t) noexcept {
 void RowStream::Run() noexcept {
   for (;;) {
     const int64_t v = written_.load(std::memory_order_acquire);
-    RowsUpTo(v & (kEnded - 1));
-    shared_.store(done_, std::memory_order_release);
+    const int64_t upTo = v & (kEnded - 1);
+    // in steps, each said, so that the window moves on behind them
+    for (int64_t at = static_cast<int64_t>(done_) * static_cast<int64_t>(L_); at < upTo && done_ < plan_.height;) {
+      at = std::min(upTo, at + kLagStep);
+      RowsUpTo(at);
+      shared_.store(done_, std::memory_order_release);
+      shared_.notify_one();
+    }
     if ((v & kEnded) || done_ == plan_.height) return;
     written_.wait(v, std::memory_order_acquire);
   }
@@ -277,6 +320,14 @@ void RowStream::RowsUpTo(int64_t bytes) noexcept {
     // the window keeps the bytes as inflated (later matches read them)
     png_buffers::Copy(cur_.data(), src + 1, w);
     png_filters::Apply(src[0], cur_.data(), prev_.data(), w, plan_.bpp);
+    if (target_) {
+      // picture row done_ (the top row first) of the target
+      ConvertRow(plan_, cur_.data(), converted_.data());
+      PixelRow(plan_, converted_.data(), target_ + static_cast<ptrdiff_t>(done_) * stride_, background_, mix_);
+      cur_.swap(prev_);
+      ++done_;
+      continue;
+    }
     const size_t row = plan_.bottomUp ? static_cast<size_t>(plan_.height - 1 - done_) : static_cast<size_t>(done_);
     ConvertRow(plan_, cur_.data(), result_.data() + row * plan_.dstBytes);
     cur_.swap(prev_);
@@ -290,6 +341,12 @@ void RowStream::Written(int64_t bytes) noexcept {
     written_.store(std::max<int64_t>(bytes, 0), std::memory_order_release);
     written_.notify_one();
     done = shared_.load(std::memory_order_acquire);
+    // The worker may be a few steps behind, no more (the window would grow
+    // with its lag): a worker that waits is less than a row behind.
+    while (bytes - static_cast<int64_t>(done) * static_cast<int64_t>(L_) > 4 * kLagStep + static_cast<int64_t>(L_)) {
+      shared_.wait(done, std::memory_order_acquire);
+      done = shared_.load(std::memory_order_acquire);
+    }
   } else {
     RowsUpTo(bytes);
     done = done_;

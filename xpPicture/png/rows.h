@@ -54,6 +54,11 @@ bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, R
 // interlaced image dstBytes x height is the size of its full image).
 bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan);
 
+// Whether the rows of `plan` may be written as final pixels into the
+// target (PictureBuilder::OpenRows): RGB without a colour key applied, and
+// the alpha forms, mixed only with the target itself under them.
+bool IntoTargetForm(const clsPNG& png, const RowPlan& plan);
+
 // One restored row to its place in the result (conversion.cpp, beside the
 // whole-buffer conversions it matches).
 void ConvertRow(const RowPlan& plan, const uint8_t* src, uint8_t* dst) noexcept;
@@ -95,6 +100,7 @@ class Mapping {
  private:
   uint8_t* p_ = nullptr;
   size_t n_ = 0;
+  size_t holeFrom_ = 0, holeTo_ = 0;  // pages moved away that could not be mapped again
 };
 
 // The image data of a file where it lies: the data parts of its IDAT
@@ -210,6 +216,10 @@ class RowStream final : public Window {
   // The result's memory (the one `made` has made ahead, when given) and the
   // row pair; false when they cannot be had.
   bool Prepare(png_threads::BufferMaker* made) noexcept;
+  // The rows written as final pixels into the target's own (0x00RRGGBB,
+  // `rows` of PictureBuilder::OpenRows) instead of a picture buffer; with
+  // `mix` the alpha is mixed with the colour under them. Before Prepare.
+  void IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix) noexcept;
   void Begin(uint8_t* out, int64_t size) noexcept override;
   void Written(int64_t bytes) noexcept override;
   void End(int64_t bytes) noexcept override;
@@ -221,6 +231,7 @@ class RowStream final : public Window {
   void Run() noexcept;
   void Stop() noexcept;
   static constexpr int64_t kEnded = int64_t{1} << 62;
+  static constexpr int64_t kLagStep = int64_t{64} << 10;
   RowPlan plan_;
   const size_t L_;
   bool threaded_;
@@ -229,9 +240,18 @@ class RowStream final : public Window {
   std::atomic<int32_t> shared_{0};  // rows done, as the worker publishes them
   const uint8_t* out_ = nullptr;
   rt::ByteArray result_;
-  std::vector<uint8_t> cur_, prev_;
+  std::vector<uint8_t> cur_, prev_, converted_;
+  uint32_t* target_ = nullptr;
+  ptrdiff_t stride_ = 0;
+  uint32_t background_ = 0;
+  bool mix_ = false;
   int32_t done_ = 0;
   int64_t total_ = -1;
 };
+
+// Bitmap row `bitmap` of `plan` (24-bit, or 32-bit for the forms with
+// alpha) as final pixels 0x00RRGGBB, 32-bit ones mixed with `background`
+// as the background mix does when `mix` is set (conversion.cpp).
+void PixelRow(const RowPlan& plan, const uint8_t* bitmap, uint32_t* out, uint32_t background, bool mix) noexcept;
 
 }  // namespace xp::png_rows
