@@ -349,3 +349,46 @@ TEST(StreamedRows, AFileAfterADamagedOneOnTheSameObjectDecodesAlike) {
 }
 
 }  // namespace
+
+namespace {
+// A file cut (or emptied) after its chunks were read and before its image
+// data is: one read error reported by the picture's assembly, nothing drawn.
+// (A picture made the whole-buffer way has its data read with the chunks:
+// the cut comes too late to matter.)
+TEST(StreamedRows, ImageDataTheFileNoLongerHasIsAReadErrorAndNothingIsDrawn) {
+  const Bytes file = EncodeLibpng(300, 200, 8, 2, 0, Noise(300, 200, 3, 5), {}, 6);
+  ASSERT_GT(file.size(), 100000u);
+  for (const int64_t keep : {int64_t(file.size()) / 2, int64_t(60), int64_t(0)}) {
+    for (const int64_t streamFrom : {int64_t(0), INT64_MAX}) {
+      SCOPED_TRACE("kept " + std::to_string(keep) + (streamFrom ? ", whole buffer" : ", streamed"));
+      const xp::png_rows::ScopedStreamBytes ways(streamFrom);
+      const std::string path = TempFile(file, "cut.png");
+      std::vector<std::string> boxes;
+      auto previous = xp::platform::SetMessageBoxHandler([&](const xp::platform::MessageBoxRecord& box) {
+        boxes.push_back(box.text);
+        return xp::platform::IDOK;
+      });
+      auto builder = std::make_shared<CaptureBuilder>();
+      xp::clsPNG png;
+      png.SetPictureBuilder(builder);
+      png.SetHeaderHandler([&](int32_t, int32_t) {
+        fs::resize_file(path, static_cast<uintmax_t>(keep));
+        return true;
+      });
+      std::string name = path;
+      EXPECT_EQ(png.OpenPNG(name), xp::True);
+      xp::platform::SetMessageBoxHandler(std::move(previous));
+      EXPECT_EQ(png.GetErrorNumber(), 0);
+      if (streamFrom == INT64_MAX) {
+        EXPECT_TRUE(builder->drawn);
+        EXPECT_TRUE(boxes.empty());
+        continue;
+      }
+      EXPECT_FALSE(builder->drawn);
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("Error no.: 57"), std::string::npos) << boxes[0];
+      EXPECT_NE(boxes[0].find("MakePicture"), std::string::npos) << boxes[0];
+    }
+  }
+}
+}  // namespace

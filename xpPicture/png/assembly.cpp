@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // clsPNG: picture assembly, from the joined image data to the drawn bitmap.
 #include "xpPicture/errors/Procedure.h"
+#include "xpPicture/platform/os/Files.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/rows.h"
@@ -73,7 +74,14 @@ void clsPNG::MakePicture() noexcept {
       if (open) pb.CloseRows(false);
     }
   } giveBack{pb, intoTarget};
+  bool fileChanged = false;
   XP_STEP(p, {
+    // a file cut since its chunks were read is not inflated at all
+    if (idatFile_ && !idatFile_->StillThere()) {
+      fileChanged = true;
+      idatFile_.reset();
+      return;
+    }
     const size_t length = haveStream ? static_cast<size_t>(IdatLength - 2) : 0;
     bool delivered = false;
     bool inflated = false;
@@ -137,7 +145,12 @@ void clsPNG::MakePicture() noexcept {
     }
     // the other ways take the joined data whole
     if (idatFile_ && (!inflated || !delivered)) IdatData = idatFile_->All();
+    fileChanged = idatFile_ && idatFile_->Changed();
     idatFile_.reset();
+    if (fileChanged) {
+      IdatData.Erase();
+      return;
+    }
     const uint8_t* stream = haveStream ? IdatData.data() + 2 : nullptr;
     if (!inflated) {
       std::unique_ptr<png_threads::RowFollower> follower;
@@ -152,6 +165,13 @@ void clsPNG::MakePicture() noexcept {
     // the file's image data is read no more
     IdatData.Erase();
   });
+  // Image data that the file no longer holds (it was cut or rewritten while
+  // the picture was made, or a read failed) is a read error, and nothing is
+  // drawn from it, even when silent.
+  if (fileChanged) {
+    XP_STEP(p, rt::Raise(platform::FileFaultError(platform::FileFault::kDeviceIO)));
+    return;
+  }
   // 5.
   XP_STEP(p, {
     if (converted || restored) return;

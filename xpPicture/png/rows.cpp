@@ -3,6 +3,7 @@
 #include "xpPicture/png/rows.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -151,21 +152,32 @@ void IdatFile::Add(int64_t at, int64_t length) {
   size_ += length;
 }
 
-bool IdatFile::ReadAt(int64_t at, uint8_t* dst, size_t n) const noexcept {
+bool IdatFile::ReadAt(int64_t at, uint8_t* dst, size_t n, size_t* got) const noexcept {
   png_buffers::Fill(dst, 0, n);
+  if (got) *got = 0;
   if (fd_ < 0) {
     const int64_t have = std::clamp<int64_t>(static_cast<int64_t>(whole_.size()) - at, 0, static_cast<int64_t>(n));
     if (have > 0) png_buffers::Copy(dst, whole_.data() + at, static_cast<size_t>(have));
+    if (got) *got = static_cast<size_t>(have);
     return true;
   }
-  for (size_t done = 0; done < n;) {
-    const ssize_t got = ::pread(fd_, dst + done, n - done, at + static_cast<int64_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    done += static_cast<size_t>(got);
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t r = ::pread(fd_, dst + done, n - done, at + static_cast<int64_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
   }
+  if (got) *got = done;
   return true;
+}
+
+bool IdatFile::StillThere() const noexcept {
+  if (fd_ < 0 || pieces_.empty()) return true;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || st.st_size < pieces_.back().at + pieces_.back().length) changed_ = true;
+  return !changed_;
 }
 
 void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
@@ -179,6 +191,12 @@ void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
   // of the span that holds them, and their data parts copied out.
   constexpr int64_t kSpan = int64_t{64} << 10, kGap = 64;
   std::vector<uint8_t> span;
+  bool spans = true;
+  // every byte asked for lies inside the file as the walk found it
+  const auto readAll = [this](int64_t at, uint8_t* to, size_t count) {
+    size_t got = 0;
+    if (!ReadAt(at, to, count, &got) || got < count) changed_ = true;
+  };
   while (it != pieces_.end() && pos < end) {
     auto last = it;
     int64_t spanEnd = it->at + it->length;
@@ -189,10 +207,10 @@ void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
       spanEnd = last->at + last->length;
       joinedEnd = last->joined + last->length;
     }
-    if (last == it) {
+    if (last == it || !spans) {
       const int64_t off = pos - it->joined;
       const int64_t count = std::min(it->length - off, end - pos);
-      ReadAt(it->at + off, dst + (pos - from), static_cast<size_t>(count));
+      readAll(it->at + off, dst + (pos - from), static_cast<size_t>(count));
       pos += count;
       ++it;
       continue;
@@ -201,9 +219,10 @@ void IdatFile::Read(int64_t from, uint8_t* dst, size_t n) const noexcept {
     try {
       span.resize(static_cast<size_t>(spanEnd - spanAt));
     } catch (...) {
-      return;
+      spans = false;  // no memory for a span: piece by piece
+      continue;
     }
-    ReadAt(spanAt, span.data(), span.size());
+    readAll(spanAt, span.data(), span.size());
     for (; it != last + 1 && pos < end; ++it) {
       const int64_t off = pos - it->joined;
       const int64_t count = std::min(it->length - off, end - pos);

@@ -116,12 +116,18 @@ class IdatFile {
   void Add(int64_t at, int64_t length);
   int64_t Size() const noexcept { return size_; }
   // `n` bytes of the file at `at`, 0 past its end; false for a read error.
-  bool ReadAt(int64_t at, uint8_t* dst, size_t n) const noexcept;
+  // `got`, when given, is the number of bytes the file had there.
+  bool ReadAt(int64_t at, uint8_t* dst, size_t n, size_t* got = nullptr) const noexcept;
   // Bytes [from, from + n) of the joined data; bytes the file no longer
-  // has (it shrank, or a read failed) read as 0.
+  // has (it shrank, or a read failed) read as 0, and Changed() tells.
   void Read(int64_t from, uint8_t* dst, size_t n) const noexcept;
   // All of it.
   rt::ByteArray All() const;
+  // Some of the image data the walk found could not be read again: the
+  // file was cut or changed under the decoder, or a read failed.
+  bool Changed() const noexcept { return changed_; }
+  // The file is still long enough for all of it (a cut one is Changed()).
+  bool StillThere() const noexcept;
 
  private:
   struct Piece {
@@ -131,6 +137,7 @@ class IdatFile {
   std::vector<uint8_t> whole_;
   std::vector<Piece> pieces_;
   int64_t size_ = 0;
+  mutable bool changed_ = false;
 };
 
 // The rows of the seven passes of an interlaced image restored and put in
