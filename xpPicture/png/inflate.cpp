@@ -406,6 +406,10 @@ constexpr int64_t kPairsWorthBytes = 16384;
 constexpr int64_t kLongBlockBytes = 8192;
 constexpr int64_t kPairsAfterBytes = 2048;
 
+// Literals with less than a fifth of a block's code room (of 2^15): a block
+// mostly of matches.
+constexpr uint32_t kFewLiteralsRoom = (1u << 15) / 5;
+
 // A literal/length table whose pairs are added when its block's output
 // passes `at`.
 struct PairsLater {
@@ -501,7 +505,10 @@ struct FastRun {
 // (plus the 32 bytes a copy may write past it) are there, so no end test is
 // needed per symbol. It stops at the end of the block (its bits not taken
 // yet) or when input or room for the next symbol runs short.
-template <bool kWide>
+// kFewLiterals: for a block whose code gives literals little room (mostly
+// matches), the literal a length entry may carry is written under a branch
+// that is then rarely taken, instead of a store and an add on every match.
+template <bool kWide, bool kFewLiterals>
 [[gnu::always_inline]] inline FastRun FastLoopBody(FastRun r, const uint32_t* lit, const uint32_t* dist, uint8_t* o,
                                                    uint8_t* const opEnd, const uint8_t* const inFastEnd) {
   constexpr uint32_t litMask = (1u << kLitTableBits) - 1;
@@ -564,8 +571,13 @@ template <bool kWide>
       if (!ie::IsLength(e)) rt::Raise(rt::errSubscript);
     }
     // the literal of the entry, if any (a plain length's byte is written over)
-    *op = static_cast<uint8_t>(e >> 24);
-    op += (e & ie::kLiteralFirst) >> 6;
+    if constexpr (kFewLiterals) {
+      if (e & ie::kLiteralFirst) [[unlikely]]
+        *op++ = static_cast<uint8_t>(e >> 24);
+    } else {
+      *op = static_cast<uint8_t>(e >> 24);
+      op += (e & ie::kLiteralFirst) >> 6;
+    }
     const uint32_t length = ie::LengthBase3(e) + 3 + ie::ExtraBits(bits, e);
     const uint32_t lengthEntry = e;
     take(e);
@@ -644,15 +656,17 @@ template <bool kWide>
   FastRun r, const uint32_t *lit, const uint32_t *dist, uint8_t *o, uint8_t *const opEnd, const uint8_t *const inFastEnd
 using FastLoopFn = FastRun (*)(XP_FAST_LOOP_ARGS);
 
+template <bool kFewLiterals>
 [[gnu::noinline]] FastRun FastLoopGeneric(XP_FAST_LOOP_ARGS) {
-  return FastLoopBody<false>(r, lit, dist, o, opEnd, inFastEnd);
+  return FastLoopBody<false, kFewLiterals>(r, lit, dist, o, opEnd, inFastEnd);
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The same loop with BMI2: variable shifts in one instruction, which the
 // bit reader does several times per symbol, and AVX2 for 32-byte copies.
+template <bool kFewLiterals>
 [[gnu::target("bmi,bmi2,avx2"), gnu::noinline]] FastRun FastLoopBmi2(XP_FAST_LOOP_ARGS) {
-  return FastLoopBody<true>(r, lit, dist, o, opEnd, inFastEnd);
+  return FastLoopBody<true, kFewLiterals>(r, lit, dist, o, opEnd, inFastEnd);
 }
 #endif
 #undef XP_FAST_LOOP_ARGS
@@ -818,37 +832,44 @@ template <FastLoopFn Fast>
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand, \
       clsPNG::InflateWatch *watch, PairsLater *later
 
+template <bool kFewLiterals>
 bool HuffmanBlockGeneric(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<FastLoopGeneric>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand,
-                                           watch, later);
+  return HuffmanBlockBody<FastLoopGeneric<kFewLiterals>>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen,
+                                                         MaxDistLen, demand, watch, later);
 }
 
 using HuffmanBlockFn = bool (*)(XP_HUFFMAN_BLOCK_ARGS);
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 // The block with BMI2 around the fast loop with it.
+template <bool kFewLiterals>
 [[gnu::target("bmi,bmi2,avx2")]] bool HuffmanBlockBmi2(XP_HUFFMAN_BLOCK_ARGS) {
-  return HuffmanBlockBody<FastLoopBmi2>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand, watch,
-                                         later);
+  return HuffmanBlockBody<FastLoopBmi2<kFewLiterals>>(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen,
+                                                      demand, watch, later);
 }
 
 bool RunsBmi2() {
   return rt::CpuRuns(rt::CpuFeature::kBmi2) && rt::CpuRuns(rt::CpuFeature::kAvx2);
 }
-HuffmanBlockFn BlockOf(InflateCode code) { return code == InflateCode::Bmi2 ? HuffmanBlockBmi2 : HuffmanBlockGeneric; }
+HuffmanBlockFn BlockOf(InflateCode code, bool fewLiterals) {
+  if (code == InflateCode::Bmi2) return fewLiterals ? HuffmanBlockBmi2<true> : HuffmanBlockBmi2<false>;
+  return fewLiterals ? HuffmanBlockGeneric<true> : HuffmanBlockGeneric<false>;
+}
 #else
 bool RunsBmi2() { return false; }
-HuffmanBlockFn BlockOf(InflateCode) { return HuffmanBlockGeneric; }
+HuffmanBlockFn BlockOf(InflateCode, bool fewLiterals) {
+  return fewLiterals ? HuffmanBlockGeneric<true> : HuffmanBlockGeneric<false>;
+}
 #endif
 #undef XP_HUFFMAN_BLOCK_ARGS
 
 // Chosen once, at start-up; a ScopedInflateCode may put another in place.
 const InflateCode kChosenInflateCode = RunsBmi2() ? InflateCode::Bmi2 : InflateCode::Generic;
-const HuffmanBlockFn kChosenHuffmanBlock = BlockOf(kChosenInflateCode);
 std::optional<InflateCode> g_inflateOverride;
-HuffmanBlockFn g_huffmanOverride = nullptr;
 
-HuffmanBlockFn HuffmanBlock() { return g_huffmanOverride ? g_huffmanOverride : kChosenHuffmanBlock; }
+HuffmanBlockFn HuffmanBlock(bool fewLiterals) {
+  return BlockOf(g_inflateOverride.value_or(kChosenInflateCode), fewLiterals);
+}
 
 }  // namespace
 
@@ -860,13 +881,11 @@ ScopedInflateCode::ScopedInflateCode(InflateCode code) : applied_(RunsInflateCod
   if (!applied_) return;
   kept_ = g_inflateOverride;
   g_inflateOverride = code;
-  g_huffmanOverride = BlockOf(code);
 }
 
 ScopedInflateCode::~ScopedInflateCode() {
   if (!applied_) return;
   g_inflateOverride = kept_;
-  g_huffmanOverride = kept_ ? BlockOf(*kept_) : nullptr;
 }
 
 int64_t clsPNG::InflateBufferSize(int32_t expected, size_t inSize) {
@@ -970,6 +989,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
       } else if (type == 1 || type == 2) {
         int32_t rc = 0;
         PairsLater pairsLater{};
+        bool fewLiterals = false;
         if (type == 1) {
           if (!IsTrue(StaticTablesBuilt)) {
             uint8_t lens[288];
@@ -1049,9 +1069,13 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
             if (rc != 0) rc = -1;
             // pairs cost a pass over the table: worth it only for a block that can still be long
             if (rc == 0 && int64_t{C} - outPos >= kPairsWorthBytes) {
-              if (lastBlockBytes < 0 || lastBlockBytes >= kLongBlockBytes)
+              if (lastBlockBytes < 0 || lastBlockBytes >= kLongBlockBytes) {
                 JoinPairs(tabs.lit, tabs.litPlan);
-              else
+                // the share of the code's room that literals take: their share of the symbols, near enough
+                uint32_t room = 0;
+                for (uint32_t s = 0; s < 256; ++s) room += lens[s] ? (1u << 15) >> lens[s] : 0;
+                fewLiterals = room < kFewLiteralsRoom;
+              } else
                 pairsLater = PairsLater{&tabs.lit, &tabs.litPlan, outPos + kPairsAfterBytes};
             }
           }
@@ -1078,7 +1102,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         const uint32_t* lit = litT.entries.data();
         const uint32_t* dist = distT.entries.data();
         const int64_t blockStart = outPos;
-        const bool stop = HuffmanBlock()(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand,
+        const bool stop = HuffmanBlock(fewLiterals)(br, lit, dist, o, outPos, C, alloc, inLen, MaxLitLen, MaxDistLen, demand,
                                          watch, pairsLater.table ? &pairsLater : nullptr);
         if (stop) break;
         lastBlockBytes = outPos - blockStart;
