@@ -11,6 +11,7 @@
 #
 # BUILD is a build with -DOMBRIX_BENCH=ON (default build-bench). BASE=other/build
 # adds that build's ombrix beside it (before and after in the same run).
+# SMALL=1 without images runs only the start-up and the batch lines.
 # Without images, the wallpapers Altai (RGB) and Patak (RGBA) of
 # plasma-workspace-wallpapers are used.
 set -euo pipefail
@@ -24,7 +25,7 @@ for tool in "$ombrix" "$libpng"; do
 done
 command -v hyperfine >/dev/null || { echo "hyperfine is needed" >&2; exit 2; }
 images=("$@")
-if [[ ${#images[@]} -eq 0 ]]; then
+if [[ ${#images[@]} -eq 0 && -z ${SMALL:-} ]]; then
   for name in Altai Patak; do
     f=/usr/share/wallpapers/$name/contents/images/5120x2880.png
     [[ -f $f ]] && images+=("$f")
@@ -82,7 +83,7 @@ ratio() { python3 -c "print('%.2f' % ($1 / $2))"; }
 ms() { python3 -c "print('%.1f' % ($1 * 1000))"; }
 
 printf '%-28s %-34s %10s %10s %7s\n' image job ours_ms yardstick_ms ratio
-for img in "${images[@]}"; do
+for img in ${images[@]+"${images[@]}"}; do
   name=$(basename "$(dirname "$(dirname "$(dirname "$img")")")")/$(basename "$img")
   script="$work/load.txt"
   printf 'form 64 48\nadd xpPicture P1 0 0 64 48\nP1.LoadPNG "%s"\n' "$img" > "$script"
