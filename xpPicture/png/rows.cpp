@@ -22,7 +22,7 @@ constexpr size_t kPage = 4096;
 constexpr size_t kReach = 65536;
 // Pages are moved on this many bytes at a time: the window and the input
 // each keep about twice this beyond a match's reach.
-constexpr size_t kStep = size_t{128} << 10;
+constexpr size_t kStep = size_t{512} << 10;
 
 // LineBytes for sizes that CheckHeader took (no overflow).
 size_t Padded(int64_t w, int64_t bits) { return static_cast<size_t>((w * bits + 31) / 32 * 4); }
