@@ -304,7 +304,48 @@ void RowStream::Begin(uint8_t* out, int64_t) noexcept {
     worker_ = std::thread([this] { Run(); });
   } catch (...) {
     threaded_ = false;  // no thread: the rows are made on this one
+    return;
   }
+  StartFaulting();
+}
+
+void RowStream::StartFaulting() noexcept {
+#ifdef MADV_POPULATE_WRITE
+  static constexpr size_t kWorth = size_t{4} << 20, kPiece = size_t{2} << 20;
+  if (!target_ || plan_.height <= 0) return;
+  const size_t rowBytes = static_cast<size_t>(plan_.width) * sizeof(uint32_t);
+  const size_t span = static_cast<size_t>(stride_ < 0 ? -stride_ : stride_) * sizeof(uint32_t);  // stride_ in pixels
+  if (span < rowBytes) return;
+  const size_t bytes = span * static_cast<size_t>(plan_.height - 1) + rowBytes;
+  if (bytes < kWorth) return;
+  // the target's rows lie from its lowest row to the end of its highest one
+  const uintptr_t lowest = reinterpret_cast<uintptr_t>(
+      stride_ < 0 ? target_ + stride_ * (plan_.height - 1) : target_);
+  const uintptr_t begin = lowest & ~(uintptr_t{kPage} - 1), end = lowest + bytes;
+  const bool down = stride_ < 0;  // the first rows lie at the high end
+  try {
+    faulter_ = std::thread([this, begin, end, down] {
+      // Asked in pieces, in the order the rows come, so that it can stop
+      // early. Pages that are there already are left as they are: the rows'
+      // bytes are never changed by this.
+      for (uintptr_t done = 0; done < end - begin && !faultStop_.load(std::memory_order_relaxed);) {
+        const uintptr_t n = std::min<uintptr_t>(kPiece, end - begin - done);
+        const uintptr_t at = down ? ((end - done - n) & ~(uintptr_t{kPage} - 1)) : begin + done;
+        if (madvise(reinterpret_cast<void*>(at), static_cast<size_t>(down ? end - done - at : n), MADV_POPULATE_WRITE) != 0)
+          return;  // not known to this kernel, or no memory now: the rows fault them in
+        done += down ? end - done - at : n;
+      }
+    });
+  } catch (...) {
+    // no thread: the rows fault the pages in themselves
+  }
+#endif
+}
+
+void RowStream::StopFaulting() noexcept {
+  if (!faulter_.joinable()) return;
+  faultStop_.store(true, std::memory_order_relaxed);
+  faulter_.join();
 }
 
 void RowStream::Run() noexcept {
@@ -324,6 +365,7 @@ void RowStream::Run() noexcept {
 }
 
 void RowStream::Stop() noexcept {
+  StopFaulting();
   if (!worker_.joinable()) return;
   written_.fetch_or(kEnded, std::memory_order_acq_rel);
   written_.notify_one();
@@ -410,6 +452,7 @@ void RowStream::End(int64_t bytes) noexcept {
     written_.notify_one();
     worker_.join();
   }
+  StopFaulting();
   RowsUpTo(bytes);
   total_ = bytes;
 }

@@ -215,7 +215,9 @@ class PassStream final : public Window {
 // only then is Take() the result.
 // With `threaded`, the rows are made on a worker of the decoder's own one
 // step behind the inflate (joined by End, always); it touches nothing but
-// the window and the picture's buffer.
+// the window and the picture's buffer. Into a large target, a second worker
+// faults the target's pages in ahead of the rows (the kernel clears each page
+// as it is first touched; that work is taken off the rows' worker).
 class RowStream final : public Window {
  public:
   RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {}
@@ -237,12 +239,16 @@ class RowStream final : public Window {
   void RowsUpTo(int64_t bytes) noexcept;
   void Run() noexcept;
   void Stop() noexcept;
+  void StartFaulting() noexcept;
+  void StopFaulting() noexcept;
   static constexpr int64_t kEnded = int64_t{1} << 62;
   static constexpr int64_t kLagStep = int64_t{64} << 10;
   RowPlan plan_;
   const size_t L_;
   bool threaded_;
   std::thread worker_;
+  std::thread faulter_;
+  std::atomic<bool> faultStop_{false};
   std::atomic<int64_t> written_{0};
   std::atomic<int32_t> shared_{0};  // rows done, as the worker publishes them
   const uint8_t* out_ = nullptr;
