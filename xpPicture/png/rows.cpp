@@ -20,9 +20,6 @@ std::atomic<int64_t> gStreamWorth{int64_t{256} << 10};
 constexpr size_t kPage = 4096;
 // A match reads at most this far back from the bytes last written (distance codes 30 and 31 included).
 constexpr size_t kReach = 65536;
-// Pages are moved on this many bytes at a time: the window and the input
-// each keep about twice this beyond a match's reach.
-constexpr size_t kStep = size_t{512} << 10;
 
 // LineBytes for sizes that CheckHeader took (no overflow).
 size_t Padded(int64_t w, int64_t bits) { return static_cast<size_t>((w * bits + 31) / 32 * 4); }
@@ -278,13 +275,13 @@ int64_t Window::Input(int64_t at, int64_t upto) noexcept {
   if (!file_) return INT64_MAX;
   // a step ahead at a time, and nothing kept that lies more than a match's
   // reach behind the reader
-  constexpr int64_t kAhead = 2 * static_cast<int64_t>(kStep);
+  const int64_t ahead = 2 * static_cast<int64_t>(step_);
   const size_t behind = at > static_cast<int64_t>(kReach) * 2 ? static_cast<size_t>(at) - 2 * kReach : 0;
-  if (behind > inReleased_ + kStep) {
+  if (behind > inReleased_ + step_) {
     inAhead_ = input_.Recycle(inReleased_, behind, std::max(inAhead_, static_cast<size_t>(filled_)));
     inReleased_ = behind & ~(kPage - 1);
   }
-  const int64_t to = std::min(inSize_, std::max(upto, filled_ + kAhead));
+  const int64_t to = std::min(inSize_, std::max(upto, filled_ + ahead));
   if (to > filled_) {
     file_->Read(skip_ + filled_, input_.data() + filled_, static_cast<size_t>(to - filled_));
     filled_ = to;
@@ -419,7 +416,7 @@ void Window::MoveOn(int64_t bytes, size_t read) noexcept {
   // pages that neither a match nor a row still to restore reads
   const size_t have = static_cast<size_t>(std::max<int64_t>(bytes, 0));
   const size_t keep = std::min(have > kReach ? have - kReach : 0, read);
-  if (keep > released_ + kStep) {
+  if (keep > released_ + step_) {
     // beyond all that the inflate may have written (a copy runs a little past its end)
     ahead_ = window_.Recycle(released_, keep, std::max(ahead_, have + kPage));
     released_ = keep & ~(kPage - 1);

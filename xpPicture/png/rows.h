@@ -179,6 +179,11 @@ class Window : public clsPNG::InflateWatch {
   // match), `bytes` having been written, put to use again ahead.
   void MoveOn(int64_t bytes, size_t read) noexcept;
   Mapping window_;
+  // Pages are moved on this many bytes at a time: the window and the input
+  // each keep about twice this beyond a match's reach. With a worker in the
+  // process each move costs the other core a TLB flush, so it moves less
+  // often; alone, a small step keeps fewer fresh pages in use.
+  size_t step_ = size_t{128} << 10;
 
  private:
   Mapping input_;
@@ -220,7 +225,9 @@ class PassStream final : public Window {
 // as it is first touched; that work is taken off the rows' worker).
 class RowStream final : public Window {
  public:
-  RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {}
+  RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {
+    if (threaded) step_ = size_t{512} << 10;
+  }
   ~RowStream() override { Stop(); }
   // The result's memory (the one `made` has made ahead, when given) and the
   // row pair; false when they cannot be had.
