@@ -251,6 +251,27 @@ TEST(StreamedRows, RowsWrittenIntoTheBoxGiveTheBoxOfTheWholeBufferWay) {
   }
 }
 
+// A box of several megabytes, whose pages a second worker faults in ahead
+// of the rows: the same box as the whole-buffer way, whole and cut.
+TEST(StreamedRows, LargeBoxFaultedInAheadGivesTheSameBox) {
+  const uint32_t w = 1100, h = 1000;
+  const Rows rows = Noise(w, h, 4, 29);
+  Bytes raw;
+  for (const auto& r : rows) {
+    raw.push_back(static_cast<uint8_t>(r[0] % 5));
+    raw.insert(raw.end(), r.begin(), r.end());
+  }
+  const Bytes whole = Zlib(raw);
+  const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() / 2));
+  for (const Bytes& stream : {whole, cut}) {
+    const std::string path = TempFile(Png({Ihdr(w, h, 8, 6), Chunk("IDAT", stream), Iend()}), "large.png");
+    for (int sw = 0; sw < 2; ++sw) {
+      const Boxed usual = IntoBox(path, INT64_MAX, false, sw, false);
+      ExpectSameBox(usual, IntoBox(path, 0, true, sw, false));
+    }
+  }
+}
+
 // A raw deflate stream of `raw`, flushed to a byte boundary but not ended,
 // and a zlib header before it.
 Bytes OpenDeflate(const Bytes& raw) {

@@ -20,9 +20,6 @@ std::atomic<int64_t> gStreamWorth{int64_t{256} << 10};
 constexpr size_t kPage = 4096;
 // A match reads at most this far back from the bytes last written (distance codes 30 and 31 included).
 constexpr size_t kReach = 65536;
-// Pages are moved on this many bytes at a time: the window and the input
-// each keep about twice this beyond a match's reach.
-constexpr size_t kStep = size_t{128} << 10;
 
 // LineBytes for sizes that CheckHeader took (no overflow).
 size_t Padded(int64_t w, int64_t bits) { return static_cast<size_t>((w * bits + 31) / 32 * 4); }
@@ -278,13 +275,13 @@ int64_t Window::Input(int64_t at, int64_t upto) noexcept {
   if (!file_) return INT64_MAX;
   // a step ahead at a time, and nothing kept that lies more than a match's
   // reach behind the reader
-  constexpr int64_t kAhead = 2 * static_cast<int64_t>(kStep);
+  const int64_t ahead = 2 * static_cast<int64_t>(step_);
   const size_t behind = at > static_cast<int64_t>(kReach) * 2 ? static_cast<size_t>(at) - 2 * kReach : 0;
-  if (behind > inReleased_ + kStep) {
+  if (behind > inReleased_ + step_) {
     inAhead_ = input_.Recycle(inReleased_, behind, std::max(inAhead_, static_cast<size_t>(filled_)));
     inReleased_ = behind & ~(kPage - 1);
   }
-  const int64_t to = std::min(inSize_, std::max(upto, filled_ + kAhead));
+  const int64_t to = std::min(inSize_, std::max(upto, filled_ + ahead));
   if (to > filled_) {
     file_->Read(skip_ + filled_, input_.data() + filled_, static_cast<size_t>(to - filled_));
     filled_ = to;
@@ -304,7 +301,48 @@ void RowStream::Begin(uint8_t* out, int64_t) noexcept {
     worker_ = std::thread([this] { Run(); });
   } catch (...) {
     threaded_ = false;  // no thread: the rows are made on this one
+    return;
   }
+  StartFaulting();
+}
+
+void RowStream::StartFaulting() noexcept {
+#ifdef MADV_POPULATE_WRITE
+  static constexpr size_t kWorth = size_t{4} << 20, kPiece = size_t{2} << 20;
+  if (!target_ || plan_.height <= 0) return;
+  const size_t rowBytes = static_cast<size_t>(plan_.width) * sizeof(uint32_t);
+  const size_t span = static_cast<size_t>(stride_ < 0 ? -stride_ : stride_) * sizeof(uint32_t);  // stride_ in pixels
+  if (span < rowBytes) return;
+  const size_t bytes = span * static_cast<size_t>(plan_.height - 1) + rowBytes;
+  if (bytes < kWorth) return;
+  // the target's rows lie from its lowest row to the end of its highest one
+  const uintptr_t lowest = reinterpret_cast<uintptr_t>(
+      stride_ < 0 ? target_ + stride_ * (plan_.height - 1) : target_);
+  const uintptr_t begin = lowest & ~(uintptr_t{kPage} - 1), end = lowest + bytes;
+  const bool down = stride_ < 0;  // the first rows lie at the high end
+  try {
+    faulter_ = std::thread([this, begin, end, down] {
+      // Asked in pieces, in the order the rows come, so that it can stop
+      // early. Pages that are there already are left as they are: the rows'
+      // bytes are never changed by this.
+      for (uintptr_t done = 0; done < end - begin && !faultStop_.load(std::memory_order_relaxed);) {
+        const uintptr_t n = std::min<uintptr_t>(kPiece, end - begin - done);
+        const uintptr_t at = down ? ((end - done - n) & ~(uintptr_t{kPage} - 1)) : begin + done;
+        if (madvise(reinterpret_cast<void*>(at), static_cast<size_t>(down ? end - done - at : n), MADV_POPULATE_WRITE) != 0)
+          return;  // not known to this kernel, or no memory now: the rows fault them in
+        done += down ? end - done - at : n;
+      }
+    });
+  } catch (...) {
+    // no thread: the rows fault the pages in themselves
+  }
+#endif
+}
+
+void RowStream::StopFaulting() noexcept {
+  if (!faulter_.joinable()) return;
+  faultStop_.store(true, std::memory_order_relaxed);
+  faulter_.join();
 }
 
 void RowStream::Run() noexcept {
@@ -324,6 +362,7 @@ void RowStream::Run() noexcept {
 }
 
 void RowStream::Stop() noexcept {
+  StopFaulting();
   if (!worker_.joinable()) return;
   written_.fetch_or(kEnded, std::memory_order_acq_rel);
   written_.notify_one();
@@ -377,7 +416,7 @@ void Window::MoveOn(int64_t bytes, size_t read) noexcept {
   // pages that neither a match nor a row still to restore reads
   const size_t have = static_cast<size_t>(std::max<int64_t>(bytes, 0));
   const size_t keep = std::min(have > kReach ? have - kReach : 0, read);
-  if (keep > released_ + kStep) {
+  if (keep > released_ + step_) {
     // beyond all that the inflate may have written (a copy runs a little past its end)
     ahead_ = window_.Recycle(released_, keep, std::max(ahead_, have + kPage));
     released_ = keep & ~(kPage - 1);
@@ -410,6 +449,7 @@ void RowStream::End(int64_t bytes) noexcept {
     written_.notify_one();
     worker_.join();
   }
+  StopFaulting();
   RowsUpTo(bytes);
   total_ = bytes;
 }

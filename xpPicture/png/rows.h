@@ -179,6 +179,11 @@ class Window : public clsPNG::InflateWatch {
   // match), `bytes` having been written, put to use again ahead.
   void MoveOn(int64_t bytes, size_t read) noexcept;
   Mapping window_;
+  // Pages are moved on this many bytes at a time: the window and the input
+  // each keep about twice this beyond a match's reach. With a worker in the
+  // process each move costs the other core a TLB flush, so it moves less
+  // often; alone, a small step keeps fewer fresh pages in use.
+  size_t step_ = size_t{128} << 10;
 
  private:
   Mapping input_;
@@ -215,10 +220,14 @@ class PassStream final : public Window {
 // only then is Take() the result.
 // With `threaded`, the rows are made on a worker of the decoder's own one
 // step behind the inflate (joined by End, always); it touches nothing but
-// the window and the picture's buffer.
+// the window and the picture's buffer. Into a large target, a second worker
+// faults the target's pages in ahead of the rows (the kernel clears each page
+// as it is first touched; that work is taken off the rows' worker).
 class RowStream final : public Window {
  public:
-  RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {}
+  RowStream(const RowPlan& plan, bool threaded) : plan_(plan), L_(plan.srcBytes + 1), threaded_(threaded) {
+    if (threaded) step_ = size_t{512} << 10;
+  }
   ~RowStream() override { Stop(); }
   // The result's memory (the one `made` has made ahead, when given) and the
   // row pair; false when they cannot be had.
@@ -237,12 +246,16 @@ class RowStream final : public Window {
   void RowsUpTo(int64_t bytes) noexcept;
   void Run() noexcept;
   void Stop() noexcept;
+  void StartFaulting() noexcept;
+  void StopFaulting() noexcept;
   static constexpr int64_t kEnded = int64_t{1} << 62;
   static constexpr int64_t kLagStep = int64_t{64} << 10;
   RowPlan plan_;
   const size_t L_;
   bool threaded_;
   std::thread worker_;
+  std::thread faulter_;
+  std::atomic<bool> faultStop_{false};
   std::atomic<int64_t> written_{0};
   std::atomic<int32_t> shared_{0};  // rows done, as the worker publishes them
   const uint8_t* out_ = nullptr;
