@@ -210,11 +210,14 @@ Rows To16(const Rows& rows, uint32_t seed) {
   return out;
 }
 
+// The grey level of the red, green and blue bytes at `p`.
+uint8_t Luma(const uint8_t* p) { return static_cast<uint8_t>((p[0] * 77 + p[1] * 150 + p[2] * 29) >> 8); }
+
 Rows ToGrey(const Rows& rgb) {
   Rows out;
   for (const auto& r : rgb) {
     Bytes o(r.size() / 3);
-    for (size_t i = 0; i < o.size(); ++i) o[i] = static_cast<uint8_t>((r[3 * i] * 77 + r[3 * i + 1] * 150 + r[3 * i + 2] * 29) >> 8);
+    for (size_t i = 0; i < o.size(); ++i) o[i] = Luma(&r[3 * i]);
     out.push_back(std::move(o));
   }
   return out;
@@ -243,7 +246,7 @@ Rows ToGreyAlpha(const Rows& rgba) {
   for (const auto& r : rgba) {
     Bytes o(r.size() / 2);
     for (size_t i = 0; i < r.size() / 4; ++i) {
-      o[2 * i] = static_cast<uint8_t>((r[4 * i] * 77 + r[4 * i + 1] * 150 + r[4 * i + 2] * 29) >> 8);
+      o[2 * i] = Luma(&r[4 * i]);
       o[2 * i + 1] = r[4 * i + 3];
     }
     out.push_back(std::move(o));

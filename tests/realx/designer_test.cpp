@@ -128,16 +128,19 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   ASSERT_TRUE(WaitUntil([&] { return designer.Pump(), Find(0x00FF00).has_value(); }, kPatience)) << Titles();
   Pause(800ms);
   // Saved into the file it was opened from.
-  Click(95, 37);  // the tool bar's "Save"
+  // The tool bar's "Save", and the file read until it holds `text`.
   std::string saved;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        designer.Pump();
-        saved = xp::test::Slurp(form);
-        return saved.find("name=\"Picture\"") != std::string::npos;
-      },
-      kPatience))
-      << saved;
+  auto saveUntil = [&](const std::string& text) {
+    Click(95, 37);
+    return WaitUntil(
+        [&] {
+          designer.Pump();
+          saved = xp::test::Slurp(form);
+          return saved.find(text) != std::string::npos;
+        },
+        kPatience);
+  };
+  ASSERT_TRUE(saveUntil("name=\"Picture\"")) << saved;
   // The property editor alone on the right: the resource browser and the
   // object inspector closed.
   Click(1016, 526);
@@ -185,15 +188,7 @@ TEST_F(DesignerTest, PlaceThePictureThroughLoadPngSaveAndShowTheSavedForm) {
   Keep("designer-enum-list", 612, 380, 412, std::max(140, list->y + list->height + 10 - 380));
   Click(list->x + 40, list->y + 10);  // cKeiner, the first
   Pause(500ms);
-  Click(95, 37);  // saved again
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        designer.Pump();
-        saved = xp::test::Slurp(form);
-        return saved.find("ombrix::PictureWidget::cKeiner") != std::string::npos;
-      },
-      kPatience))
-      << saved;
+  ASSERT_TRUE(saveUntil("ombrix::PictureWidget::cKeiner")) << saved;  // saved again
   // The file holds the picture as Designer stores a file, the setting by name.
   const size_t picture = saved.find("name=\"Picture\"");
   ASSERT_NE(picture, std::string::npos) << saved;

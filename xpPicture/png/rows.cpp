@@ -382,12 +382,10 @@ void RowStream::RowsUpTo(int64_t bytes) noexcept {
       // picture row done_ (the top row first) of the target
       ConvertRow(plan_, cur_.data(), converted_.data());
       PixelRow(plan_, converted_.data(), target_ + static_cast<ptrdiff_t>(done_) * stride_, background_, mix_);
-      cur_.swap(prev_);
-      ++done_;
-      continue;
+    } else {
+      const size_t row = plan_.bottomUp ? static_cast<size_t>(plan_.height - 1 - done_) : static_cast<size_t>(done_);
+      ConvertRow(plan_, cur_.data(), result_.data() + row * plan_.dstBytes);
     }
-    const size_t row = plan_.bottomUp ? static_cast<size_t>(plan_.height - 1 - done_) : static_cast<size_t>(done_);
-    ConvertRow(plan_, cur_.data(), result_.data() + row * plan_.dstBytes);
     cur_.swap(prev_);
     ++done_;
   }
