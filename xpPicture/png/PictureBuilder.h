@@ -68,7 +68,7 @@ class PictureBuilder {
                                  rt::ByteArray& background) = 0;
 };
 
-// The library's own builder (basPicture and GDI).
+// A new builder of the library's own (basPicture and GDI).
 std::shared_ptr<PictureBuilder> DefaultPictureBuilder();
 
 }  // namespace xp

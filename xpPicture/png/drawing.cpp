@@ -98,8 +98,8 @@ class LibraryBuilder final : public PictureBuilder {
 }  // namespace
 
 std::shared_ptr<PictureBuilder> DefaultPictureBuilder() {
-  static const std::shared_ptr<PictureBuilder> builder = std::make_shared<LibraryBuilder>();
-  return builder;
+  // One per decoder: the rows it lends (OpenRows) belong to that decode alone.
+  return std::make_shared<LibraryBuilder>();
 }
 
 }  // namespace xp
