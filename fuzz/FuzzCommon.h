@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "xpPicture/platform/os/MessageBox.h"
@@ -43,13 +44,20 @@ inline std::string WriteScratch(const std::string& name, const uint8_t* data, si
   return std::fclose(f) == 0 && ok ? path : "";
 }
 
-// The logical screen a GIF declares, in pixels (0 for a shorter input).
-// Screens past the library's limit are refused at once; screens just under
-// it are valid and cost seconds per input under the sanitizers, so targets
-// leave out the band they do not need.
+// The canvas a GIF is shown on, in pixels (0 for a shorter input): its
+// logical screen, or for an empty screen the extent of its first frame (a
+// 1 x 1 frame placed far away makes a canvas of millions of pixels).
+// Canvases past the library's limit are refused at once; canvases just
+// under it are valid and cost seconds per input under the sanitizers, so
+// targets leave out the band they do not need.
 inline uint64_t GifScreenPixels(const uint8_t* data, size_t size) {
   if (size < 10) return 0;
-  return uint64_t{static_cast<uint32_t>(data[6] | (data[7] << 8))} * static_cast<uint32_t>(data[8] | (data[9] << 8));
+  const uint64_t screen =
+      uint64_t{static_cast<uint32_t>(data[6] | (data[7] << 8))} * static_cast<uint32_t>(data[8] | (data[9] << 8));
+  if (screen != 0) return screen;
+  std::unique_ptr<xp::platform::gif::Image> image;
+  if (xp::platform::gif::Image::LoadMemory(data, size, image, true) != 0 || !image) return 0;
+  return uint64_t{static_cast<uint32_t>(image->Width())} * static_cast<uint32_t>(image->Height());
 }
 inline constexpr uint64_t kGifScreenLimit = xp::platform::gif::Image::kMaxCanvasPixels;
 

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The player draws the whole logical screen at start and at each loop,
   // and its site copies it per resize: screens past 2^16 pixels (up to the
   // limit) are fuzz_gif's.
-  const uint64_t screen = fuzz::GifScreenPixels(data, size);
+  const uint64_t screen = fuzz::GifScreenPixels(data, size - 1);
   if (screen > (1u << 16) && screen <= fuzz::kGifScreenLimit) return 0;
   const uint8_t mode = data[size - 1];
   const std::string path = fuzz::WriteScratch("in.gif", data, size - 1);
