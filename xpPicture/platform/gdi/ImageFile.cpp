@@ -109,8 +109,9 @@ bool WriteBmp24(const Surface& s, const std::string& path, FileFault* fault) {
     return (why = f.Write(std::string_view(reinterpret_cast<const char*>(p), n))) == FileFault::kNone;
   };
   if (!put(head.data(), head.size())) return false;
-  // Bands of rows from the bottom up, each written as it is made.
-  constexpr size_t kBand = size_t{1} << 20;
+  // Bands of rows from the bottom up, each written as it is made; a small
+  // band, as it lies beside the whole picture at the job's peak.
+  constexpr size_t kBand = size_t{128} << 10;
   const int32_t perBand = static_cast<int32_t>(std::max<size_t>(1, kBand / std::max<size_t>(stride, 1)));
   std::vector<uint8_t> band(stride * static_cast<size_t>(std::min(perBand, std::max(s.height, 1))), 0);
   for (int32_t r = s.height - 1; r >= 0;) {
