@@ -125,6 +125,38 @@ TEST_F(PictureTest, BmpWrittenFromTheRowsIsTheEncodedFile) {
   EXPECT_FALSE(fs::exists(P("missing")));
 }
 
+// Rows given in any order, in pieces of any size, make the same file; without
+// every row given and the Commit, nothing is in place.
+TEST_F(PictureTest, BmpWrittenRowsInAnyOrderIsTheEncodedFile) {
+  const Surface s = Sample(1001, 700);
+  const std::vector<std::vector<std::pair<int32_t, int32_t>>> orders = {
+      {{0, 700}},
+      {{0, 1}, {1, 2}, {2, 699}, {699, 700}},
+      {{600, 700}, {0, 300}, {300, 301}, {301, 600}},
+      {{350, 351}, {0, 350}, {351, 700}, {10, 20}},  // a piece given twice
+  };
+  for (size_t i = 0; i < orders.size(); ++i) {
+    SCOPED_TRACE(i);
+    Bmp24Writer w;
+    ASSERT_EQ(w.Open(P("any.bmp"), s.width, s.height), FileFault::kNone);
+    for (const auto& [top, bottom] : orders[i]) ASSERT_EQ(w.Rows(s, top, bottom), FileFault::kNone);
+    EXPECT_FALSE(fs::exists(P("any.bmp")));
+    ASSERT_EQ(w.Commit(), FileFault::kNone);
+    std::ifstream f(P("any.bmp"), std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(bytes == EncodeBmp24(s));
+    fs::remove(P("any.bmp"));
+  }
+  {
+    Bmp24Writer w;
+    ASSERT_EQ(w.Open(P("none.bmp"), s.width, s.height), FileFault::kNone);
+    ASSERT_EQ(w.Rows(s, 0, 100), FileFault::kNone);
+    EXPECT_NE(w.Rows(Sample(5, 5), 0, 5), FileFault::kNone);  // not the picture it was opened for
+  }
+  EXPECT_FALSE(fs::exists(P("none.bmp")));
+  EXPECT_TRUE(xp::test::EntryNames(dir_).empty());  // no temporary either
+}
+
 TEST_F(PictureTest, LoadsBmpFilesOfOtherDepthsAsImageMagickWritesThem) {
   // A palette image and a true-colour one, compared with ImageMagick's pixels.
   struct Case {

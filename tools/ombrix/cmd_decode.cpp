@@ -11,6 +11,7 @@
 #include "Input.h"
 #include "PngTarget.h"
 #include "xpPicture/platform/os/Files.h"
+#include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/gdi/ImageFile.h"
 #include "xpPicture/png/clsPNG.h"
 
@@ -34,29 +35,90 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return end == tail;
 }
 
-int RunDecode(const std::vector<std::string>& a) {
-  // A picture half written when a signal ends the tool leaves no temporary.
-  xp::platform::RemoveTemporariesOnSignals();
-  bool alpha = true, trans = true;
-  uint32_t background = 0xFF00FF;  // the control's mask colour
-  bool verbose = false;
-  const ombrix::Arguments args =
-      ombrix::ParseArguments(a, {"--no-alpha", "--no-transparency", "--verbose"}, {"--background"});
-  if (!args.error.empty()) return Usage(args.error);
-  for (const auto& [option, value] : args.options) {
-    if (option == "--verbose") verbose = true;
-    else if (option == "--no-alpha") alpha = false;
-    else if (option == "--no-transparency") trans = false;
-    else if (!ParseColour(value, background)) return Usage("--background takes RRGGBB");
-  }
-  const std::vector<std::string>& files = args.operands;
-  if (files.size() != 2) return Usage("expected IN.png OUT.bmp");
-  std::string in = files[0];
-  const std::string& out = files[1];
+// A large picture goes out to the BMP file as the decoder makes its rows
+// final, and their memory back as they are out, so that the whole picture
+// never lies in memory beside the tool's own. From this many pixels.
+constexpr int64_t kRowsOutFrom = int64_t{1} << 18;
+// Pixels taken out at a time.
+constexpr int64_t kRowsOutStep = int64_t{1} << 16;
 
+// The rows of the box taken out to a BMP file as they are drawn (a decoder
+// that writes the box's rows itself tells them; others draw the picture
+// whole, and then every row goes out at the end).
+class RowsOut {
+ public:
+  RowsOut(xp::platform::PictureBox& box, const std::string& path) : box_(box), path_(path) {}
+  ~RowsOut() { box_.WatchRows(nullptr); }
+  RowsOut(const RowsOut&) = delete;
+  RowsOut& operator=(const RowsOut&) = delete;
+
+  // When the box gets the picture's size. A file that cannot be made here
+  // is made again at the end, which then says why.
+  void Start(int32_t w, int32_t h) {
+    if (open_ || int64_t{w} * h < kRowsOutFrom || file_.Open(path_, w, h) != xp::platform::FileFault::kNone) return;
+    open_ = true;
+    changes_ = box_.PixelChanges();
+    box_.WatchRows([this](const xp::platform::Surface& s, int32_t top, int32_t bottom) { Take(s, top, bottom); });
+  }
+  bool Open() const { return open_; }
+  // Rows given back and drawn over since: the box no longer holds the picture.
+  bool Spoilt() const { return lost_ && box_.PixelChanges() != changes_; }
+  // The rows not out yet (every row where the box was drawn on since), then the file in place.
+  xp::platform::FileFault Finish(const xp::platform::Surface& s, bool drawnOver) {
+    using xp::platform::FileFault;
+    if (fault_ != FileFault::kNone) return fault_;
+    if (drawnOver) from_ = to_ = 0;
+    if ((fault_ = file_.Rows(s, 0, from_)) != FileFault::kNone) return fault_;
+    if ((fault_ = file_.Rows(s, to_, s.height)) != FileFault::kNone) return fault_;
+    return fault_ = file_.Commit();
+  }
+  bool DrawnOver() const { return box_.PixelChanges() != changes_; }
+
+ private:
+  void Take(const xp::platform::Surface& s, int32_t top, int32_t bottom) {
+    using xp::platform::FileFault;
+    if (fault_ != FileFault::kNone) return;
+    if (top == bottom) {
+      // the rows went back to the colour (given-back ones too): all again at the end
+      from_ = to_ = 0;
+      lost_ = false;
+      changes_ = box_.PixelChanges();
+      return;
+    }
+    if (from_ == to_) from_ = to_ = top;
+    if (top > to_ || bottom <= to_) return;  // only rows that follow those out
+    // in writes of some size (the rows not out yet are told again, with more)
+    if (int64_t{bottom - to_} * s.width < kRowsOutStep && bottom < s.height) return;
+    if ((fault_ = file_.Rows(s, to_, bottom)) != FileFault::kNone) return;
+    box_.GiveBackRows(to_, bottom);
+    to_ = bottom;
+    lost_ = true;
+    changes_ = box_.PixelChanges();
+  }
+
+  xp::platform::PictureBox& box_;
+  const std::string path_;
+  xp::platform::Bmp24Writer file_;
+  xp::platform::FileFault fault_ = xp::platform::FileFault::kNone;
+  bool open_ = false, lost_ = false;
+  int32_t from_ = 0, to_ = 0;  // the rows out
+  uint64_t changes_ = 0;
+};
+
+struct DecodeJob {
+  std::string in, out;
+  bool alpha = true, trans = true, verbose = false;
+  uint32_t background = 0xFF00FF;  // the control's mask colour
+};
+
+int DecodeAndWrite(const DecodeJob& job, bool rowsOut) {
+  const std::string& out = job.out;
+  std::string in = job.in;
+  const bool bmp = !EndsWith(out, ".png");
   // The box gets the header's size before the picture is drawn; a size the
   // tool does not make ends the decode there.
-  ombrix::DecodeTarget target(background);
+  ombrix::DecodeTarget target(job.background);
+  RowsOut streamed(*target.box, out);
   int32_t tooWide = 0, tooHigh = 0;
   xp::clsPNG png;
   png.SetHeaderHandler([&](int32_t w, int32_t h) {
@@ -67,15 +129,16 @@ int RunDecode(const std::vector<std::string>& a) {
       return false;
     }
     target.Size(w, h);
+    if (bmp && rowsOut) streamed.Start(w, h);
     return true;
   });
   const auto& box = target.box;
   png.SetPicBox(box);
   png.SetBackgroundPicture(box);
   png.SetToBkgrnd(xp::True);
-  png.SetAlpha(xp::ToBoolean(alpha));
-  png.SetTrans(xp::ToBoolean(trans));
-  const ombrix::FailureWatch failures(verbose);
+  png.SetAlpha(xp::ToBoolean(job.alpha));
+  png.SetTrans(xp::ToBoolean(job.trans));
+  const ombrix::FailureWatch failures(job.verbose);
   const bool opened = xp::IsTrue(png.OpenPNG(in));
   // A header read before the file failed counts too: too large is said first.
   if (!opened && !tooWide && png.GetWidth() >= 1 && png.GetHeight() >= 1 &&
@@ -95,15 +158,40 @@ int RunDecode(const std::vector<std::string>& a) {
     ombrix::SayWhy("decode", in, ombrix::WhyNotDecoded(in, png.GetErrorNumber(), failures.First()) + "; nothing written");
     return kExitNotOpened;
   }
+  // Rows out were drawn over afterwards: made again without taking rows out.
+  if (streamed.Spoilt()) return -1;
+  const bool drawnOver = streamed.DrawnOver();
   const xp::platform::Surface& pixels = target.Pixels();
   xp::platform::FileFault fault = xp::platform::FileFault::kNone;
-  const bool written = EndsWith(out, ".png") ? xp::platform::WritePng(pixels, out, &fault)
-                                             : xp::platform::WriteBmp24(pixels, out, &fault);
+  const bool written = streamed.Open()  ? (fault = streamed.Finish(pixels, drawnOver)) == xp::platform::FileFault::kNone
+                       : bmp            ? xp::platform::WriteBmp24(pixels, out, &fault)
+                                        : xp::platform::WritePng(pixels, out, &fault);
   if (!written) {
     std::fprintf(stderr, "ombrix decode: cannot write %s: %s\n", out.c_str(), xp::platform::FileFaultText(fault));
     return 1;
   }
   return ombrix::kExitOk;
+}
+
+int RunDecode(const std::vector<std::string>& a) {
+  // A picture half written when a signal ends the tool leaves no temporary.
+  xp::platform::RemoveTemporariesOnSignals();
+  DecodeJob job;
+  const ombrix::Arguments args =
+      ombrix::ParseArguments(a, {"--no-alpha", "--no-transparency", "--verbose"}, {"--background"});
+  if (!args.error.empty()) return Usage(args.error);
+  for (const auto& [option, value] : args.options) {
+    if (option == "--verbose") job.verbose = true;
+    else if (option == "--no-alpha") job.alpha = false;
+    else if (option == "--no-transparency") job.trans = false;
+    else if (!ParseColour(value, job.background)) return Usage("--background takes RRGGBB");
+  }
+  const std::vector<std::string>& files = args.operands;
+  if (files.size() != 2) return Usage("expected IN.png OUT.bmp");
+  job.in = files[0];
+  job.out = files[1];
+  const int status = DecodeAndWrite(job, true);
+  return status >= 0 ? status : DecodeAndWrite(job, false);
 }
 
 const ombrix::Command kDecode(

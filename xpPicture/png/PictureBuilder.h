@@ -43,10 +43,14 @@ class PictureBuilder {
   // rows.background is the colour under every pixel, what a mix with the
   // target reads there. Nothing else may use the target until CloseRows.
   // False: nothing is changed; draw the usual way.
+  // `written`, when set, is told on the decoding thread that the first n
+  // rows hold their final pixels (unless CloseRows(false) follows).
   struct Rows {
     uint32_t* first = nullptr;
     ptrdiff_t stride = 0;
     uint32_t background = 0;
+    void (*written)(void* context, int32_t n) noexcept = nullptr;
+    void* context = nullptr;
   };
   virtual bool OpenRows(const rt::ObjectRef& target, const rt::ObjectRef& background, int32_t w, int32_t h, int32_t x,
                         int32_t y, Boolean setToBG, Rows& rows) {

@@ -131,7 +131,8 @@ void clsPNG::MakePicture() noexcept {
       PictureBuilder::Rows target;
       if (png_rows::IntoTargetForm(*this, plan) &&
           pb.OpenRows(PicBox, BackgroundPicture, Width, Height, X, Y, SetToBG, target)) {
-        rows.IntoTarget(target.first, target.stride, target.background, plan.bottomUp && IsTrue(UseAlpha));
+        rows.IntoTarget(target.first, target.stride, target.background, plan.bottomUp && IsTrue(UseAlpha),
+                        target.written, target.context);
         intoTarget = true;
       }
       // the input from the file in pieces, or from the joined data

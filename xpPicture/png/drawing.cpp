@@ -54,6 +54,15 @@ class LibraryBuilder final : public PictureBuilder {
     rows.first = pixels->Row(y) + x;
     rows.stride = pixels->width;
     rows.background = colour;
+    rows.written = [](void* context, int32_t n) noexcept {
+      const Open& o = *static_cast<const Open*>(context);
+      try {
+        o.box->RowsWritten(o.rect, n);
+      } catch (...) {
+        // a watch that fails only misses rows: the box keeps them
+      }
+    };
+    rows.context = &open_;
     return true;
   }
   void CloseRows(bool drawn) override {

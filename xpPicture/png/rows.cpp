@@ -236,11 +236,20 @@ rt::ByteArray IdatFile::All() const {
   return all;
 }
 
-void RowStream::IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix) noexcept {
+void RowStream::IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix,
+                           void (*written)(void*, int32_t) noexcept, void* context) noexcept {
   target_ = first;
   stride_ = stride;
   background_ = background;
   mix_ = mix;
+  tellRows_ = written;
+  tellContext_ = context;
+}
+
+void RowStream::Tell(int32_t done) noexcept {
+  if (!tellRows_ || done <= told_) return;
+  told_ = done;
+  tellRows_(tellContext_, done);
 }
 
 bool RowStream::Prepare(png_threads::BufferMaker* made) noexcept {
@@ -408,6 +417,7 @@ void RowStream::Written(int64_t bytes) noexcept {
     done = done_;
   }
   MoveOn(bytes, static_cast<size_t>(done) * L_);
+  Tell(done);
 }
 
 void Window::MoveOn(int64_t bytes, size_t read) noexcept {
@@ -450,6 +460,7 @@ void RowStream::End(int64_t bytes) noexcept {
   StopFaulting();
   RowsUpTo(bytes);
   total_ = bytes;
+  Tell(done_);
 }
 
 bool RowStream::Complete() const noexcept {

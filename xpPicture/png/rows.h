@@ -235,7 +235,9 @@ class RowStream final : public Window {
   // The rows written as final pixels into the target's own (0x00RRGGBB,
   // `rows` of PictureBuilder::OpenRows) instead of a picture buffer; with
   // `mix` the alpha is mixed with the colour under them. Before Prepare.
-  void IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix) noexcept;
+  // `written(context, n)` is told, on this thread, that the first n rows are in.
+  void IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix,
+                  void (*written)(void*, int32_t) noexcept = nullptr, void* context = nullptr) noexcept;
   void Begin(uint8_t* out, int64_t size) noexcept override;
   void Written(int64_t bytes) noexcept override;
   void End(int64_t bytes) noexcept override;
@@ -244,6 +246,7 @@ class RowStream final : public Window {
 
  private:
   void RowsUpTo(int64_t bytes) noexcept;
+  void Tell(int32_t done) noexcept;
   void Run() noexcept;
   void Stop() noexcept;
   void StartFaulting() noexcept;
@@ -265,6 +268,9 @@ class RowStream final : public Window {
   ptrdiff_t stride_ = 0;
   uint32_t background_ = 0;
   bool mix_ = false;
+  void (*tellRows_)(void*, int32_t) noexcept = nullptr;
+  void* tellContext_ = nullptr;
+  int32_t told_ = 0;
   int32_t done_ = 0;
   int64_t total_ = -1;
 };

@@ -107,6 +107,7 @@ PictureBox::~PictureBox() {
 void PictureBox::MakePixels(const RECT& covered) const {
   if (!unmade_) return;
   unmade_ = false;
+  ++changes_;
   Surface& s = *pixels_;
   const uint32_t pixel = solid_.value_or(0);
   const int32_t x0 = std::clamp(covered.left, 0, s.width), x1 = std::clamp(covered.right, x0, s.width);
@@ -130,6 +131,7 @@ void PictureBox::KeepUnmade(int32_t width, int32_t height, uint32_t pixel) {
     pixels_ = std::make_shared<Surface>();
     if (hdc_) SetDCSurface(hdc_, pixels_);
   }
+  ++changes_;
   Surface& s = *pixels_;
   PixelVector().swap(s.pixels);
   s.width = std::max(0, width);
@@ -147,6 +149,9 @@ SurfaceRef PictureBox::PixelsForRows(const RECT& rect, uint32_t& pixel) {
     return nullptr;
   pixel = *solid_;
   MakePixels(rect);
+  // rows that a watch takes out go back a few at a time
+  if (rowsWatch_ && !pixels_->pixels.empty())
+    SmallPages(pixels_->pixels.data(), pixels_->pixels.data() + pixels_->pixels.size());
   solid_.reset();
   Invalidate();
   return pixels_;
@@ -158,6 +163,23 @@ void PictureBox::RowsNotWritten(const RECT& rect, uint32_t pixel) {
   fw::Fill(*pixels_, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, pixel);
   if (pixel == PixelFromColorRef(fw::ResolveColor(backColor_))) solid_ = pixel;
   Invalidate();
+  if (rowsWatch_) rowsWatch_(*pixels_, 0, 0);
+}
+
+void PictureBox::RowsWritten(const RECT& rect, int32_t rows) {
+  if (!rowsWatch_ || !pixels_ || rows <= 0 || rect.left != 0 || rect.right != pixels_->width || rect.top < 0 ||
+      rect.bottom > pixels_->height)
+    return;
+  rowsWatch_(*pixels_, rect.top, rect.top + std::min(rows, rect.bottom - rect.top));
+}
+
+void PictureBox::GiveBackRows(int32_t top, int32_t bottom) {
+  if (!pixels_ || !shared_.expired() || unmade_) return;
+  Surface& s = *pixels_;
+  top = std::clamp(top, 0, s.height);
+  bottom = std::clamp(bottom, top, s.height);
+  if (bottom > top && s.pixels.size() >= static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
+    ReleasePages(s.Row(top), s.Row(bottom));
 }
 
 SurfaceRef PictureBox::BeforeContextUse(const SurfaceUse& use) const {
@@ -199,6 +221,7 @@ void PictureBox::Unsite() {
 }
 
 SurfaceRef PictureBox::UnshareForContext() const {
+  ++changes_;
   solid_.reset();  // about to be drawn on
   if (shared_.expired()) return nullptr;
   shared_.reset();
@@ -212,6 +235,7 @@ void PictureBox::Unshare() const {
 
 bool PictureBox::UnshareFilled(uint32_t pixel) {
   if (shared_.expired()) return false;
+  ++changes_;
   if (int64_t{pixels_->width} * pixels_->height >= kUnmadeFrom) {
     KeepUnmade(pixels_->width, pixels_->height, pixel);
     return true;
@@ -225,6 +249,7 @@ bool PictureBox::UnshareFilled(uint32_t pixel) {
 
 void PictureBox::FillAll(uint32_t pixel) {
   if (!pixels_ || solid_ == pixel || UnshareFilled(pixel)) return;
+  ++changes_;
   if (unmade_) {
     solid_ = pixel;
     return;

@@ -576,6 +576,19 @@ class PictureBox : public Control {
   SurfaceRef PixelsForRows(const RECT& rect, uint32_t& pixel);
   // The writer did not finish: `rect` back to the colour, the box one colour again.
   void RowsNotWritten(const RECT& rect, uint32_t pixel);
+  // For a caller that takes the picture out as it is drawn: told rows
+  // [top, bottom) of the box, whole, as a writer of PixelsForRows makes
+  // them final (RowsWritten), and (top == bottom) that its rows went back to
+  // the colour. On the drawing thread; an empty function: none.
+  using RowsWatch = std::function<void(const Surface& pixels, int32_t top, int32_t bottom)>;
+  void WatchRows(RowsWatch watch) { rowsWatch_ = std::move(watch); }
+  // From the writer of PixelsForRows: the first `rows` rows of `rect` are written.
+  void RowsWritten(const RECT& rect, int32_t rows);
+  // Gives back the memory of rows [top, bottom) that a watch has taken out:
+  // they read as 0 until drawn again. Pixels a picture shares are kept.
+  void GiveBackRows(int32_t top, int32_t bottom);
+  // Grows with every change of the pixels (drawing, filling, resizing).
+  uint64_t PixelChanges() const noexcept { return changes_; }
   // The pixels, to read or to draw into now (a picture that shares them keeps its own).
   const SurfaceRef& Pixels() const {
     MakePixels();
@@ -624,6 +637,8 @@ class PictureBox : public Control {
   // The one colour of every pixel, while the box knows it (every drawing forgets it).
   mutable std::optional<uint32_t> solid_;
   mutable bool unmade_ = false;  // pixels_ has its size but no pixels; solid_ is their colour
+  mutable uint64_t changes_ = 0;
+  RowsWatch rowsWatch_;
   HDC hdc_ = 0;
 };
 

@@ -60,10 +60,10 @@ bool ReadBmp(std::span<const uint8_t> bytes, Surface& out) {
 
 namespace {
 
-// The 54 bytes before the rows of a 24-bit bottom-up BMP, and its row size.
-std::vector<uint8_t> Bmp24Header(const Surface& s, size_t& stride) {
-  stride = (static_cast<size_t>(s.width) * 3 + 3) / 4 * 4;
-  const size_t image = stride * static_cast<size_t>(s.height);
+// The 54 bytes before the rows of a 24-bit bottom-up BMP of w x h pixels, and its row size.
+std::vector<uint8_t> Bmp24Header(int32_t w, int32_t h, size_t& stride) {
+  stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  const size_t image = stride * static_cast<size_t>(h);
   std::vector<uint8_t> v;
   v.reserve(54);
   v.push_back('B');
@@ -72,8 +72,8 @@ std::vector<uint8_t> Bmp24Header(const Surface& s, size_t& stride) {
   Put32(v, 0);
   Put32(v, 54);
   Put32(v, 40);
-  Put32(v, static_cast<uint32_t>(s.width));
-  Put32(v, static_cast<uint32_t>(s.height));
+  Put32(v, static_cast<uint32_t>(w));
+  Put32(v, static_cast<uint32_t>(h));
   Put16(v, 1);
   Put16(v, 24);
   Put32(v, BI_RGB);
@@ -92,35 +92,45 @@ void Bmp24Row(const Surface& s, int32_t r, uint8_t* d) { gdi::PackRow24(s.Row(r)
 
 std::vector<uint8_t> EncodeBmp24(const Surface& s) {
   size_t stride = 0;
-  std::vector<uint8_t> v = Bmp24Header(s, stride);
+  std::vector<uint8_t> v = Bmp24Header(s.width, s.height, stride);
   v.resize(54 + stride * static_cast<size_t>(s.height), 0);
   for (int32_t r = 0; r < s.height; ++r) Bmp24Row(s, r, v.data() + 54 + stride * static_cast<size_t>(s.height - 1 - r));
   return v;
 }
 
-bool WriteBmp24(const Surface& s, const std::string& path, FileFault* fault) {
-  FileFault ignored;
-  FileFault& why = fault ? *fault : ignored;
-  ReplacementFile f;
-  if ((why = f.Open(path, Flush::kRenameOnly)) != FileFault::kNone) return false;
-  size_t stride = 0;
-  const std::vector<uint8_t> head = Bmp24Header(s, stride);
-  auto put = [&f, &why](const uint8_t* p, size_t n) {
-    return (why = f.Write(std::string_view(reinterpret_cast<const char*>(p), n))) == FileFault::kNone;
-  };
-  if (!put(head.data(), head.size())) return false;
+FileFault Bmp24Writer::Open(const std::string& path, int32_t width, int32_t height) {
+  if (const FileFault f = file_.Open(path, Flush::kRenameOnly); f != FileFault::kNone) return f;
+  width_ = std::max(width, 0);
+  height_ = std::max(height, 0);
+  const std::vector<uint8_t> head = Bmp24Header(width_, height_, stride_);
+  return file_.Write(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
+}
+
+FileFault Bmp24Writer::Rows(const Surface& s, int32_t top, int32_t bottom) {
+  if (s.width != width_ || s.height != height_ || top < 0 || bottom > height_) return FileFault::kOther;
   // Bands of rows from the bottom up, each written as it is made; a small
   // band, as it lies beside the whole picture at the job's peak.
   constexpr size_t kBand = size_t{128} << 10;
-  const int32_t perBand = static_cast<int32_t>(std::max<size_t>(1, kBand / std::max<size_t>(stride, 1)));
-  std::vector<uint8_t> band(stride * static_cast<size_t>(std::min(perBand, std::max(s.height, 1))), 0);
-  for (int32_t r = s.height - 1; r >= 0;) {
-    const int32_t n = std::min(perBand, r + 1);
-    for (int32_t i = 0; i < n; ++i) Bmp24Row(s, r - i, band.data() + stride * static_cast<size_t>(i));
-    if (!put(band.data(), stride * static_cast<size_t>(n))) return false;
+  const int32_t perBand = static_cast<int32_t>(std::max<size_t>(1, kBand / std::max<size_t>(stride_, 1)));
+  if (bottom > top && band_.empty())
+    band_.assign(stride_ * static_cast<size_t>(std::min(perBand, height_)), 0);
+  for (int32_t r = bottom - 1; r >= top;) {
+    const int32_t n = std::min(perBand, r + 1 - top);
+    for (int32_t i = 0; i < n; ++i) Bmp24Row(s, r - i, band_.data() + stride_ * static_cast<size_t>(i));
+    const int64_t at = 54 + static_cast<int64_t>(stride_) * (height_ - 1 - r);
+    const std::string_view bytes(reinterpret_cast<const char*>(band_.data()), stride_ * static_cast<size_t>(n));
+    if (const FileFault f = file_.WriteAt(at, bytes); f != FileFault::kNone) return f;
     r -= n;
   }
-  return (why = f.Commit()) == FileFault::kNone;
+  return FileFault::kNone;
+}
+
+bool WriteBmp24(const Surface& s, const std::string& path, FileFault* fault) {
+  FileFault ignored;
+  FileFault& why = fault ? *fault : ignored;
+  Bmp24Writer w;
+  return (why = w.Open(path, s.width, s.height)) == FileFault::kNone &&
+         (why = w.Rows(s, 0, s.height)) == FileFault::kNone && (why = w.Commit()) == FileFault::kNone;
 }
 
 namespace {

@@ -23,6 +23,23 @@ bool EncodePng(const Surface& pixels, std::vector<uint8_t>& out);
 // (kOther when the picture itself could not be encoded).
 // The same file written straight from the pixel rows, without the whole file in memory.
 bool WriteBmp24(const Surface& pixels, const std::string& path, FileFault* fault = nullptr);
+// The same file written as the picture's rows become final, in any order:
+// Open with the picture's size, Rows for rows [top, bottom) of `pixels`
+// (each packed and written at its place; the file holds the bottom row
+// first), Commit once every row was given. Nothing is in place before the
+// Commit: a fault, or no Commit, leaves no file.
+class Bmp24Writer {
+ public:
+  FileFault Open(const std::string& path, int32_t width, int32_t height);
+  FileFault Rows(const Surface& pixels, int32_t top, int32_t bottom);
+  FileFault Commit() { return file_.Commit(); }
+
+ private:
+  ReplacementFile file_;
+  int32_t width_ = 0, height_ = 0;
+  size_t stride_ = 0;
+  std::vector<uint8_t> band_;
+};
 // Writes beside the target and renames, so a failure leaves no half file;
 // only a regular file is replaced (see Files.h).
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, Flush flush,

@@ -373,6 +373,22 @@ FileFault ReplacementFile::Write(std::string_view bytes) {
   return FileFault::kNone;
 }
 
+FileFault ReplacementFile::WriteAt(int64_t offset, std::string_view bytes) {
+  if (fault_ != FileFault::kNone) return fault_;
+  if (fd_ < 0 || offset < 0) return FileFault::kBadName;
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fault_ = FaultOf(errno, target_);
+      return fault_;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return FileFault::kNone;
+}
+
 FileFault ReplacementFile::Commit() {
   if (fd_ < 0) return fault_ != FileFault::kNone ? fault_ : FileFault::kBadName;
   if (fault_ != FileFault::kNone) {

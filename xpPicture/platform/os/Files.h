@@ -89,6 +89,9 @@ class ReplacementFile {
 
   FileFault Open(const std::string& path, Flush flush = Flush::kToDisk);
   FileFault Write(std::string_view bytes);
+  // The bytes at `offset` of the new content, in any order (a gap left
+  // between reads as zeros).
+  FileFault WriteAt(int64_t offset, std::string_view bytes);
   FileFault Commit();
 
  private:

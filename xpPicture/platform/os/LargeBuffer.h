@@ -72,4 +72,14 @@ inline void ReleasePages(const void* begin, const void* end) {
   if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
 }
 
+// Small pages for the whole pages inside [begin, end), not yet touched: for
+// memory given back a little at a time as soon as it is used (a huge page
+// comes whole on its first touch and goes only whole).
+inline void SmallPages(const void* begin, const void* end) {
+  constexpr uintptr_t kPage = 4096;
+  const uintptr_t b = (reinterpret_cast<uintptr_t>(begin) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t e = reinterpret_cast<uintptr_t>(end) & ~(kPage - 1);
+  if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_NOHUGEPAGE);
+}
+
 }  // namespace xp::platform
