@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 // ombrix decode: draws a PNG file with the library's decoder into a picture
 // box of the image's size and writes the box's picture as BMP or PNG.
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Command.h"
@@ -14,6 +18,7 @@
 #include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/gdi/ImageFile.h"
 #include "xpPicture/png/clsPNG.h"
+#include "xpPicture/png/threads.h"
 
 namespace {
 
@@ -41,14 +46,22 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 constexpr int64_t kRowsOutFrom = int64_t{1} << 18;
 // Pixels taken out at a time.
 constexpr int64_t kRowsOutStep = int64_t{1} << 16;
+// From this many pixels the rows are packed and written on a second thread
+// while the decode goes on (where the decoder may use one: the same switch).
+constexpr int64_t kRowsOutWorkerFrom = int64_t{1} << 19;
 
 // The rows of the box taken out to a BMP file as they are drawn (a decoder
 // that writes the box's rows itself tells them; others draw the picture
-// whole, and then every row goes out at the end).
+// whole, and then every row goes out at the end). The worker touches only
+// the rows it was given, the file and their memory; it is joined before
+// the box changes otherwise and before the decode's result is used.
 class RowsOut {
  public:
   RowsOut(xp::platform::PictureBox& box, const std::string& path) : box_(box), path_(path) {}
-  ~RowsOut() { box_.WatchRows(nullptr); }
+  ~RowsOut() {
+    Join();
+    box_.WatchRows(nullptr);
+  }
   RowsOut(const RowsOut&) = delete;
   RowsOut& operator=(const RowsOut&) = delete;
 
@@ -59,50 +72,125 @@ class RowsOut {
     open_ = true;
     changes_ = box_.PixelChanges();
     box_.WatchRows([this](const xp::platform::Surface& s, int32_t top, int32_t bottom) { Take(s, top, bottom); });
+    if (int64_t{w} * h >= kRowsOutWorkerFrom && xp::png_threads::Allowed()) {
+      try {
+        worker_ = std::thread([this] { Run(); });
+      } catch (...) {
+        // no thread: the rows go out on this one
+      }
+    }
   }
   bool Open() const { return open_; }
-  // Rows given back and drawn over since: the box no longer holds the picture.
-  bool Spoilt() const { return lost_ && box_.PixelChanges() != changes_; }
+  // After the decode. Rows given back and drawn over since: the box no
+  // longer holds the picture.
+  bool Spoilt() {
+    Join();
+    return lost_ && box_.PixelChanges() != changes_;
+  }
+  bool DrawnOver() const { return box_.PixelChanges() != changes_; }
   // The rows not out yet (every row where the box was drawn on since), then the file in place.
   xp::platform::FileFault Finish(const xp::platform::Surface& s, bool drawnOver) {
     using xp::platform::FileFault;
+    Join();
     if (fault_ != FileFault::kNone) return fault_;
     if (drawnOver) from_ = to_ = 0;
     if ((fault_ = file_.Rows(s, 0, from_)) != FileFault::kNone) return fault_;
     if ((fault_ = file_.Rows(s, to_, s.height)) != FileFault::kNone) return fault_;
     return fault_ = file_.Commit();
   }
-  bool DrawnOver() const { return box_.PixelChanges() != changes_; }
 
  private:
+  // On the drawing thread: top < 0, the box is about to change; top ==
+  // bottom, its rows went back to the colour; otherwise rows made final.
   void Take(const xp::platform::Surface& s, int32_t top, int32_t bottom) {
     using xp::platform::FileFault;
-    if (fault_ != FileFault::kNone) return;
-    if (top == bottom) {
-      // the rows went back to the colour (given-back ones too): all again at the end
+    if (top < 0 || top == bottom) {
+      Drain();
+      if (top < 0) {
+        // rows out may be drawn over: none more, and the end tells
+        if (to_ > from_) stopped_ = true;
+        return;
+      }
+      // the given-back rows are the colour again: all rows at the end
       from_ = to_ = 0;
       lost_ = false;
       changes_ = box_.PixelChanges();
       return;
     }
+    if (stopped_ || fault_ != FileFault::kNone) return;
     if (from_ == to_) from_ = to_ = top;
     if (top > to_ || bottom <= to_) return;  // only rows that follow those out
     // in writes of some size (the rows not out yet are told again, with more)
     if (int64_t{bottom - to_} * s.width < kRowsOutStep && bottom < s.height) return;
-    if ((fault_ = file_.Rows(s, to_, bottom)) != FileFault::kNone) return;
-    box_.GiveBackRows(to_, bottom);
+    if (worker_.joinable()) {
+      {
+        const std::lock_guard<std::mutex> lock(m_);
+        rows_ = &s;
+        given_ = bottom;
+      }
+      more_.notify_one();
+    } else {
+      Out(s, to_, bottom);
+    }
     to_ = bottom;
     lost_ = true;
     changes_ = box_.PixelChanges();
   }
 
+  // Rows [top, bottom) to the file and their memory back.
+  void Out(const xp::platform::Surface& s, int32_t top, int32_t bottom) {
+    const xp::platform::FileFault f = file_.Rows(s, top, bottom);
+    if (f == xp::platform::FileFault::kNone) {
+      xp::platform::ReleasePages(s.Row(top), s.Row(bottom));
+    } else {
+      fault_ = f;
+    }
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(m_);
+    for (;;) {
+      more_.wait(lock, [this] { return given_ > done_ || ending_; });
+      if (given_ == done_) return;
+      const int32_t top = done_, bottom = given_;
+      const xp::platform::Surface& s = *rows_;
+      lock.unlock();
+      if (fault_ == xp::platform::FileFault::kNone) Out(s, top, bottom);
+      lock.lock();
+      done_ = bottom;
+      idle_.notify_all();
+    }
+  }
+  // Waits for the worker to have written all it was given.
+  void Drain() {
+    if (!worker_.joinable()) return;
+    std::unique_lock<std::mutex> lock(m_);
+    idle_.wait(lock, [this] { return done_ == given_; });
+  }
+  void Join() {
+    if (!worker_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(m_);
+      ending_ = true;
+    }
+    more_.notify_one();
+    worker_.join();
+  }
+
   xp::platform::PictureBox& box_;
   const std::string path_;
   xp::platform::Bmp24Writer file_;
-  xp::platform::FileFault fault_ = xp::platform::FileFault::kNone;
-  bool open_ = false, lost_ = false;
-  int32_t from_ = 0, to_ = 0;  // the rows out
+  bool open_ = false, lost_ = false, stopped_ = false;
+  int32_t from_ = 0, to_ = 0;  // the rows out (given to the worker)
   uint64_t changes_ = 0;
+  // shared with the worker: under m_, or atomic
+  std::thread worker_;
+  std::mutex m_;
+  std::condition_variable more_, idle_;
+  const xp::platform::Surface* rows_ = nullptr;
+  int32_t given_ = 0, done_ = 0;
+  bool ending_ = false;
+  std::atomic<xp::platform::FileFault> fault_{xp::platform::FileFault::kNone};
 };
 
 struct DecodeJob {

@@ -107,7 +107,7 @@ PictureBox::~PictureBox() {
 void PictureBox::MakePixels(const RECT& covered) const {
   if (!unmade_) return;
   unmade_ = false;
-  ++changes_;
+  Changing();
   Surface& s = *pixels_;
   const uint32_t pixel = solid_.value_or(0);
   const int32_t x0 = std::clamp(covered.left, 0, s.width), x1 = std::clamp(covered.right, x0, s.width);
@@ -131,7 +131,7 @@ void PictureBox::KeepUnmade(int32_t width, int32_t height, uint32_t pixel) {
     pixels_ = std::make_shared<Surface>();
     if (hdc_) SetDCSurface(hdc_, pixels_);
   }
-  ++changes_;
+  Changing();
   Surface& s = *pixels_;
   PixelVector().swap(s.pixels);
   s.width = std::max(0, width);
@@ -173,13 +173,9 @@ void PictureBox::RowsWritten(const RECT& rect, int32_t rows) {
   rowsWatch_(*pixels_, rect.top, rect.top + std::min(rows, rect.bottom - rect.top));
 }
 
-void PictureBox::GiveBackRows(int32_t top, int32_t bottom) {
-  if (!pixels_ || !shared_.expired() || unmade_) return;
-  Surface& s = *pixels_;
-  top = std::clamp(top, 0, s.height);
-  bottom = std::clamp(bottom, top, s.height);
-  if (bottom > top && s.pixels.size() >= static_cast<size_t>(s.width) * static_cast<size_t>(s.height))
-    ReleasePages(s.Row(top), s.Row(bottom));
+void PictureBox::Changing() const {
+  ++changes_;
+  if (rowsWatch_ && pixels_) rowsWatch_(*pixels_, -1, -1);
 }
 
 SurfaceRef PictureBox::BeforeContextUse(const SurfaceUse& use) const {
@@ -221,7 +217,7 @@ void PictureBox::Unsite() {
 }
 
 SurfaceRef PictureBox::UnshareForContext() const {
-  ++changes_;
+  Changing();
   solid_.reset();  // about to be drawn on
   if (shared_.expired()) return nullptr;
   shared_.reset();
@@ -235,7 +231,7 @@ void PictureBox::Unshare() const {
 
 bool PictureBox::UnshareFilled(uint32_t pixel) {
   if (shared_.expired()) return false;
-  ++changes_;
+  Changing();
   if (int64_t{pixels_->width} * pixels_->height >= kUnmadeFrom) {
     KeepUnmade(pixels_->width, pixels_->height, pixel);
     return true;
@@ -249,7 +245,7 @@ bool PictureBox::UnshareFilled(uint32_t pixel) {
 
 void PictureBox::FillAll(uint32_t pixel) {
   if (!pixels_ || solid_ == pixel || UnshareFilled(pixel)) return;
-  ++changes_;
+  Changing();
   if (unmade_) {
     solid_ = pixel;
     return;

@@ -578,15 +578,13 @@ class PictureBox : public Control {
   void RowsNotWritten(const RECT& rect, uint32_t pixel);
   // For a caller that takes the picture out as it is drawn: told rows
   // [top, bottom) of the box, whole, as a writer of PixelsForRows makes
-  // them final (RowsWritten), and (top == bottom) that its rows went back to
-  // the colour. On the drawing thread; an empty function: none.
+  // them final (RowsWritten); (top == bottom) that its rows went back to
+  // the colour; (top < 0) that the pixels are about to change otherwise.
+  // On the drawing thread; an empty function: none.
   using RowsWatch = std::function<void(const Surface& pixels, int32_t top, int32_t bottom)>;
   void WatchRows(RowsWatch watch) { rowsWatch_ = std::move(watch); }
   // From the writer of PixelsForRows: the first `rows` rows of `rect` are written.
   void RowsWritten(const RECT& rect, int32_t rows);
-  // Gives back the memory of rows [top, bottom) that a watch has taken out:
-  // they read as 0 until drawn again. Pixels a picture shares are kept.
-  void GiveBackRows(int32_t top, int32_t bottom);
   // Grows with every change of the pixels (drawing, filling, resizing).
   uint64_t PixelChanges() const noexcept { return changes_; }
   // The pixels, to read or to draw into now (a picture that shares them keeps its own).
@@ -627,6 +625,8 @@ class PictureBox : public Control {
   // only, for a writer that sets all of `covered` next.
   void MakePixels(const RECT& covered = RECT{0, 0, 0, 0}) const;
   void KeepUnmade(int32_t width, int32_t height, uint32_t pixel);
+  // Before every change of the pixels: counted, and a watch told.
+  void Changing() const;
   SurfaceRef BeforeContextUse(const SurfaceUse& use) const;
   OLE_COLOR backColor_ = 0x8000000F;
   int16_t scaleMode_ = vbTwips;
