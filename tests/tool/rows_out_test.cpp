@@ -134,7 +134,7 @@ TEST_F(RowsOut, TheFileIsThePictureOfEveryFormAndThread) {
   };
   const std::vector<Case> cases = {
       {"rgb", Libpng(700, 600, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE), true},
-      {"rgb odd width", Libpng(1001, 300, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE), true},
+      {"rgb odd width", Libpng(1001, 800, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE), true},
       {"rgb large", Libpng(1600, 1400, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE), true},
       {"rgba", Libpng(640, 512, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE), false},
       {"grey", Libpng(600, 500, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE), true},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ombrix decode: draws a PNG file with the library's decoder into a picture
 // box of the image's size and writes the box's picture as BMP or PNG.
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -46,6 +47,13 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 constexpr int64_t kRowsOutFrom = int64_t{1} << 18;
 // Pixels taken out at a time.
 constexpr int64_t kRowsOutStep = int64_t{1} << 16;
+// Below this many pixels the rows' memory goes back as they are out: there
+// the tool's own few megabytes are a large part of the peak. A larger box
+// keeps its huge pages (fewer faults), which the decoder's own worker
+// faults in ahead of the rows anyway.
+constexpr int64_t kRowsBackBelow = int64_t{1} << 21;
+// How far the second thread faults the pages in ahead of the rows given to it (pixels).
+constexpr size_t kRowsAhead = size_t{1} << 17;
 // From this many pixels the rows are packed and written on a second thread
 // while the decode goes on (where the decoder may use one: the same switch).
 constexpr int64_t kRowsOutWorkerFrom = int64_t{1} << 19;
@@ -71,7 +79,9 @@ class RowsOut {
     if (open_ || int64_t{w} * h < kRowsOutFrom || file_.Open(path_, w, h) != xp::platform::FileFault::kNone) return;
     open_ = true;
     changes_ = box_.PixelChanges();
-    box_.WatchRows([this](const xp::platform::Surface& s, int32_t top, int32_t bottom) { Take(s, top, bottom); });
+    giveBack_ = int64_t{w} * h < kRowsBackBelow;
+    box_.WatchRows([this](const xp::platform::Surface& s, int32_t top, int32_t bottom) { Take(s, top, bottom); },
+                   giveBack_);
     if (int64_t{w} * h >= kRowsOutWorkerFrom && xp::png_threads::Allowed()) {
       try {
         worker_ = std::thread([this] { Run(); });
@@ -133,7 +143,7 @@ class RowsOut {
       Out(s, to_, bottom);
     }
     to_ = bottom;
-    lost_ = true;
+    lost_ = giveBack_;
     changes_ = box_.PixelChanges();
   }
 
@@ -141,7 +151,7 @@ class RowsOut {
   void Out(const xp::platform::Surface& s, int32_t top, int32_t bottom) {
     const xp::platform::FileFault f = file_.Rows(s, top, bottom);
     if (f == xp::platform::FileFault::kNone) {
-      xp::platform::ReleasePages(s.Row(top), s.Row(bottom));
+      if (giveBack_) xp::platform::ReleasePages(s.Row(top), s.Row(bottom));
     } else {
       fault_ = f;
     }
@@ -155,7 +165,15 @@ class RowsOut {
       const int32_t top = done_, bottom = given_;
       const xp::platform::Surface& s = *rows_;
       lock.unlock();
-      if (fault_ == xp::platform::FileFault::kNone) Out(s, top, bottom);
+      if (fault_ == xp::platform::FileFault::kNone) {
+        Out(s, top, bottom);
+        // the next rows' pages, so that the decode does not stop to fault them in
+        if (giveBack_ && bottom < s.height) {
+          const uint32_t* from = s.Row(bottom);
+          const size_t left = s.pixels.size() - static_cast<size_t>(from - s.pixels.data());
+          xp::platform::FaultInPages(from, from + std::min(left, kRowsAhead));
+        }
+      }
       lock.lock();
       done_ = bottom;
       idle_.notify_all();
@@ -180,7 +198,7 @@ class RowsOut {
   xp::platform::PictureBox& box_;
   const std::string path_;
   xp::platform::Bmp24Writer file_;
-  bool open_ = false, lost_ = false, stopped_ = false;
+  bool open_ = false, lost_ = false, stopped_ = false, giveBack_ = false;
   int32_t from_ = 0, to_ = 0;  // the rows out (given to the worker)
   uint64_t changes_ = 0;
   // shared with the worker: under m_, or atomic

@@ -150,7 +150,7 @@ SurfaceRef PictureBox::PixelsForRows(const RECT& rect, uint32_t& pixel) {
   pixel = *solid_;
   MakePixels(rect);
   // rows that a watch takes out go back a few at a time
-  if (rowsWatch_ && !pixels_->pixels.empty())
+  if (smallPagesForRows_ && !pixels_->pixels.empty())
     SmallPages(pixels_->pixels.data(), pixels_->pixels.data() + pixels_->pixels.size());
   solid_.reset();
   Invalidate();

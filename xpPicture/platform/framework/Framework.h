@@ -580,9 +580,14 @@ class PictureBox : public Control {
   // [top, bottom) of the box, whole, as a writer of PixelsForRows makes
   // them final (RowsWritten); (top == bottom) that its rows went back to
   // the colour; (top < 0) that the pixels are about to change otherwise.
-  // On the drawing thread; an empty function: none.
+  // On the drawing thread; an empty function: none. `smallPages`: the watch
+  // gives the rows' memory back as they are out, so the pixels made for
+  // such a writer come in small pages (a huge page comes and goes whole).
   using RowsWatch = std::function<void(const Surface& pixels, int32_t top, int32_t bottom)>;
-  void WatchRows(RowsWatch watch) { rowsWatch_ = std::move(watch); }
+  void WatchRows(RowsWatch watch, bool smallPages = false) {
+    rowsWatch_ = std::move(watch);
+    smallPagesForRows_ = rowsWatch_ && smallPages;
+  }
   // From the writer of PixelsForRows: the first `rows` rows of `rect` are written.
   void RowsWritten(const RECT& rect, int32_t rows);
   // Grows with every change of the pixels (drawing, filling, resizing).
@@ -639,6 +644,7 @@ class PictureBox : public Control {
   mutable bool unmade_ = false;  // pixels_ has its size but no pixels; solid_ is their colour
   mutable uint64_t changes_ = 0;
   RowsWatch rowsWatch_;
+  bool smallPagesForRows_ = false;
   HDC hdc_ = 0;
 };
 
