@@ -5,7 +5,8 @@
 # same (bench/libpng_decode.c), LoadPNG in `ombrix script` against `ombrix
 # decode`, peak memory against the 32-bit image, start-up on a 1 x 1 PNG and
 # a batch of 1000 PNGs of 16 x 16, one process each.
-# Times are medians of RUNS runs (hyperfine); memory the median maximum RSS.
+# Times are medians of RUNS runs (the pictures in interleaved rounds, start-up
+# and batch by hyperfine); memory the median maximum RSS.
 #
 #   bash bench/whole_job.sh [BUILD] [IMAGE.png ...]
 #
@@ -70,6 +71,27 @@ medians() {
   hyperfine -N -w 1 -r "$runs" --export-json "$work/t.json" "$@" >/dev/null 2>&1
   python3 -c 'import json,sys; print(" ".join("%.6f" % r["median"] for r in json.load(open(sys.argv[1]))["results"]))' "$work/t.json"
 }
+# The same for the pictures, run in rounds (each command once a round, the
+# order turned by one each round, a first round not counted), so that a
+# machine that gets busier, or the writeback of the files written before,
+# weighs on every command alike rather than on the one hyperfine runs first.
+interleaved_medians() {
+  python3 - "$runs" "$@" <<'PY'
+import os, statistics, sys, time
+runs, cmds = int(sys.argv[1]), [c.split() for c in sys.argv[2:]]
+times = [[] for _ in cmds]
+quiet = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_WRONLY, 0) for fd in (1, 2)]
+for r in range(runs + 1):
+    for k in range(len(cmds)):
+        i = (k + r) % len(cmds)
+        start = time.perf_counter()
+        pid = os.posix_spawn(cmds[i][0], cmds[i], os.environ, file_actions=quiet)
+        os.waitpid(pid, 0)
+        if r:
+            times[i].append(time.perf_counter() - start)
+print(" ".join("%.6f" % statistics.median(t) for t in times))
+PY
+}
 # The median maximum RSS in KB of a command.
 peak() {
   local all=()
@@ -93,7 +115,7 @@ for img in ${images[@]+"${images[@]}"}; do
   cmp -s "$work/a.bmp" "$work/b.bmp" || echo "note: $name: the two BMP files differ" >&2
   cmds=("$ombrix decode $img $work/a.bmp" "$libpng $img $work/b.bmp" "$ombrix script $script")
   [[ -n ${BASE:-} ]] && cmds+=("$BASE/bin/ombrix decode $img $work/c.bmp" "$BASE/bin/ombrix script $script")
-  read -r -a t <<<"$(medians "${cmds[@]}")"
+  read -r -a t <<<"$(interleaved_medians "${cmds[@]}")"
   printf '%-28s %-34s %10s %10s %7s\n' "$name" "ombrix decode / libpng" "$(ms "${t[0]}")" "$(ms "${t[1]}")" "$(ratio "${t[0]}" "${t[1]}")"
   printf '%-28s %-34s %10s %10s %7s\n' "$name" "LoadPNG in script / decode" "$(ms "${t[2]}")" "$(ms "${t[0]}")" "$(ratio "${t[2]}" "${t[0]}")"
   if [[ -n ${BASE:-} ]]; then
