@@ -194,4 +194,59 @@ TEST_F(RowsOut, ADecodeThatFailsOnTheWayLeavesTheOldFileAndNoTemporary) {
       << w.out;
 }
 
+// A large picture whose image data goes wrong late, after many rows went
+// out (or whose stream holds more than its rows, so that the decoder draws
+// it again the whole-buffer way): what the tool says and does is what it
+// says and does for the same file written as PNG, which never goes out in
+// rows: the same standard output and error, exit status, and no file or
+// temporary where it fails.
+TEST_F(RowsOut, LateTroubleIsReportedAsForAPictureWrittenWhole) {
+  const std::string png = Libpng(1200, 1000, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE);
+  // the last image data chunk: its data and its CRC
+  const size_t last = png.rfind("IDAT");
+  ASSERT_NE(last, std::string::npos);
+  const size_t lastLength = (uint32_t{static_cast<uint8_t>(png[last - 4])} << 24) |
+                            (uint32_t{static_cast<uint8_t>(png[last - 3])} << 16) |
+                            (uint32_t{static_cast<uint8_t>(png[last - 2])} << 8) | static_cast<uint8_t>(png[last - 1]);
+  ASSERT_GT(lastLength, 100u);
+  std::string badCrc = png;
+  badCrc[last + 4 + lastLength - 50] ^= 0x20;
+  // a damaged stream with a right CRC: the deflate data itself goes wrong
+  std::string badData = badCrc;
+  const std::string body = badData.substr(last, 4 + lastLength);
+  const uint32_t crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  for (int i = 0; i < 4; ++i) badData[last + 4 + lastLength + i] = static_cast<char>(crc >> (8 * (3 - i)));
+  const std::vector<std::pair<const char*, std::string>> files = {
+      {"cut late", png.substr(0, last + 4 + lastLength / 2)},
+      {"damaged chunk late", badCrc},
+      {"damaged data late", badData},
+      {"more data than rows", RgbWithMoreData(1200, 1000, 300000)},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const fs::path in = dir_ / "in.png";
+    Spit(in, bytes);
+    for (const char* options : {"", "--verbose "}) {
+      for (const char* env : {"", "OMBRIX_DECODE_THREADS=1 "}) {
+        SCOPED_TRACE(std::string(options) + env);
+        auto run = [&](const char* out) {
+          return xp::test::RunCommand(std::string(env) + kTool + " decode " + options + Quote(in) + " " +
+                                      Quote(dir_ / out) + " 2>&1");
+        };
+        const auto whole = run("out.png");
+        const auto rows = run("out.bmp");
+        EXPECT_EQ(rows.code, whole.code);
+        EXPECT_EQ(rows.out, whole.out);
+        EXPECT_EQ(fs::exists(dir_ / "out.bmp"), whole.code == 0);
+        if (whole.code == 0) {
+          EXPECT_TRUE(Slurp(dir_ / "out.bmp") == Bmp(xp::test::ReadPng((dir_ / "out.png").string())));
+        }
+        fs::remove(dir_ / "out.bmp");
+        fs::remove(dir_ / "out.png");
+        EXPECT_EQ(Names(), std::vector<std::string>{"in.png"});
+      }
+    }
+  }
+}
+
 }  // namespace
