@@ -103,19 +103,34 @@ FileFault Bmp24Writer::Open(const std::string& path, int32_t width, int32_t heig
   width_ = std::max(width, 0);
   height_ = std::max(height, 0);
   const std::vector<uint8_t> head = Bmp24Header(width_, height_, stride_);
+  // Bands of rows, each written as it is made: a sixteenth of the file,
+  // from 128 KiB (a band lies beside the whole picture at a small one's
+  // peak) to 1 MiB (larger writes cost fewer calls and fewer, larger pieces
+  // of page cache).
+  const size_t bytes = stride_ * static_cast<size_t>(height_);
+  const size_t band = std::clamp(bytes / 16, size_t{128} << 10, size_t{1} << 20);
+  perBand_ = static_cast<int32_t>(std::clamp<size_t>(band / std::max<size_t>(stride_, 1), 1, std::max(height_, 1)));
+  // The band's memory is had here, on the opener's thread, and never again:
+  // Rows may run on a thread of its own while the opener's thread maps and
+  // moves memory (a decode's windows), which another thread's mapping must
+  // not meet. Its pages are touched only as rows need them.
+  try {
+    band_.reserve(stride_ * static_cast<size_t>(perBand_));
+  } catch (...) {
+    return FileFault::kOther;
+  }
   return file_.Write(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()));
 }
 
 FileFault Bmp24Writer::Rows(const Surface& s, int32_t top, int32_t bottom) {
   if (s.width != width_ || s.height != height_ || top < 0 || bottom > height_) return FileFault::kOther;
-  // Bands of rows from the bottom up, each written as it is made; a small
-  // band, as it lies beside the whole picture at the job's peak.
-  constexpr size_t kBand = size_t{128} << 10;
-  const int32_t perBand = static_cast<int32_t>(std::max<size_t>(1, kBand / std::max<size_t>(stride_, 1)));
-  if (bottom > top && band_.empty())
-    band_.assign(stride_ * static_cast<size_t>(std::min(perBand, height_)), 0);
+  // no larger than the rows given need (rows given a few at a time are
+  // given while the picture is being made); within what Open reserved
+  const size_t need = stride_ * static_cast<size_t>(std::min(perBand_, std::max(bottom - top, 0)));
+  if (band_.size() < need) band_.resize(need, 0);
+  // from the bottom up, as the file holds them
   for (int32_t r = bottom - 1; r >= top;) {
-    const int32_t n = std::min(perBand, r + 1 - top);
+    const int32_t n = std::min(perBand_, r + 1 - top);
     for (int32_t i = 0; i < n; ++i) Bmp24Row(s, r - i, band_.data() + stride_ * static_cast<size_t>(i));
     const int64_t at = 54 + static_cast<int64_t>(stride_) * (height_ - 1 - r);
     const std::string_view bytes(reinterpret_cast<const char*>(band_.data()), stride_ * static_cast<size_t>(n));

@@ -36,7 +36,7 @@ class Bmp24Writer {
 
  private:
   ReplacementFile file_;
-  int32_t width_ = 0, height_ = 0;
+  int32_t width_ = 0, height_ = 0, perBand_ = 1;
   size_t stride_ = 0;
   std::vector<uint8_t> band_;
 };
