@@ -82,13 +82,8 @@ class RowsOut {
     giveBack_ = int64_t{w} * h < kRowsBackBelow;
     box_.WatchRows([this](const xp::platform::Surface& s, int32_t top, int32_t bottom) { Take(s, top, bottom); },
                    giveBack_);
-    if (int64_t{w} * h >= kRowsOutWorkerFrom && xp::png_threads::Allowed()) {
-      try {
-        worker_ = std::thread([this] { Run(); });
-      } catch (...) {
-        // no thread: the rows go out on this one
-      }
-    }
+    // the worker is started by the first rows told (a picture drawn whole needs none)
+    wantWorker_ = int64_t{w} * h >= kRowsOutWorkerFrom && xp::png_threads::Allowed();
   }
   bool Open() const { return open_; }
   // After the decode. Rows given back and drawn over since: the box no
@@ -132,6 +127,15 @@ class RowsOut {
     if (top > to_ || bottom <= to_) return;  // only rows that follow those out
     // in writes of some size (the rows not out yet are told again, with more)
     if (int64_t{bottom - to_} * s.width < kRowsOutStep && bottom < s.height) return;
+    if (wantWorker_ && !worker_.joinable()) {
+      wantWorker_ = false;
+      done_ = given_ = to_;
+      try {
+        worker_ = std::thread([this] { Run(); });
+      } catch (...) {
+        // no thread: the rows go out on this one
+      }
+    }
     if (worker_.joinable()) {
       {
         const std::lock_guard<std::mutex> lock(m_);
@@ -198,7 +202,7 @@ class RowsOut {
   xp::platform::PictureBox& box_;
   const std::string path_;
   xp::platform::Bmp24Writer file_;
-  bool open_ = false, lost_ = false, stopped_ = false, giveBack_ = false;
+  bool open_ = false, lost_ = false, stopped_ = false, giveBack_ = false, wantWorker_ = false;
   int32_t from_ = 0, to_ = 0;  // the rows out (given to the worker)
   uint64_t changes_ = 0;
   // shared with the worker: under m_, or atomic
