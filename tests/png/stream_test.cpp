@@ -218,30 +218,76 @@ void ExpectSameBox(const Boxed& one, const Boxed& two) {
   EXPECT_EQ(one.boxes, two.boxes);
 }
 
+// A palette of `n` entries, each its own colour.
+Bytes PaletteOf(int n) {
+  Bytes p;
+  for (int i = 0; i < n; ++i)
+    for (int k : {i * 5 + 3, 255 - i, i * 11 + 7}) p.push_back(static_cast<uint8_t>(k));
+  return Chunk("PLTE", p);
+}
+Bytes Alphas(int n) {
+  Bytes a;
+  for (int i = 0; i < n; ++i) a.push_back(static_cast<uint8_t>(i * 37 + 1));
+  return Chunk("tRNS", a);
+}
+
 TEST(StreamedRows, RowsWrittenIntoTheBoxGiveTheBoxOfTheWholeBufferWay) {
   struct Case {
     int depth, colorType;
-    size_t bytesPerPixel;
-    bool key;  // a tRNS colour key (RGB: into the box only with the switch off)
-  } forms[] = {{8, 2, 3, false}, {16, 2, 6, false}, {8, 2, 3, true}, {8, 6, 4, false}, {16, 6, 8, false},
-               {8, 4, 2, false}, {16, 4, 4, false}, {8, 0, 1, false}};
+    int samples;  // per pixel
+    std::vector<Bytes> chunks;  // before the image data
+    const char* name;
+  };
+  // keys of grey pictures: a level that turns up, one past the levels of
+  // the depth (the key's table cannot be made), one too short to read
+  const Case forms[] = {
+      {8, 2, 3, {}, "rgb"},
+      {16, 2, 3, {}, "rgb16"},
+      {8, 2, 3, {Chunk("tRNS", {0, 17, 0, 30, 0, 40})}, "rgb key"},
+      {8, 6, 4, {}, "rgba"},
+      {16, 6, 4, {}, "rgba16"},
+      {8, 4, 2, {}, "grey alpha"},
+      {16, 4, 2, {}, "grey alpha 16"},
+      {1, 0, 1, {}, "grey 1"},
+      {2, 0, 1, {}, "grey 2"},
+      {4, 0, 1, {}, "grey 4"},
+      {8, 0, 1, {}, "grey 8"},
+      {16, 0, 1, {}, "grey 16"},
+      {1, 0, 1, {Chunk("tRNS", {0, 1})}, "grey 1 key"},
+      {2, 0, 1, {Chunk("tRNS", {0, 2})}, "grey 2 key"},
+      {4, 0, 1, {Chunk("tRNS", {0, 200})}, "grey 4 key past its levels"},
+      {8, 0, 1, {Chunk("tRNS", {0, 40})}, "grey 8 key"},
+      {8, 0, 1, {Chunk("tRNS", {0})}, "grey 8 key too short"},
+      {16, 0, 1, {Chunk("tRNS", {30, 0})}, "grey 16 key"},
+      {1, 3, 1, {PaletteOf(2)}, "palette 1"},
+      {1, 3, 1, {}, "palette 1 without a palette"},
+      {2, 3, 1, {PaletteOf(4)}, "palette 2"},
+      {4, 3, 1, {PaletteOf(16)}, "palette 4"},
+      {4, 3, 1, {PaletteOf(9)}, "palette 4 of 9 entries"},
+      {8, 3, 1, {PaletteOf(256)}, "palette 8"},
+      {8, 3, 1, {PaletteOf(100)}, "palette 8 of 100 entries"},
+      {2, 3, 1, {PaletteOf(4), Alphas(3)}, "palette 2 alphas"},
+      {4, 3, 1, {PaletteOf(16), Alphas(10)}, "palette 4 alphas"},
+      {8, 3, 1, {PaletteOf(256), Alphas(200)}, "palette 8 alphas"},
+      {8, 3, 1, {PaletteOf(100), Alphas(5)}, "palette 8 alphas, indices past the palette"},
+  };
   for (const auto& f : forms) {
-    SCOPED_TRACE(std::to_string(f.colorType) + "/" + std::to_string(f.depth) + (f.key ? " key" : ""));
+    SCOPED_TRACE(f.name);
     const uint32_t w = 333, h = 211;  // a box that keeps one colour unmade until drawn
-    const Rows rows = Noise(w, h, f.bytesPerPixel, 17);
+    const uint32_t rowBytes = (w * static_cast<uint32_t>(f.depth * f.samples) + 7) / 8;
+    const Rows rows = Noise(rowBytes, h, 1, 17);
     Bytes raw;
     for (const auto& r : rows) {
       raw.push_back(static_cast<uint8_t>(r[0] % 5));
       raw.insert(raw.end(), r.begin(), r.end());
     }
-    const Bytes key = Chunk("tRNS", {0, rows[0][0], 0, rows[0][1], 0, rows[0][2]});
     const Bytes whole = Zlib(raw);
     const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
     for (const Bytes& stream : {whole, cut, Zlib(Bytes(raw.begin(), raw.end() - 5))}) {
-      const std::string path = TempFile(
-          f.key ? Png({Ihdr(w, h, f.depth, f.colorType), key, Chunk("IDAT", stream), Iend()})
-                : Png({Ihdr(w, h, f.depth, f.colorType), Chunk("IDAT", stream), Iend()}),
-          "box.png");
+      Bytes file = Png({Ihdr(w, h, f.depth, f.colorType)});
+      for (const Bytes& c : f.chunks) file.insert(file.end(), c.begin(), c.end());
+      for (const Bytes& c : {Chunk("IDAT", stream), Iend()}) file.insert(file.end(), c.begin(), c.end());
+      const std::string path = TempFile(file, "box.png");
       for (int sw = 0; sw < 2; ++sw) {
         const Boxed usual = IntoBox(path, INT64_MAX, false, sw, sw);
         ExpectSameBox(usual, IntoBox(path, 0, false, sw, sw));

@@ -13,6 +13,24 @@ namespace xp {
 namespace {
 constexpr const char* kModule = "clsPNG";
 
+// The builder's colour tables as steps 7 and 9 set them for a plain grey
+// or palette picture drawn from its indices; the bits of its bitmap.
+int16_t IndexTables(clsPNG& png, PictureBuilder& pb) {
+  const int16_t depth = static_cast<int16_t>(png.Bitdepht);
+  rt::ByteArray& palette = png.Palette;
+  if (png.ColorType == 0) {
+    pb.InitColorTable_Grey(depth == 16 ? int16_t{8} : depth, False);
+    if (depth == 1) pb.InitColorTable_1(1);
+  } else if (depth == 1) {
+    pb.InitColorTable_1Palette(palette);
+  } else if (depth == 4) {
+    pb.InitColorTable_4(palette);
+  } else {
+    pb.InitColorTable_8(palette);
+  }
+  return depth == 1 || depth == 4 ? depth : int16_t{8};
+}
+
 // What one inflate leaves in the object for the next.
 struct InflateState {
   int32_t minLit, maxLit, minDist, maxDist;
@@ -29,6 +47,7 @@ void clsPNG::MakePicture() noexcept {
   PictureBuilder& pb = *builder_;
   auto pad = [&](int16_t bits) { Align32(bits, data); };
   const bool interlaced = Interlacing == 1;
+  const bool keyed = IsTrue(HaveTransparence) && IsTrue(UseTransparency);
 
   // 1.
   XP_STEP(p, HaveAlpha = False);
@@ -128,11 +147,25 @@ void clsPNG::MakePicture() noexcept {
       // The final pixels straight into the target where the builder has it
       // so: RGB without a colour key, and the alpha forms (mixed only with
       // the target itself under them).
+      // Grey and palette pictures take the colour of each index from the
+      // builder's tables, set now as the later steps set them, or from
+      // their colour key mixed with the target's colour.
       PictureBuilder::Rows target;
       if (png_rows::IntoTargetForm(*this, plan) &&
           pb.OpenRows(PicBox, BackgroundPicture, Width, Height, X, Y, SetToBG, target)) {
-        rows.IntoTarget(target.first, target.stride, target.background, plan.bottomUp && IsTrue(UseAlpha));
-        intoTarget = true;
+        const bool indexed = !plan.bottomUp && plan.form != png_rows::RowForm::Rgb8 &&
+                             plan.form != png_rows::RowForm::Rgb16;
+        uint32_t colours[256];
+        bool coloured = true;
+        if (indexed && keyed) coloured = png_rows::KeyColours(*this, pb, target.background, colours);
+        else if (indexed) coloured = pb.IndexColours(IndexTables(*this, pb), PaletteEntries, colours);
+        if (coloured) {
+          rows.IntoTarget(target.first, target.stride, target.background, plan.bottomUp && IsTrue(UseAlpha),
+                          indexed ? colours : nullptr);
+          intoTarget = true;
+        } else {
+          pb.CloseRows(false);
+        }
       }
       // the input from the file in pieces, or from the joined data
       const uint8_t* in = idatFile_ ? rows.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
@@ -284,6 +317,15 @@ void clsPNG::MakePicture() noexcept {
   // 8. the tRNS chunk of grey and palette images
   XP_STEP(p, {
     if ((ColorType == 0 || ColorType == 3) && IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
+      if (intoTarget) {
+        // the mixed pixels are in the target; the tables end as PalToRGBA leaves them
+        Procedure key("PalToRGBA", kKindClass, kModule);
+        key.Step([&] { png_rows::TakeKeyTables(*this, pb); });
+        topDown = 0;
+        bpp = 24;
+        CurrentBitsPerPixel = 24;
+        return;
+      }
       int32_t w = Width, h = Height;
       PalToRGBA(w, h, bpp, data);
       MirrorData(data, rt::Mul<int32_t>(Width, 4));

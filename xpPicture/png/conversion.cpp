@@ -5,11 +5,13 @@
 #include "xpPicture/errors/Procedure.h"
 #include "xpPicture/platform/runtime/Checked.h"
 #include "xpPicture/png/buffers.h"
+#include "xpPicture/png/filters.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/rows.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace xp {
@@ -161,32 +163,129 @@ void ConvertRow(const RowPlan& plan, const uint8_t* src, uint8_t* dst) noexcept 
   }
 }
 
-void PixelRow(const RowPlan& plan, const uint8_t* bitmap, uint32_t* out, uint32_t background, bool mix) noexcept {
-  const size_t w = static_cast<size_t>(plan.width);
-  if (!plan.bottomUp) {
-    // blue, green, red
-    for (size_t c = 0; c < w; ++c)
-      out[c] = bitmap[3 * c] | (uint32_t{bitmap[3 * c + 1]} << 8) | (uint32_t{bitmap[3 * c + 2]} << 16);
-    return;
-  }
-  if (!mix) {
-    for (size_t c = 0; c < w; ++c) {
-      uint32_t v;
-      std::memcpy(&v, bitmap + 4 * c, 4);
-      out[c] = v & 0xFFFFFFu;
+namespace {
+
+// (s x a + g x (255 - a) + 255) / 256 in each channel of p (blue, green,
+// red, alpha from the low byte up) over the background g (0x00RRGGBB), as
+// the background mix does; the fourth byte 0.
+inline uint32_t MixPixel(uint32_t p, uint32_t gEven, uint32_t gOdd) {
+  const uint32_t a = p >> 24, na = 255 - a;
+  const uint32_t even = (p & 0x00FF00FFu) * a + gEven * na + 0x00FF00FFu;
+  const uint32_t odd = ((p >> 8) & 0x00FF00FFu) * a + gOdd * na + 0x00FF00FFu;
+  return ((even >> 8) & 0x00FF00FFu) | (odd & 0x0000FF00u);
+}
+
+// Pixels of `step` bytes whose red, green, blue and alpha lie at bytes r,
+// r + d, r + 2d and r + 3d (8-bit samples, or the high bytes of 16-bit ones).
+template <size_t Step, size_t D, bool Alpha>
+inline void ColourPixels(const uint8_t* src, uint32_t* out, size_t from, size_t w, bool mix, uint32_t background) {
+  const uint32_t gEven = background & 0x00FF00FFu, gOdd = (background >> 8) & 0x00FF00FFu;
+  for (size_t c = from; c < w; ++c) {
+    const uint8_t* s = src + Step * c;
+    const uint32_t rgb = (uint32_t{s[0]} << 16) | (uint32_t{s[D]} << 8) | s[2 * D];
+    if constexpr (Alpha) {
+      out[c] = mix ? MixPixel(rgb | (uint32_t{s[3 * D]} << 24), gEven, gOdd) : rgb;
+    } else {
+      (void)mix, (void)gEven, (void)gOdd;
+      out[c] = rgb;
     }
-    return;
   }
-  // (pixel x alpha + background x (255 - alpha) + 255) / 256 in each channel, as the mix
+}
+
+// Grey and alpha pixels of `step` bytes (the grey at 0, the alpha at step / 2).
+template <size_t Step>
+inline void GreyPixels(const uint8_t* src, uint32_t* out, size_t w, bool mix, uint32_t background) {
   const uint32_t gEven = background & 0x00FF00FFu, gOdd = (background >> 8) & 0x00FF00FFu;
   for (size_t c = 0; c < w; ++c) {
-    uint32_t p;
-    std::memcpy(&p, bitmap + 4 * c, 4);
-    const uint32_t a = p >> 24, na = 255 - a;
-    const uint32_t even = (p & 0x00FF00FFu) * a + gEven * na + 0x00FF00FFu;
-    const uint32_t odd = ((p >> 8) & 0x00FF00FFu) * a + gOdd * na + 0x00FF00FFu;
-    out[c] = ((even >> 8) & 0x00FF00FFu) | (odd & 0x0000FF00u);
+    const uint32_t g = src[Step * c] * 0x010101u;
+    out[c] = mix ? MixPixel(g | (uint32_t{src[Step * c + Step / 2]} << 24), gEven, gOdd) : g;
   }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// Four pixels a step: the colour bytes of each moved into place by one
+// shuffle. Returns how many pixels were done (the rest read past the row).
+[[gnu::target("ssse3")]] size_t ShuffledPixels(RowForm form, const uint8_t* src, uint32_t* out, size_t w) {
+  size_t c = 0;
+  switch (form) {
+    case RowForm::Rgb8: {
+      const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+      for (; 3 * c + 16 <= 3 * w; c += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * c)), order));
+      break;
+    }
+    case RowForm::Rgb16: {
+      // two pixels of six bytes from each load
+      const __m128i first = _mm_setr_epi8(4, 2, 0, -1, 10, 8, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+      const __m128i second = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4, 2, 0, -1, 10, 8, 6, -1);
+      for (; 6 * c + 28 <= 6 * w; c += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 6 * c));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 6 * c + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                         _mm_or_si128(_mm_shuffle_epi8(a, first), _mm_shuffle_epi8(b, second)));
+      }
+      break;
+    }
+    case RowForm::Rgba8: {
+      const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
+      for (; c + 4 <= w; c += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
+                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * c)), order));
+      break;
+    }
+    default:
+      break;
+  }
+  return c;
+}
+#endif
+
+// The colour of every index, a row of `w` pixels whose indices `Index` reads.
+template <class Index>
+inline uint32_t IndexedPixels(uint32_t* out, size_t w, const uint32_t* colours, Index index) {
+  uint32_t used = 0;
+  for (size_t x = 0; x < w; ++x) {
+    const uint32_t v = colours[index(x)];
+    used |= v;
+    out[x] = v;
+  }
+  return used;
+}
+
+}  // namespace
+
+uint32_t TargetRow(const RowPlan& plan, const uint8_t* src, uint32_t* out, const TargetColours& to) noexcept {
+  const size_t w = static_cast<size_t>(plan.width);
+  const uint32_t* colours = to.colours;
+  switch (plan.form) {
+    case RowForm::Pad:
+      if (plan.pixelBits == 8) return IndexedPixels(out, w, colours, [src](size_t x) { return src[x]; });
+      if (plan.pixelBits == 4)
+        return IndexedPixels(out, w, colours, [src](size_t x) { return (src[x >> 1] >> ((x & 1) ? 0 : 4)) & 15; });
+      return IndexedPixels(out, w, colours, [src](size_t x) { return (src[x >> 3] >> (7 - (x & 7))) & 1; });
+    case RowForm::Pal2:
+      return IndexedPixels(out, w, colours, [src](size_t x) { return (src[x >> 2] >> (6 - 2 * (x & 3))) & 3; });
+    case RowForm::Grey16:
+      return IndexedPixels(out, w, colours, [src](size_t x) { return src[2 * x]; });
+    default:
+      break;
+  }
+  size_t from = 0;
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  if (!(plan.bottomUp && to.mix) && png_filters::ActiveCode() == png_filters::Code::Sse41)
+    from = ShuffledPixels(plan.form, src, out, w);
+#endif
+  switch (plan.form) {
+    case RowForm::Rgb8: ColourPixels<3, 1, false>(src, out, from, w, false, 0); break;
+    case RowForm::Rgb16: ColourPixels<6, 2, false>(src, out, from, w, false, 0); break;
+    case RowForm::Rgba8: ColourPixels<4, 1, true>(src, out, from, w, to.mix, to.background); break;
+    case RowForm::Rgba16: ColourPixels<8, 2, true>(src, out, from, w, to.mix, to.background); break;
+    case RowForm::GreyAlpha8: GreyPixels<2>(src, out, w, to.mix, to.background); break;
+    case RowForm::GreyAlpha16: GreyPixels<4>(src, out, w, to.mix, to.background); break;
+    default: break;
+  }
+  return 0;
 }
 
 }  // namespace png_rows
@@ -330,6 +429,63 @@ void clsPNG::ReverseRGBAMirrored(rt::ByteArray& data, int32_t R) noexcept {
   });
 }
 
+namespace png_rows {
+namespace {
+// The alphas of a grey picture's levels: 255, and 0 at the key's level.
+void GreyKeyTables(const rt::ByteArray& grey, const rt::ByteArray& key, int32_t depth, rt::ByteArray& alphas) {
+  const int64_t N = static_cast<int64_t>(grey.size() / 3);
+  // 16-bit pixels keep their high byte, so the key does too
+  const int64_t t = key[depth == 16 ? 0 : 1];
+  rt::ByteArray alpha(static_cast<size_t>(N));
+  png_buffers::Fill(alpha.data(), 255, alpha.size());
+  alpha[t] = 0;
+  alphas = std::move(alpha);
+}
+}  // namespace
+
+void TakeKeyTables(clsPNG& png, PictureBuilder& pb) {
+  if (png.ColorType == 0) {
+    rt::ByteArray grey = pb.InitColorTable_Grey(rt::ToInt16(png.Bitdepht), False);
+    png.Palette = grey;
+    rt::ByteArray alphas;
+    GreyKeyTables(png.Palette, png.TransparencyData, png.Bitdepht, alphas);
+    png.TransparencyData = std::move(alphas);
+  }
+  png.PaletteEntries = rt::ToInt32(static_cast<int64_t>(png.Palette.size() / 3));
+}
+
+size_t KeyQuads(const rt::ByteArray& palette, const rt::ByteArray& alphas, uint32_t (&quad)[256]) noexcept {
+  // one BGRA quad per palette index, opaque beyond the alpha table
+  const size_t entries = std::min<size_t>(palette.size() / 3, 256);
+  std::fill(quad, quad + 256, 0u);
+  for (size_t i = 0; i < entries; ++i) {
+    const uint8_t a = i < alphas.size() ? alphas.data()[i] : 255;
+    const uint8_t* e = palette.data() + 3 * i;
+    quad[i] = static_cast<uint32_t>(e[2]) | (static_cast<uint32_t>(e[1]) << 8) | (static_cast<uint32_t>(e[0]) << 16) |
+              (static_cast<uint32_t>(a) << 24);
+  }
+  return entries;
+}
+
+bool KeyColours(const clsPNG& png, PictureBuilder& pb, uint32_t background, uint32_t (&colours)[256]) noexcept {
+  try {
+    rt::ByteArray palette = png.Palette, alphas = png.TransparencyData;
+    if (png.ColorType == 0) {
+      palette = pb.InitColorTable_Grey(rt::ToInt16(png.Bitdepht), False);
+      GreyKeyTables(palette, png.TransparencyData, png.Bitdepht, alphas);
+    }
+    uint32_t quad[256];
+    const size_t entries = KeyQuads(palette, alphas, quad);
+    const uint32_t gEven = background & 0x00FF00FFu, gOdd = (background >> 8) & 0x00FF00FFu;
+    for (size_t i = 0; i < 256; ++i) colours[i] = i < entries ? MixPixel(quad[i], gEven, gOdd) : kBadIndex;
+    return true;
+  } catch (...) {
+    return false;  // the key cannot be read: PalToRGBA fails, and so does the whole-buffer way
+  }
+}
+
+}  // namespace png_rows
+
 void clsPNG::PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& data) noexcept {
   Procedure p("PalToRGBA", kKindClass, kModule);
   XP_STEP(p, {
@@ -340,29 +496,9 @@ void clsPNG::PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& dat
     if (h > 0 && w > 0)
       data.CheckRange(0, rt::Add<int32_t>(rt::Mul<int32_t>(h - 1, R), ((w - 1) * bits) / 8 + 1));
     // grey images get a palette and an alpha table of their own
-    if (ColorType == 0) {
-      rt::ByteArray grey = builder_->InitColorTable_Grey(rt::ToInt16(Bitdepht), False);
-      Palette = grey;
-      const int64_t N = static_cast<int64_t>(Palette.size() / 3);
-      // 16-bit pixels keep their high byte, so the key does too
-      const int64_t t = TransparencyData[Bitdepht == 16 ? 0 : 1];
-      rt::ByteArray alpha(static_cast<size_t>(N));
-      png_buffers::Fill(alpha.data(), 255, alpha.size());
-      alpha[t] = 0;
-      TransparencyData = std::move(alpha);
-    }
-    PaletteEntries = rt::ToInt32(static_cast<int64_t>(Palette.size() / 3));
-    // one BGRA quad per palette index, opaque beyond the alpha table
-    const size_t entries = Palette.size() / 3;
-    std::vector<uint32_t> quad(256, 0);
-    std::vector<bool> valid(256, false);
-    for (size_t i = 0; i < entries && i < 256; ++i) {
-      const uint8_t a = i < TransparencyData.size() ? TransparencyData.data()[i] : 255;
-      const uint8_t* e = Palette.data() + 3 * i;
-      quad[i] = static_cast<uint32_t>(e[2]) | (static_cast<uint32_t>(e[1]) << 8) | (static_cast<uint32_t>(e[0]) << 16) |
-                (static_cast<uint32_t>(a) << 24);
-      valid[i] = true;
-    }
+    png_rows::TakeKeyTables(*this, *builder_);
+    uint32_t quad[256];
+    const size_t entries = png_rows::KeyQuads(Palette, TransparencyData, quad);
     rt::ByteArray out(static_cast<size_t>(total));
     const uint8_t* s = data.data();
     uint8_t* o = out.data();
@@ -373,7 +509,7 @@ void clsPNG::PalToRGBA(int32_t& w, int32_t& h, int16_t& bits, rt::ByteArray& dat
         if (bits == 8) i = src[x];
         else if (bits == 4) i = (x & 1) ? (src[x >> 1] & 15) : (src[x >> 1] >> 4);
         else i = (src[x >> 3] >> (7 - (x & 7))) & 1;
-        if (!valid[i]) rt::Raise(rt::errSubscript);
+        if (i >= entries) rt::Raise(rt::errSubscript);
         std::memcpy(o, &quad[i], 4);
         o += 4;
       }
