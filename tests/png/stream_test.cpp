@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "decode_compare.h"
 #include "oracle.h"
 #include "tests/common/FormPictureBox.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/errors/Error.h"
+#include "xpPicture/png/filters.h"
 #include "xpPicture/png/rows.h"
 #include "xpPicture/png/threads.h"
 
@@ -216,6 +218,64 @@ void ExpectSameBox(const Boxed& one, const Boxed& two) {
   EXPECT_EQ(one.scaleMode, two.scaleMode);
   EXPECT_TRUE(one.pixels == two.pixels) << "the box's pixels differ";
   EXPECT_EQ(one.boxes, two.boxes);
+}
+
+// A restored row straight to the box's pixels is the row converted for a
+// bitmap and that bitmap's pixels (24-bit blue, green, red; 32-bit mixed with
+// the colour under it or not; an index's colour), in every vector form and
+// at every width around the forms' steps.
+TEST(StreamedRows, ARowIntoTheBoxIsItsBitmapRowsPixels) {
+  namespace pr = xp::png_rows;
+  namespace pf = xp::png_filters;
+  const struct {
+    int colorType, depth;
+  } forms[] = {{2, 8}, {2, 16}, {6, 8}, {6, 16}, {4, 8}, {4, 16}, {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {3, 8}};
+  std::mt19937 rng(5);
+  uint32_t colours[256];
+  for (auto& c : colours) c = rng() & 0xFFFFFF;
+  for (const auto code : {pf::Code::Scalar, pf::Code::Sse2, pf::Code::Sse41}) {
+    pf::ScopedCode use(code);
+    if (!use.Applied()) continue;
+    for (const auto& f : forms) {
+      for (int32_t w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 16, 17, 21, 333}) {
+        for (const bool mix : {false, true}) {
+          SCOPED_TRACE(std::to_string(f.colorType) + "/" + std::to_string(f.depth) + " w " + std::to_string(w) +
+                       (mix ? " mixed" : ""));
+          pr::RowPlan plan;
+          ASSERT_TRUE(pr::PlanRows(f.colorType, f.depth, w, 3, plan));
+          Bytes src(plan.srcBytes);
+          for (auto& b : src) b = static_cast<uint8_t>(rng());
+          Bytes bitmap(plan.dstBytes + 8);
+          pr::ConvertRow(plan, src.data(), bitmap.data());
+          const uint32_t background = rng() & 0xFFFFFF;
+          std::vector<uint32_t> expected(static_cast<size_t>(w));
+          for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* q = bitmap.data() + (plan.bottomUp ? 4 : 3) * x;
+            uint32_t px = (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0];
+            if (plan.bottomUp && mix) {
+              const uint32_t a = q[3];
+              px = 0;
+              for (int k = 0; k < 3; ++k)
+                px |= ((q[k] * a + ((background >> (8 * k)) & 0xFF) * (255 - a) + 255) >> 8) << (8 * k);
+            }
+            if (f.colorType == 0 || f.colorType == 3) {
+              const int bits = f.depth == 1 || f.depth == 4 ? f.depth : 8;
+              const unsigned i = bits == 8 ? bitmap[x] : bits == 4 ? (bitmap[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                                                   : (bitmap[x / 8] >> (7 - x % 8)) & 1;
+              px = colours[i];
+            }
+            expected[static_cast<size_t>(x)] = px;
+          }
+          std::vector<uint32_t> out(static_cast<size_t>(w) + 1, 0xABCDEF12u);
+          const pr::TargetColours to{background, mix, colours};
+          pr::TargetRow(plan, src.data(), out.data(), to);
+          EXPECT_EQ(out.back(), 0xABCDEF12u) << "written past the row";
+          out.pop_back();
+          EXPECT_EQ(out, expected);
+        }
+      }
+    }
+  }
 }
 
 // A palette of `n` entries, each its own colour.
