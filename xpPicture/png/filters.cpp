@@ -170,26 +170,57 @@ struct PaethStretch {
   int16_t lower[kPaethStretch];
 };
 
+// The bounds of one byte from its upper (b), upper-left (c) and stored byte.
+[[gnu::always_inline]] inline void PaethBoundsOf(PaethStretch& t, size_t k, int16_t raw, int16_t b, int16_t c) {
+  const int16_t t2 = static_cast<int16_t>(3 * c - 2 * b), u = static_cast<int16_t>(3 * c - b);
+  const int16_t lo = b < t2 ? b : t2, hi = b < t2 ? t2 : b;
+  const int16_t from = static_cast<int16_t>(lo + 1), gap = static_cast<int16_t>(hi - lo - 1);
+  const int16_t width = gap > 0 ? gap : int16_t{0};
+  // b >= c: b from the midpoint up; b < c: b up to the midpoint
+  int16_t mid = b >= c ? static_cast<int16_t>(((u + 1) >> 1) - from) : static_cast<int16_t>((u >> 1) - from + 1);
+  mid = mid < 0 ? int16_t{0} : mid > width ? width : mid;
+  const int16_t rb = static_cast<int16_t>((raw + b) & 0xFF), rc = static_cast<int16_t>((raw + c) & 0xFF);
+  t.from[k] = from;
+  t.width[k] = width;
+  t.mid[k] = mid;
+  t.upper[k] = b >= c ? rb : rc;
+  t.lower[k] = b >= c ? rc : rb;
+}
+
+// Eight bytes widened to 16-bit lanes.
+[[gnu::always_inline]] inline V16 Widen8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128()));
+}
+
 // `prev` points at the upper byte of raw[0], which has an upper-left one.
+// Eight bytes a step in 16-bit lanes (the bytes have no order among them
+// here), the same values as PaethBoundsOf.
 [[gnu::always_inline]] inline void PaethStretchOf(PaethStretch& t, const uint8_t* raw, const uint8_t* prev,
                                                    size_t count) {
   const uint8_t* upLeft = prev - 1;
-  for (size_t k = 0; k < count; ++k) {
-    const int16_t b = prev[k], c = upLeft[k];
-    const int16_t t2 = static_cast<int16_t>(3 * c - 2 * b), u = static_cast<int16_t>(3 * c - b);
-    const int16_t lo = b < t2 ? b : t2, hi = b < t2 ? t2 : b;
-    const int16_t from = static_cast<int16_t>(lo + 1), gap = static_cast<int16_t>(hi - lo - 1);
-    const int16_t width = gap > 0 ? gap : int16_t{0};
-    // b >= c: b from the midpoint up; b < c: b up to the midpoint
-    int16_t mid = b >= c ? static_cast<int16_t>(((u + 1) >> 1) - from) : static_cast<int16_t>((u >> 1) - from + 1);
-    mid = mid < 0 ? int16_t{0} : mid > width ? width : mid;
-    const int16_t rb = static_cast<int16_t>((raw[k] + b) & 0xFF), rc = static_cast<int16_t>((raw[k] + c) & 0xFF);
-    t.from[k] = from;
-    t.width[k] = width;
-    t.mid[k] = mid;
-    t.upper[k] = b >= c ? rb : rc;
-    t.lower[k] = b >= c ? rc : rb;
+  const V16 zero = {0, 0, 0, 0, 0, 0, 0, 0}, one = zero + 1, bytes = zero + 0xFF;
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const V16 b = Widen8(prev + k), c = Widen8(upLeft + k), r = Widen8(raw + k);
+    const V16 t2 = c + c + c - b - b, u = c + c + c - b;
+    const V16 lo = b < t2 ? b : t2, hi = b < t2 ? t2 : b;
+    const V16 from = lo + one, gap = hi - lo - one;
+    const V16 width = gap > zero ? gap : zero;
+    const auto up = b >= c;
+    V16 mid = up ? ((u + one) >> 1) - from : (u >> 1) - from + one;
+    mid = mid < zero ? zero : mid;
+    mid = mid > width ? width : mid;
+    const V16 rb = (r + b) & bytes, rc = (r + c) & bytes;
+    const V16 upper = up ? rb : rc, lower = up ? rc : rb;
+    std::memcpy(t.from + k, &from, sizeof from);
+    std::memcpy(t.width + k, &width, sizeof width);
+    std::memcpy(t.mid + k, &mid, sizeof mid);
+    std::memcpy(t.upper + k, &upper, sizeof upper);
+    std::memcpy(t.lower + k, &lower, sizeof lower);
   }
+  for (; k < count; ++k) PaethBoundsOf(t, k, raw[k], prev[k], upLeft[k]);
 }
 
 [[gnu::always_inline]] inline void Paeth1(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
