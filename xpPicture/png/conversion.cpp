@@ -194,48 +194,86 @@ inline void ColourPixels(const uint8_t* src, uint32_t* out, size_t from, size_t 
 
 // Grey and alpha pixels of `step` bytes (the grey at 0, the alpha at step / 2).
 template <size_t Step>
-inline void GreyPixels(const uint8_t* src, uint32_t* out, size_t w, bool mix, uint32_t background) {
+inline void GreyPixels(const uint8_t* src, uint32_t* out, size_t from, size_t w, bool mix, uint32_t background) {
   const uint32_t gEven = background & 0x00FF00FFu, gOdd = (background >> 8) & 0x00FF00FFu;
-  for (size_t c = 0; c < w; ++c) {
+  for (size_t c = from; c < w; ++c) {
     const uint32_t g = src[Step * c] * 0x010101u;
     out[c] = mix ? MixPixel(g | (uint32_t{src[Step * c + Step / 2]} << 24), gEven, gOdd) : g;
   }
 }
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// Four pixels a step: the colour bytes of each moved into place by one
-// shuffle. Returns how many pixels were done (the rest read past the row).
-[[gnu::target("ssse3")]] size_t ShuffledPixels(RowForm form, const uint8_t* src, uint32_t* out, size_t w) {
-  size_t c = 0;
+// Four pixels of `form` as blue, green, red, alpha quads (alpha 0 when
+// `alpha` is not kept), read from the restored row at pixel c; `Fits` tells
+// whether the reads for pixels c to c + 3 stay inside a row of w pixels.
+struct Quads {
+  RowForm form;
+  __m128i first, second;  // the shuffles of the first load, and of the second (two loads: 16-bit RGB and RGBA)
+  size_t bytes;           // per pixel
+  size_t reach;           // bytes read from the first pixel's
+};
+
+[[gnu::target("ssse3")]] inline Quads QuadsOf(RowForm form, bool alpha) {
+  const char k = alpha ? 0 : -1;  // the alpha's byte, or none
+  const __m128i none = _mm_set1_epi8(-1);
   switch (form) {
-    case RowForm::Rgb8: {
-      const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
-      for (; 3 * c + 16 <= 3 * w; c += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
-                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 3 * c)), order));
-      break;
-    }
-    case RowForm::Rgb16: {
-      // two pixels of six bytes from each load
-      const __m128i first = _mm_setr_epi8(4, 2, 0, -1, 10, 8, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-      const __m128i second = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4, 2, 0, -1, 10, 8, 6, -1);
-      for (; 6 * c + 28 <= 6 * w; c += 4) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 6 * c));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 6 * c + 12));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
-                         _mm_or_si128(_mm_shuffle_epi8(a, first), _mm_shuffle_epi8(b, second)));
-      }
-      break;
-    }
-    case RowForm::Rgba8: {
-      const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
-      for (; c + 4 <= w; c += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c),
-                         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * c)), order));
-      break;
-    }
+    case RowForm::Rgb8:
+      return {form, _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1), none, 3, 16};
+    case RowForm::Rgb16:
+      return {form, _mm_setr_epi8(4, 2, 0, -1, 10, 8, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4, 2, 0, -1, 10, 8, 6, -1), 6, 28};
+    case RowForm::Rgba8:
+      return {form, _mm_setr_epi8(2, 1, 0, char(k | 3), 6, 5, 4, char(k | 7), 10, 9, 8, char(k | 11), 14, 13, 12, char(k | 15)),
+              none, 4, 16};
+    case RowForm::Rgba16:
+      return {form, _mm_setr_epi8(4, 2, 0, char(k | 6), 12, 10, 8, char(k | 14), -1, -1, -1, -1, -1, -1, -1, -1),
+              _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 4, 2, 0, char(k | 6), 12, 10, 8, char(k | 14)), 8, 32};
+    case RowForm::GreyAlpha8:
+      return {form, _mm_setr_epi8(0, 0, 0, char(k | 1), 2, 2, 2, char(k | 3), 4, 4, 4, char(k | 5), 6, 6, 6, char(k | 7)),
+              none, 2, 16};
+    case RowForm::GreyAlpha16:
+      return {form, _mm_setr_epi8(0, 0, 0, char(k | 2), 4, 4, 4, char(k | 6), 8, 8, 8, char(k | 10), 12, 12, 12, char(k | 14)),
+              none, 4, 16};
     default:
-      break;
+      return {form, none, none, 0, 0};
+  }
+}
+
+[[gnu::target("ssse3")]] inline __m128i LoadQuads(const Quads& q, const uint8_t* p) {
+  const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), q.first);
+  if (q.form != RowForm::Rgb16 && q.form != RowForm::Rgba16) return a;
+  const size_t second = q.form == RowForm::Rgb16 ? 12 : 16;
+  return _mm_or_si128(a, _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + second)), q.second));
+}
+
+// Four pixels a step: the colour bytes of each moved into place by
+// shuffles, and with `mix` the alpha mixed with the background in 16-bit
+// lanes (no lane passes 65280), the sums of MixPixel. Returns how many
+// pixels were done (the rest would read past the row).
+[[gnu::target("ssse3")]] size_t ShuffledPixels(RowForm form, const uint8_t* src, uint32_t* out, size_t w, bool mix,
+                                               uint32_t background) {
+  const Quads q = QuadsOf(form, mix);
+  if (q.bytes == 0) return 0;
+  size_t c = 0;
+  if (!mix) {
+    for (; q.bytes * c + q.reach <= q.bytes * w; c += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), LoadQuads(q, src + q.bytes * c));
+    return c;
+  }
+  const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+  const __m128i colour = _mm_set1_epi32(0x00FFFFFF);
+  const __m128i bg = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(background & 0xFFFFFFu)), zero);
+  const __m128i spreadAlpha = _mm_setr_epi8(3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15);
+  const auto mixed = [&](__m128i s, __m128i a) {
+    const __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(bg, _mm_sub_epi16(full, a))), full);
+    return _mm_srli_epi16(sum, 8);
+  };
+  for (; q.bytes * c + q.reach <= q.bytes * w; c += 4) {
+    const __m128i p = LoadQuads(q, src + q.bytes * c);
+    const __m128i a = _mm_shuffle_epi8(p, spreadAlpha);
+    const __m128i lo = mixed(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(a, zero));
+    const __m128i hi = mixed(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(a, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + c), _mm_and_si128(_mm_packus_epi16(lo, hi), colour));
   }
   return c;
 }
@@ -273,16 +311,16 @@ uint32_t TargetRow(const RowPlan& plan, const uint8_t* src, uint32_t* out, const
   }
   size_t from = 0;
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  if (!(plan.bottomUp && to.mix) && png_filters::ActiveCode() == png_filters::Code::Sse41)
-    from = ShuffledPixels(plan.form, src, out, w);
+  if (png_filters::ActiveCode() == png_filters::Code::Sse41)
+    from = ShuffledPixels(plan.form, src, out, w, plan.bottomUp && to.mix, to.background);
 #endif
   switch (plan.form) {
     case RowForm::Rgb8: ColourPixels<3, 1, false>(src, out, from, w, false, 0); break;
     case RowForm::Rgb16: ColourPixels<6, 2, false>(src, out, from, w, false, 0); break;
     case RowForm::Rgba8: ColourPixels<4, 1, true>(src, out, from, w, to.mix, to.background); break;
     case RowForm::Rgba16: ColourPixels<8, 2, true>(src, out, from, w, to.mix, to.background); break;
-    case RowForm::GreyAlpha8: GreyPixels<2>(src, out, w, to.mix, to.background); break;
-    case RowForm::GreyAlpha16: GreyPixels<4>(src, out, w, to.mix, to.background); break;
+    case RowForm::GreyAlpha8: GreyPixels<2>(src, out, from, w, to.mix, to.background); break;
+    case RowForm::GreyAlpha16: GreyPixels<4>(src, out, from, w, to.mix, to.background); break;
     default: break;
   }
   return 0;
