@@ -398,12 +398,21 @@ void RowStream::RowsUpTo(int64_t bytes) noexcept {
 void RowStream::Written(int64_t bytes) noexcept {
   int32_t done = 0;
   if (threaded_) {
+    // A worker that waits is woken a step of new bytes at a time (a running
+    // one sees every store), not after every block.
     written_.store(std::max<int64_t>(bytes, 0), std::memory_order_release);
-    written_.notify_one();
+    if (bytes - woken_ >= kLagStep) {
+      woken_ = bytes;
+      written_.notify_one();
+    }
     done = shared_.load(std::memory_order_acquire);
     // The worker may be a few steps behind, no more (the window would grow
     // with its lag): a worker that waits is less than a row behind.
     while (bytes - static_cast<int64_t>(done) * static_cast<int64_t>(L_) > 4 * kLagStep + static_cast<int64_t>(L_)) {
+      if (woken_ != bytes) {
+        woken_ = bytes;
+        written_.notify_one();
+      }
       shared_.wait(done, std::memory_order_acquire);
       done = shared_.load(std::memory_order_acquire);
     }

@@ -288,6 +288,7 @@ class RowStream final : public Window {
   std::atomic<bool> faultStop_{false};
   std::atomic<int64_t> written_{0};
   std::atomic<int32_t> shared_{0};  // rows done, as the worker publishes them
+  int64_t woken_ = 0;               // the bytes written when the worker was last woken
   const uint8_t* out_ = nullptr;
   rt::ByteArray result_;
   std::vector<uint8_t> cur_, prev_;
