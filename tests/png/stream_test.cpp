@@ -332,26 +332,39 @@ TEST(StreamedRows, RowsWrittenIntoTheBoxGiveTheBoxOfTheWholeBufferWay) {
       {8, 3, 1, {PaletteOf(100), Alphas(5)}, "palette 8 alphas, indices past the palette"},
   };
   for (const auto& f : forms) {
-    SCOPED_TRACE(f.name);
-    const uint32_t w = 333, h = 211;  // a box that keeps one colour unmade until drawn
-    const uint32_t rowBytes = (w * static_cast<uint32_t>(f.depth * f.samples) + 7) / 8;
-    const Rows rows = Noise(rowBytes, h, 1, 17);
-    Bytes raw;
-    for (const auto& r : rows) {
-      raw.push_back(static_cast<uint8_t>(r[0] % 5));
-      raw.insert(raw.end(), r.begin(), r.end());
-    }
-    const Bytes whole = Zlib(raw);
-    const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
-    for (const Bytes& stream : {whole, cut, Zlib(Bytes(raw.begin(), raw.end() - 5))}) {
-      Bytes file = Png({Ihdr(w, h, f.depth, f.colorType)});
-      for (const Bytes& c : f.chunks) file.insert(file.end(), c.begin(), c.end());
-      for (const Bytes& c : {Chunk("IDAT", stream), Iend()}) file.insert(file.end(), c.begin(), c.end());
-      const std::string path = TempFile(file, "box.png");
-      for (int sw = 0; sw < 2; ++sw) {
-        const Boxed usual = IntoBox(path, INT64_MAX, false, sw, sw);
-        ExpectSameBox(usual, IntoBox(path, 0, false, sw, sw));
-        ExpectSameBox(usual, IntoBox(path, 0, true, sw, sw));
+    for (int interlace : {0, 1}) {
+      SCOPED_TRACE(std::string(f.name) + (interlace ? " interlaced" : ""));
+      const uint32_t w = 333, h = 211;  // a box that keeps one colour unmade until drawn
+      const uint32_t bits = static_cast<uint32_t>(f.depth * f.samples);
+      Bytes raw;
+      // the rows of the picture, or of its seven passes one after the other
+      const auto addRows = [&](uint32_t pw, uint32_t ph, uint32_t seed) {
+        if (pw == 0 || ph == 0) return;
+        for (const auto& r : Noise((pw * bits + 7) / 8, ph, 1, seed)) {
+          raw.push_back(static_cast<uint8_t>(r[0] % 5));
+          raw.insert(raw.end(), r.begin(), r.end());
+        }
+      };
+      if (!interlace) {
+        addRows(w, h, 17);
+      } else {
+        const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes)
+          addRows(w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0, h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0, p[0] + p[1]);
+      }
+      const Bytes whole = Zlib(raw);
+      const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
+      for (const Bytes& stream : {whole, cut, Zlib(Bytes(raw.begin(), raw.end() - 5))}) {
+        Bytes file = Png({Ihdr(w, h, f.depth, f.colorType, interlace)});
+        for (const Bytes& c : f.chunks) file.insert(file.end(), c.begin(), c.end());
+        for (const Bytes& c : {Chunk("IDAT", stream), Iend()}) file.insert(file.end(), c.begin(), c.end());
+        const std::string path = TempFile(file, "box.png");
+        for (int sw = 0; sw < 2; ++sw) {
+          const Boxed usual = IntoBox(path, INT64_MAX, false, sw, sw);
+          ExpectSameBox(usual, IntoBox(path, 0, false, sw, sw));
+          ExpectSameBox(usual, IntoBox(path, 0, true, sw, sw));
+        }
       }
     }
   }

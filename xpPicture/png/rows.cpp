@@ -88,7 +88,6 @@ bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan) {
 }
 
 bool IntoTargetForm(const clsPNG& png, const RowPlan& plan) {
-  if (plan.passes) return false;
   const bool key = IsTrue(png.HaveTransparence) && IsTrue(png.UseTransparency);
   if (plan.form == RowForm::Rgb8 || plan.form == RowForm::Rgb16) return !key;
   if (plan.bottomUp) return !IsTrue(png.UseAlpha) || png.BackgroundPicture == png.PicBox;

@@ -36,7 +36,7 @@ enum class RowForm : uint8_t {
 };
 
 struct RowPlan {
-  bool passes = false;  // an interlaced image: its passes restored, then converted whole
+  bool passes = false;  // an interlaced image: its passes restored, then converted whole (or put in the target pixel by pixel)
   RowForm form = RowForm::Pad;
   int32_t width = 0, height = 0;
   size_t srcBytes = 0;  // a restored row (without its filter byte)
@@ -174,6 +174,12 @@ class IdatFile {
 class PassWalk {
  public:
   PassWalk(clsPNG& png, rt::ByteArray image);
+  // Every pass row written as final pixels into the target's rows instead
+  // (PictureBuilder::OpenRows; `to` as for RowStream::IntoTarget), each
+  // pixel at its place in the picture: no full image is made.
+  void IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept;
+  // The index colours the rows used (kBadIndex shows an index the whole-buffer way fails on).
+  uint32_t Used() const noexcept { return used_; }
   // The rows whose bytes lie inside the first `have` bytes of `data` (the
   // whole stream, from its first byte); the position of the next row.
   int64_t RowsUpTo(const uint8_t* data, int64_t have);
@@ -182,8 +188,16 @@ class PassWalk {
   rt::ByteArray Take() noexcept { return std::move(image_); }
 
  private:
+  void PutPixels(int32_t firstColumn, int32_t columnStep, int32_t y);
   clsPNG& png_;
   rt::ByteArray image_, cur_, prev_;
+  uint32_t* target_ = nullptr;
+  ptrdiff_t stride_ = 0;
+  TargetColours to_;
+  uint32_t colours_[256] = {};
+  uint32_t used_ = 0;
+  RowPlan passPlan_;
+  std::vector<uint32_t> pixelRow_;
   int32_t W_ = 0, b_ = 0, L_ = 0, rows_ = 0, pixels_ = 0, row_ = 0;
   int pass_ = 1;
   bool inPass_ = false;
@@ -228,10 +242,16 @@ class PassStream final : public Window {
  public:
   // `image`: the full image's zero bytes; `needed`: the bytes of every pass row.
   PassStream(clsPNG& png, rt::ByteArray image, int64_t needed) : walk_(png, std::move(image)), needed_(needed) {}
+  // The pixels into the target's rows (PassWalk::IntoTarget). Before Begin.
+  void IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept {
+    walk_.IntoTarget(first, stride, to);
+  }
   void Begin(uint8_t* out, int64_t) noexcept override { out_ = out; }
   void Written(int64_t bytes) noexcept override;
   void End(int64_t bytes) noexcept override;
-  bool Complete() const noexcept { return !failed_ && walk_.Done() && total_ >= needed_; }
+  bool Complete() const noexcept {
+    return !failed_ && walk_.Done() && total_ >= needed_ && !(walk_.Used() & kBadIndex);
+  }
   bool Empty() const noexcept { return walk_.Empty(); }
   rt::ByteArray Take() noexcept { return walk_.Take(); }
 
