@@ -54,12 +54,6 @@ template <int B>
   }
 }
 
-// The pixel's own bytes (the rest are 0).
-template <int B>
-[[gnu::always_inline]] inline __m128i PixelMask() {
-  return _mm_cvtsi64_si128(static_cast<long long>(B >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * B)) - 1));
-}
-
 // Up has no dependence along the row: 16 bytes a step.
 [[gnu::always_inline]] inline void UpV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
   size_t x = 0;
@@ -74,11 +68,12 @@ template <int B>
 template <int B>
 [[gnu::always_inline]] inline void SubV(uint8_t* row, size_t n) {
   if (n < B + kLoad<B>) return scalar::SubT<B>(row, n);
-  const __m128i mask = PixelMask<B>();
-  __m128i a = _mm_and_si128(LoadBytes<B>(row), mask);
+  // Bytes past the pixel's own in a register only ever meet bytes in the
+  // same places, and are never stored: nothing masks them off.
+  __m128i a = LoadBytes<B>(row);
   size_t x = B;
   for (; x + kLoad<B> <= n; x += B) {
-    a = _mm_and_si128(_mm_add_epi8(LoadBytes<B>(row + x), a), mask);
+    a = _mm_add_epi8(LoadBytes<B>(row + x), a);
     StorePixel<B>(row + x, a);
   }
   for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - B]);
@@ -88,18 +83,17 @@ template <int B>
 [[gnu::always_inline]] inline void AverageV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
   if (n < B + kLoad<B>) return scalar::AverageT<B>(row, prev, n);
   for (size_t x = 0; x < B; ++x) row[x] = static_cast<uint8_t>(row[x] + (prev[x] >> 1));
-  const __m128i mask = PixelMask<B>();
   const __m128i one = _mm_set1_epi8(1);
-  __m128i a = _mm_and_si128(LoadBytes<B>(row), mask);
+  // bytes past the pixel's own are left in (see SubV)
+  __m128i a = LoadBytes<B>(row);
   size_t x = B;
   for (; x + kLoad<B> <= n; x += B) {
-    const __m128i b = _mm_and_si128(LoadBytes<B>(prev + x), mask);
+    const __m128i b = LoadBytes<B>(prev + x);
     // the rounded-up mean less the odd bit: (a + b) \ 2
     const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
     const __m128i raw = LoadBytes<B>(row + x);
-    const __m128i v = _mm_add_epi8(raw, mean);
-    a = _mm_and_si128(v, mask);
-    StorePixel<B>(row + x, v);
+    a = _mm_add_epi8(raw, mean);
+    StorePixel<B>(row + x, a);
   }
   for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + ((row[x - B] + prev[x]) >> 1));
 }
@@ -110,13 +104,14 @@ template <int B>
 [[gnu::always_inline]] inline void PaethV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
   if (n < B + kLoad<B>) return scalar::PaethT<B>(row, prev, n);
   for (size_t x = 0; x < B; ++x) row[x] = static_cast<uint8_t>(row[x] + prev[x]);
+  // the lanes past the pixel's own are left in (see SubV): each lane is
+  // worked out from the same lane alone
   const __m128i zero = _mm_setzero_si128();
-  const __m128i mask = PixelMask<B>();
-  V16 a = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(row), mask), zero));
-  V16 c = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(prev), mask), zero));
+  V16 a = reinterpret_cast<V16>(_mm_unpacklo_epi8(LoadBytes<B>(row), zero));
+  V16 c = reinterpret_cast<V16>(_mm_unpacklo_epi8(LoadBytes<B>(prev), zero));
   size_t x = B;
   for (; x + kLoad<B> <= n; x += B) {
-    const V16 b = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(prev + x), mask), zero));
+    const V16 b = reinterpret_cast<V16>(_mm_unpacklo_epi8(LoadBytes<B>(prev + x), zero));
     const V16 dbc = b - c, dac = a - c, dsum = dbc + dac;
     const V16 pa = dbc < 0 ? -dbc : dbc;
     const V16 pb = dac < 0 ? -dac : dac;
@@ -126,7 +121,7 @@ template <int B>
     const V16 pred = pc < pab ? c : ab;
     const __m128i v = _mm_add_epi8(LoadBytes<B>(row + x), _mm_packus_epi16(reinterpret_cast<__m128i>(pred), zero));
     StorePixel<B>(row + x, v);
-    a = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(v, mask), zero));
+    a = reinterpret_cast<V16>(_mm_unpacklo_epi8(v, zero));
     c = b;
   }
   for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + scalar::Paeth(row[x - B], prev[x], prev[x - B]));
