@@ -297,13 +297,16 @@ TEST(StreamedRows, RowsWrittenIntoTheBoxGiveTheBoxOfTheWholeBufferWay) {
     int samples;  // per pixel
     std::vector<Bytes> chunks;  // before the image data
     const char* name;
+    bool keyOfFirstPixel = false;  // a tRNS colour key of the first pixel's colour (whose row is unfiltered)
   };
   // keys of grey pictures: a level that turns up, one past the levels of
   // the depth (the key's table cannot be made), one too short to read
   const Case forms[] = {
       {8, 2, 3, {}, "rgb"},
       {16, 2, 3, {}, "rgb16"},
-      {8, 2, 3, {Chunk("tRNS", {0, 17, 0, 30, 0, 40})}, "rgb key"},
+      {8, 2, 3, {}, "rgb key", true},
+      {16, 2, 3, {}, "rgb16 key", true},
+      {8, 2, 3, {Chunk("tRNS", {0, 17, 0, 30})}, "rgb key too short"},
       {8, 6, 4, {}, "rgba"},
       {16, 6, 4, {}, "rgba16"},
       {8, 4, 2, {}, "grey alpha"},
@@ -353,11 +356,17 @@ TEST(StreamedRows, RowsWrittenIntoTheBoxGiveTheBoxOfTheWholeBufferWay) {
         for (const auto& p : passes)
           addRows(w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0, h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0, p[0] + p[1]);
       }
+      std::vector<Bytes> chunks = f.chunks;
+      if (f.keyOfFirstPixel) {
+        raw[0] = 0;
+        chunks.push_back(f.depth == 16 ? Chunk("tRNS", Bytes(raw.begin() + 1, raw.begin() + 7))
+                                       : Chunk("tRNS", {0, raw[1], 0, raw[2], 0, raw[3]}));
+      }
       const Bytes whole = Zlib(raw);
       const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
       for (const Bytes& stream : {whole, cut, Zlib(Bytes(raw.begin(), raw.end() - 5))}) {
         Bytes file = Png({Ihdr(w, h, f.depth, f.colorType, interlace)});
-        for (const Bytes& c : f.chunks) file.insert(file.end(), c.begin(), c.end());
+        for (const Bytes& c : chunks) file.insert(file.end(), c.begin(), c.end());
         for (const Bytes& c : {Chunk("IDAT", stream), Iend()}) file.insert(file.end(), c.begin(), c.end());
         const std::string path = TempFile(file, "box.png");
         for (int sw = 0; sw < 2; ++sw) {

@@ -148,8 +148,18 @@ void clsPNG::MakePicture() noexcept {
       bool coloured = true;
       if (indexed && keyed) coloured = png_rows::KeyColours(*this, pb, target.background, colours);
       else if (indexed) coloured = pb.IndexColours(IndexTables(*this, pb), PaletteEntries, colours);
+      to = {target.background, plan.bottomUp && IsTrue(UseAlpha), indexed ? colours : nullptr};
+      if (!plan.bottomUp && !indexed && keyed) {
+        // the key as MakeRGBTransparent reads it (16-bit samples keep their high bytes, so the key does too)
+        const bool high = Bitdepht == 16;
+        coloured = TransparencyData.size() >= 6;
+        if (coloured) {
+          const uint8_t* k = TransparencyData.data();
+          to.keyed = true;
+          to.key = (uint32_t{k[high ? 0 : 1]} << 16) | (uint32_t{k[high ? 2 : 3]} << 8) | k[high ? 4 : 5];
+        }
+      }
       if (coloured) {
-        to = {target.background, plan.bottomUp && IsTrue(UseAlpha), indexed ? colours : nullptr};
         intoTarget = true;
       } else {
         pb.CloseRows(false);
@@ -174,7 +184,7 @@ void clsPNG::MakePicture() noexcept {
       if (intoTarget && restored) converted = true;
     } else if (streams) {
       png_rows::RowStream rows(plan, expected >= png_rows::PipelineWorthBytes() && png_threads::Allowed());
-      if (intoTarget) rows.IntoTarget(target.first, target.stride, to.background, to.mix, to.colours);
+      if (intoTarget) rows.IntoTarget(target.first, target.stride, to);
       // the input from the file in pieces, or from the joined data
       const uint8_t* in = idatFile_ ? rows.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
       if (in && rows.Prepare(inflateBuffer_.get())) through(rows, in, converted);
@@ -286,7 +296,10 @@ void clsPNG::MakePicture() noexcept {
           CurrentBitsPerPixel = 8;
           if (!converted) pad(24);
           CurrentBitsPerPixel = 24;
-          if (IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
+          if (IsTrue(HaveTransparence) && IsTrue(UseTransparency) && intoTarget) {
+            // the key's pixels show the target's colour in its rows already
+            topDown = 0;
+          } else if (IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
             MakeRGBTransparent(data);
             MirrorData(data, rt::Mul<int32_t>(Width, 4));
             topDown = 0;

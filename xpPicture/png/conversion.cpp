@@ -317,6 +317,13 @@ uint32_t TargetRow(const RowPlan& plan, const uint8_t* src, uint32_t* out, const
   switch (plan.form) {
     case RowForm::Rgb8: ColourPixels<3, 1, false>(src, out, from, w, false, 0); break;
     case RowForm::Rgb16: ColourPixels<6, 2, false>(src, out, from, w, false, 0); break;
+    default: break;
+  }
+  if (to.keyed && !plan.bottomUp) {
+    for (size_t c = 0; c < w; ++c) out[c] = out[c] == to.key ? to.background : out[c];
+    return 0;
+  }
+  switch (plan.form) {
     case RowForm::Rgba8: ColourPixels<4, 1, true>(src, out, from, w, to.mix, to.background); break;
     case RowForm::Rgba16: ColourPixels<8, 2, true>(src, out, from, w, to.mix, to.background); break;
     case RowForm::GreyAlpha8: GreyPixels<2>(src, out, from, w, to.mix, to.background); break;

@@ -89,7 +89,6 @@ bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan) {
 
 bool IntoTargetForm(const clsPNG& png, const RowPlan& plan) {
   const bool key = IsTrue(png.HaveTransparence) && IsTrue(png.UseTransparency);
-  if (plan.form == RowForm::Rgb8 || plan.form == RowForm::Rgb16) return !key;
   if (plan.bottomUp) return !IsTrue(png.UseAlpha) || png.BackgroundPicture == png.PicBox;
   return !key || png.BackgroundPicture == png.PicBox;
 }
@@ -236,14 +235,12 @@ rt::ByteArray IdatFile::All() const {
   return all;
 }
 
-void RowStream::IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix,
-                           const uint32_t* colours) noexcept {
+void RowStream::IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept {
   target_ = first;
   stride_ = stride;
-  to_.background = background;
-  to_.mix = mix;
-  if (colours) {
-    std::copy(colours, colours + 256, colours_);
+  to_ = to;
+  if (to.colours) {
+    std::copy(to.colours, to.colours + 256, colours_);
     to_.colours = colours_;
   }
 }

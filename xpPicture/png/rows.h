@@ -56,9 +56,9 @@ bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, R
 bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan);
 
 // Whether the rows of `plan` may be written as final pixels into the
-// target (PictureBuilder::OpenRows): RGB without a colour key applied, the
-// alpha forms and grey and palette pictures, mixed (an alpha, a colour key)
-// only with the target itself under them.
+// target (PictureBuilder::OpenRows): RGB, the alpha forms and grey and
+// palette pictures, mixed (an alpha, a colour key) only with the target
+// itself under them.
 bool IntoTargetForm(const clsPNG& png, const RowPlan& plan);
 
 // What the rows written into the target take beside the plan: the colour
@@ -70,6 +70,10 @@ struct TargetColours {
   uint32_t background = 0;
   bool mix = false;
   const uint32_t* colours = nullptr;  // 256 entries, for the indexed forms
+  // RGB pictures with a colour key: pixels of the key's colour (0x00RRGGBB)
+  // show the colour under them (the mix of alpha 0; every other is opaque)
+  bool keyed = false;
+  uint32_t key = 0;
 };
 inline constexpr uint32_t kBadIndex = 0xFF000000u;
 
@@ -281,11 +285,9 @@ class RowStream final : public Window {
   // row pair; false when they cannot be had.
   bool Prepare(png_threads::BufferMaker* made) noexcept;
   // The rows written as final pixels into the target's own (0x00RRGGBB,
-  // `rows` of PictureBuilder::OpenRows) instead of a picture buffer; with
-  // `mix` the alpha is mixed with the colour under them; `colours`: the
-  // pixel of each index of an indexed form (256 entries). Before Prepare.
-  void IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix,
-                  const uint32_t* colours = nullptr) noexcept;
+  // `rows` of PictureBuilder::OpenRows) instead of a picture buffer, as `to`
+  // says. Before Prepare.
+  void IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept;
   void Begin(uint8_t* out, int64_t size) noexcept override;
   void Written(int64_t bytes) noexcept override;
   void End(int64_t bytes) noexcept override;
