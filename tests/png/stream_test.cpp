@@ -250,19 +250,21 @@ TEST(StreamedRows, ARowIntoTheBoxIsItsBitmapRowsPixels) {
           const uint32_t background = rng() & 0xFFFFFF;
           std::vector<uint32_t> expected(static_cast<size_t>(w));
           for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* q = bitmap.data() + (plan.bottomUp ? 4 : 3) * x;
-            uint32_t px = (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0];
-            if (plan.bottomUp && mix) {
-              const uint32_t a = q[3];
-              px = 0;
-              for (int k = 0; k < 3; ++k)
-                px |= ((q[k] * a + ((background >> (8 * k)) & 0xFF) * (255 - a) + 255) >> 8) << (8 * k);
-            }
+            uint32_t px = 0;
             if (f.colorType == 0 || f.colorType == 3) {
               const int bits = f.depth == 1 || f.depth == 4 ? f.depth : 8;
               const unsigned i = bits == 8 ? bitmap[x] : bits == 4 ? (bitmap[x / 2] >> (x % 2 ? 0 : 4)) & 15
                                                                    : (bitmap[x / 8] >> (7 - x % 8)) & 1;
               px = colours[i];
+            } else {
+              const uint8_t* q = bitmap.data() + (plan.bottomUp ? 4 : 3) * x;
+              px = (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0];
+              if (plan.bottomUp && mix) {
+                const uint32_t a = q[3];
+                px = 0;
+                for (int k = 0; k < 3; ++k)
+                  px |= ((q[k] * a + ((background >> (8 * k)) & 0xFF) * (255 - a) + 255) >> 8) << (8 * k);
+              }
             }
             expected[static_cast<size_t>(x)] = px;
           }
