@@ -45,7 +45,19 @@ template <int B>
 // pixel's load, which then waits for the store instead of taking its bytes.
 template <int B>
 [[gnu::always_inline]] inline void StorePixel(uint8_t* p, __m128i v) {
-  if constexpr (B <= 4) {
+  if constexpr (B == 3) {
+    // two stores straight from the register (a copy of three bytes went through the stack)
+    const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    const uint16_t low = static_cast<uint16_t>(w);
+    std::memcpy(p, &low, 2);
+    p[2] = static_cast<uint8_t>(w >> 16);
+  } else if constexpr (B == 6) {
+    const uint64_t w = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    const uint32_t low = static_cast<uint32_t>(w);
+    const uint16_t high = static_cast<uint16_t>(w >> 32);
+    std::memcpy(p, &low, 4);
+    std::memcpy(p + 4, &high, 2);
+  } else if constexpr (B <= 4) {
     const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
     std::memcpy(p, &w, B);
   } else {
