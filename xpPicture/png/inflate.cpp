@@ -827,6 +827,31 @@ template <FastLoopFn Fast>
   return stop;
 }
 
+// A stored block's bytes: N a step, the stores aligned. The library's copy
+// takes a string instruction for blocks of this size, which is slow on some
+// processors for some relative alignments of source and destination.
+template <size_t N>
+[[gnu::always_inline]] inline void CopyStoredBody(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n < 4 * N) {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  std::memcpy(dst, src, N);
+  size_t i = N - (reinterpret_cast<uintptr_t>(dst) & (N - 1));
+  for (; i + 4 * N <= n; i += 4 * N) {
+    std::memcpy(dst + i, src + i, N);
+    std::memcpy(dst + i + N, src + i + N, N);
+    std::memcpy(dst + i + 2 * N, src + i + 2 * N, N);
+    std::memcpy(dst + i + 3 * N, src + i + 3 * N, N);
+  }
+  for (; i + N <= n; i += N) std::memcpy(dst + i, src + i, N);
+  std::memcpy(dst + n - N, src + n - N, N);
+}
+
+using CopyStoredFn = void (*)(uint8_t*, const uint8_t*, size_t);
+
+void CopyStoredGeneric(uint8_t* dst, const uint8_t* src, size_t n) { CopyStoredBody<16>(dst, src, n); }
+
 #define XP_HUFFMAN_BLOCK_ARGS                                                                                 \
   BitReader &br, const uint32_t *lit, const uint32_t *dist, uint8_t *o, int64_t &outPos, const int32_t C,      \
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand, \
@@ -848,6 +873,10 @@ template <bool kFewLiterals>
                                                       demand, watch, later);
 }
 
+[[gnu::target("bmi,bmi2,avx2")]] void CopyStoredBmi2(uint8_t* dst, const uint8_t* src, size_t n) {
+  CopyStoredBody<32>(dst, src, n);
+}
+
 bool RunsBmi2() {
   return rt::CpuRuns(rt::CpuFeature::kBmi2) && rt::CpuRuns(rt::CpuFeature::kAvx2);
 }
@@ -855,11 +884,13 @@ HuffmanBlockFn BlockOf(InflateCode code, bool fewLiterals) {
   if (code == InflateCode::Bmi2) return fewLiterals ? HuffmanBlockBmi2<true> : HuffmanBlockBmi2<false>;
   return fewLiterals ? HuffmanBlockGeneric<true> : HuffmanBlockGeneric<false>;
 }
+CopyStoredFn CopyStoredOf(InflateCode code) { return code == InflateCode::Bmi2 ? CopyStoredBmi2 : CopyStoredGeneric; }
 #else
 bool RunsBmi2() { return false; }
 HuffmanBlockFn BlockOf(InflateCode, bool fewLiterals) {
   return fewLiterals ? HuffmanBlockGeneric<true> : HuffmanBlockGeneric<false>;
 }
+CopyStoredFn CopyStoredOf(InflateCode) { return CopyStoredGeneric; }
 #endif
 #undef XP_HUFFMAN_BLOCK_ARGS
 
@@ -869,6 +900,10 @@ std::optional<InflateCode> g_inflateOverride;
 
 HuffmanBlockFn HuffmanBlock(bool fewLiterals) {
   return BlockOf(g_inflateOverride.value_or(kChosenInflateCode), fewLiterals);
+}
+
+void CopyStored(uint8_t* dst, const uint8_t* src, size_t n) {
+  CopyStoredOf(g_inflateOverride.value_or(kChosenInflateCode))(dst, src, n);
 }
 
 }  // namespace
@@ -980,7 +1015,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         }
         if (outPos + len > alloc) rt::Raise(rt::errSubscript);
         br.Want(pos + len);
-        std::memcpy(o + outPos, inData + pos, len);
+        CopyStored(o + outPos, inData + pos, len);
         outPos += len;
         if (watch) watch->Written(outPos);
         pos += len;
