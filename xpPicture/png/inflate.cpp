@@ -406,9 +406,25 @@ constexpr int64_t kPairsWorthBytes = 16384;
 constexpr int64_t kLongBlockBytes = 8192;
 constexpr int64_t kPairsAfterBytes = 2048;
 
-// Literals with less than a fifth of a block's code room (of 2^15): a block
-// mostly of matches.
-constexpr uint32_t kFewLiteralsRoom = (1u << 15) / 5;
+// The share of a literal/length code's room (of 2^16) that its entries of a
+// literal then a length take: near enough how often a probe of the table
+// finds one. Below a twenty-fourth, the loop that writes such a literal under
+// a branch pays (the branch is then rarely taken); above it the branch costs
+// more than the store and add it saves on every match.
+constexpr uint32_t kFewLiteralFirstRoom = (1u << 16) / 24;
+
+uint32_t LiteralThenLengthRoom(const uint8_t* lens, uint32_t hlit) {
+  uint32_t literals[16] = {}, lengths[16] = {};
+  for (uint32_t s = 0; s < 256; ++s) ++literals[lens[s] & 15];
+  for (uint32_t s = 257; s < hlit; ++s) ++lengths[lens[s] & 15];
+  uint64_t room = 0;
+  for (int l1 = 1; l1 < kLitTableBits; ++l1) {
+    uint64_t after = 0;  // the room of the length codes that fit after a literal code of l1 bits
+    for (int l2 = 1; l1 + l2 <= kLitTableBits; ++l2) after += uint64_t{lengths[l2]} << (16 - l2);
+    room += (uint64_t{literals[l1]} << (16 - l1)) * after >> 16;
+  }
+  return static_cast<uint32_t>(room);
+}
 
 // A literal/length table whose pairs are added when its block's output
 // passes `at`.
@@ -505,9 +521,10 @@ struct FastRun {
 // (plus the 32 bytes a copy may write past it) are there, so no end test is
 // needed per symbol. It stops at the end of the block (its bits not taken
 // yet) or when input or room for the next symbol runs short.
-// kFewLiterals: for a block whose code gives literals little room (mostly
-// matches), the literal a length entry may carry is written under a branch
-// that is then rarely taken, instead of a store and an add on every match.
+// kFewLiterals: for a block whose code gives entries of a literal then a
+// length little room, the literal a length entry may carry is written under
+// a branch that is then rarely taken, instead of a store and an add on every
+// match.
 template <bool kWide, bool kFewLiterals>
 [[gnu::always_inline]] inline FastRun FastLoopBody(FastRun r, const uint32_t* lit, const uint32_t* dist, uint8_t* o,
                                                    uint8_t* const opEnd, const uint8_t* const inFastEnd) {
@@ -1106,10 +1123,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
             if (rc == 0 && int64_t{C} - outPos >= kPairsWorthBytes) {
               if (lastBlockBytes < 0 || lastBlockBytes >= kLongBlockBytes) {
                 JoinPairs(tabs.lit, tabs.litPlan);
-                // the share of the code's room that literals take: their share of the symbols, near enough
-                uint32_t room = 0;
-                for (uint32_t s = 0; s < 256; ++s) room += lens[s] ? (1u << 15) >> lens[s] : 0;
-                fewLiterals = room < kFewLiteralsRoom;
+                fewLiterals = LiteralThenLengthRoom(lens, hlit) < kFewLiteralFirstRoom;
               } else
                 pairsLater = PairsLater{&tabs.lit, &tabs.litPlan, outPos + kPairsAfterBytes};
             }
