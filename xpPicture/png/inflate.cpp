@@ -623,9 +623,12 @@ template <bool kWide, bool kFewLiterals>
     e = lit[bits & litMask];
     refill();
     if (lengthEntry & ie::kZeroLength) [[unlikely]] continue;
-    if (distance > op - o) [[unlikely]] rt::Raise(rt::errSubscript);
+    // the source before the output's start: as addresses, from the
+    // subtraction the copy needs anyway
+    const uintptr_t from = reinterpret_cast<uintptr_t>(op) - distance;
+    if (from < reinterpret_cast<uintptr_t>(o)) [[unlikely]] rt::Raise(rt::errSubscript);
     uint8_t* dst = op;
-    const uint8_t* src = dst - distance;
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(from);
     op += length;
     if (distance >= 16) [[likely]] {
       // Most matches are at most 48 bytes long: three 16-byte steps without a
@@ -673,8 +676,10 @@ template <bool kWide, bool kFewLiterals>
   FastRun r, const uint32_t *lit, const uint32_t *dist, uint8_t *o, uint8_t *const opEnd, const uint8_t *const inFastEnd
 using FastLoopFn = FastRun (*)(XP_FAST_LOOP_ARGS);
 
+// The loops start on a cache line of their own, so that where their hot
+// parts fall does not move with the code before them.
 template <bool kFewLiterals>
-[[gnu::noinline]] FastRun FastLoopGeneric(XP_FAST_LOOP_ARGS) {
+[[gnu::noinline, gnu::aligned(64)]] FastRun FastLoopGeneric(XP_FAST_LOOP_ARGS) {
   return FastLoopBody<false, kFewLiterals>(r, lit, dist, o, opEnd, inFastEnd);
 }
 
@@ -682,7 +687,7 @@ template <bool kFewLiterals>
 // The same loop with BMI2: variable shifts in one instruction, which the
 // bit reader does several times per symbol, and AVX2 for 32-byte copies.
 template <bool kFewLiterals>
-[[gnu::target("bmi,bmi2,avx2"), gnu::noinline]] FastRun FastLoopBmi2(XP_FAST_LOOP_ARGS) {
+[[gnu::target("bmi,bmi2,avx2"), gnu::noinline, gnu::aligned(64)]] FastRun FastLoopBmi2(XP_FAST_LOOP_ARGS) {
   return FastLoopBody<true, kFewLiterals>(r, lit, dist, o, opEnd, inFastEnd);
 }
 #endif
