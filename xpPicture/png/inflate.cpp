@@ -1048,6 +1048,8 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         PairsLater pairsLater{};
         bool fewLiterals = false;
         if (type == 1) {
+          // the fixed code's literals (8 and 9 bits) and lengths (7 and 8) never share an entry
+          fewLiterals = true;
           if (!IsTrue(StaticTablesBuilt)) {
             uint8_t lens[288];
             std::fill(lens, lens + 144, 8);
