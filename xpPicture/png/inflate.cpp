@@ -572,7 +572,7 @@ template <bool kWide, bool kFewLiterals>
         }
       }
     }
-    if (!ie::IsLength(e)) [[unlikely]] {
+    if (!ie::HasLengthBit(e)) [[unlikely]] {
       if (ie::Kind(e) == ie::kSubtable) {
         e = SubtableEntry(lit, e, bits, kLitTableBits);
         if (ie::IsLiteral(e)) {
@@ -605,10 +605,10 @@ template <bool kWide, bool kFewLiterals>
     // a refill only where they may not.
     if ((have & 63) < kMaxDistanceBits + kLitTableBits) refill();
     // a distance table holds distances, subtables and invalid entries: of
-    // these kinds only a distance has bit 13 clear
-    static_assert(((ie::kDistance << 13) & (1u << 13)) == 0 && ((ie::kSubtable << 13) & (1u << 13)) != 0 &&
-                  ((ie::kInvalid << 13) & (1u << 13)) != 0);
-    if (d & (1u << 13)) [[unlikely]] {
+    // these kinds only a distance has the length bit
+    static_assert(ie::HasLengthBit(ie::kDistance << 13) && !ie::HasLengthBit(ie::kSubtable << 13) &&
+                  !ie::HasLengthBit(ie::kInvalid << 13) && !ie::HasLengthBit(ie::kEndOfBlock << 13));
+    if (!ie::HasLengthBit(d)) [[unlikely]] {
       if (ie::Kind(d) == ie::kSubtable) d = SubtableEntry(dist, d, bits, kDistTableBits);
       if (!ie::IsDistance(d)) rt::Raise(rt::errSubscript);
     }
