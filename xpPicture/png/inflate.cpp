@@ -406,24 +406,27 @@ constexpr int64_t kPairsWorthBytes = 16384;
 constexpr int64_t kLongBlockBytes = 8192;
 constexpr int64_t kPairsAfterBytes = 2048;
 
-// The share of a literal/length code's room (of 2^16) that its entries of a
-// literal then a length take: near enough how often a probe of the table
-// finds one. Below a twenty-fourth, the loop that writes such a literal under
-// a branch pays (the branch is then rarely taken); above it the branch costs
-// more than the store and add it saves on every match.
+// Whether a block is for the loop that writes a length's literal under a
+// branch: where the entries of a literal then a length take under a
+// twenty-fourth of the code's room (near enough how often a probe finds
+// one, so the branch is rarely taken), or where literals take under a fifth
+// of it (a block mostly of matches, where the store and add that the
+// branch saves come on nearly every symbol).
 constexpr uint32_t kFewLiteralFirstRoom = (1u << 16) / 24;
+constexpr uint32_t kFewLiteralsRoom = (1u << 16) / 5;
 
-uint32_t LiteralThenLengthRoom(const uint8_t* lens, uint32_t hlit) {
+bool FewLiteralsFirst(const uint8_t* lens, uint32_t hlit) {
   uint32_t literals[16] = {}, lengths[16] = {};
   for (uint32_t s = 0; s < 256; ++s) ++literals[lens[s] & 15];
   for (uint32_t s = 257; s < hlit; ++s) ++lengths[lens[s] & 15];
-  uint64_t room = 0;
-  for (int l1 = 1; l1 < kLitTableBits; ++l1) {
+  uint64_t literalRoom = 0, joinedRoom = 0;  // of 2^16
+  for (int l1 = 1; l1 < 16; ++l1) {
+    literalRoom += uint64_t{literals[l1]} << (16 - l1);
     uint64_t after = 0;  // the room of the length codes that fit after a literal code of l1 bits
     for (int l2 = 1; l1 + l2 <= kLitTableBits; ++l2) after += uint64_t{lengths[l2]} << (16 - l2);
-    room += (uint64_t{literals[l1]} << (16 - l1)) * after >> 16;
+    joinedRoom += (uint64_t{literals[l1]} << (16 - l1)) * after >> 16;
   }
-  return static_cast<uint32_t>(room);
+  return joinedRoom < kFewLiteralFirstRoom || literalRoom < kFewLiteralsRoom;
 }
 
 // A literal/length table whose pairs are added when its block's output
@@ -1130,7 +1133,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
             if (rc == 0 && int64_t{C} - outPos >= kPairsWorthBytes) {
               if (lastBlockBytes < 0 || lastBlockBytes >= kLongBlockBytes) {
                 JoinPairs(tabs.lit, tabs.litPlan);
-                fewLiterals = LiteralThenLengthRoom(lens, hlit) < kFewLiteralFirstRoom;
+                fewLiterals = FewLiteralsFirst(lens, hlit);
               } else
                 pairsLater = PairsLater{&tabs.lit, &tabs.litPlan, outPos + kPairsAfterBytes};
             }
