@@ -194,6 +194,52 @@ INFLATE_TEST(InflateAgainstZlib, FlushedStreamsWithEmptyStoredBlocks) {
   EXPECT_EQ(data.vec(), original);
 }
 
+// Stored blocks of every short size and some long ones, each after a block
+// that puts its output at another offset in the buffer (every alignment of
+// the copy's stores to its loads), into a new and into a kept buffer.
+INFLATE_TEST(InflateAgainstZlib, StoredBlocksOfEverySizeAtEveryOffset) {
+  std::mt19937 rng(99);
+  std::vector<uint32_t> sizes;
+  for (uint32_t n = 0; n <= 140; ++n) sizes.push_back(n);
+  for (uint32_t n : {191u, 255u, 256u, 257u, 1000u, 4095u, 4097u, 16383u, 65535u}) sizes.push_back(n);
+  xp::clsPNG png;
+  ByteArray kept;
+  for (uint32_t lead = 0; lead < 64; lead += 3)
+    for (uint32_t n : sizes) {
+      std::vector<uint8_t> stream;
+      const auto block = [&](uint32_t len, bool final) {
+        stream.push_back(final ? 1 : 0);
+        for (uint32_t v : {len, ~len}) {
+          stream.push_back(static_cast<uint8_t>(v));
+          stream.push_back(static_cast<uint8_t>(v >> 8));
+        }
+        for (uint32_t k = 0; k < len; ++k) stream.push_back(static_cast<uint8_t>(rng()));
+      };
+      block(lead, false);
+      block(n, true);
+      std::vector<uint8_t> want(lead + n + 1);
+      z_stream z{};
+      ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+      z.next_in = stream.data();
+      z.avail_in = static_cast<uInt>(stream.size());
+      z.next_out = want.data();
+      z.avail_out = static_cast<uInt>(want.size());
+      ASSERT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+      want.resize(z.total_out);
+      inflateEnd(&z);
+      for (int k = 0; k < 4; ++k) stream.push_back(0);  // where the checksum would be
+      ByteArray data(stream.data(), stream.size());
+      int32_t expected = static_cast<int32_t>(lead + n);
+      EXPECT_EQ(png.Decompress(data, expected), 0);
+      ASSERT_EQ(data.vec(), want) << "lead " << lead << " size " << n;
+      bool delivered = false;
+      expected = static_cast<int32_t>(lead + n);
+      EXPECT_EQ(png.DecompressInto(stream.data(), stream.size(), kept, delivered, expected), 0);
+      ASSERT_TRUE(delivered);
+      ASSERT_EQ(kept.vec(), want) << "kept buffer, lead " << lead << " size " << n;
+    }
+}
+
 // Streams whose blocks change size: runs of small blocks (a few symbols to
 // a few kilobytes, as a small memLevel or frequent flushes make them) before
 // and after long ones, so that every block's tables are built afresh after

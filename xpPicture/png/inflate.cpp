@@ -406,9 +406,28 @@ constexpr int64_t kPairsWorthBytes = 16384;
 constexpr int64_t kLongBlockBytes = 8192;
 constexpr int64_t kPairsAfterBytes = 2048;
 
-// Literals with less than a fifth of a block's code room (of 2^15): a block
-// mostly of matches.
-constexpr uint32_t kFewLiteralsRoom = (1u << 15) / 5;
+// Whether a block is for the loop that writes a length's literal under a
+// branch: where the entries of a literal then a length take under a
+// twenty-fourth of the code's room (near enough how often a probe finds
+// one, so the branch is rarely taken), or where literals take under a fifth
+// of it (a block mostly of matches, where the store and add that the
+// branch saves come on nearly every symbol).
+constexpr uint32_t kFewLiteralFirstRoom = (1u << 16) / 24;
+constexpr uint32_t kFewLiteralsRoom = (1u << 16) / 5;
+
+bool FewLiteralsFirst(const uint8_t* lens, uint32_t hlit) {
+  uint32_t literals[16] = {}, lengths[16] = {};
+  for (uint32_t s = 0; s < 256; ++s) ++literals[lens[s] & 15];
+  for (uint32_t s = 257; s < hlit; ++s) ++lengths[lens[s] & 15];
+  uint64_t literalRoom = 0, joinedRoom = 0;  // of 2^16
+  for (int l1 = 1; l1 < 16; ++l1) {
+    literalRoom += uint64_t{literals[l1]} << (16 - l1);
+    uint64_t after = 0;  // the room of the length codes that fit after a literal code of l1 bits
+    for (int l2 = 1; l1 + l2 <= kLitTableBits; ++l2) after += uint64_t{lengths[l2]} << (16 - l2);
+    joinedRoom += (uint64_t{literals[l1]} << (16 - l1)) * after >> 16;
+  }
+  return joinedRoom < kFewLiteralFirstRoom || literalRoom < kFewLiteralsRoom;
+}
 
 // A literal/length table whose pairs are added when its block's output
 // passes `at`.
@@ -505,9 +524,10 @@ struct FastRun {
 // (plus the 32 bytes a copy may write past it) are there, so no end test is
 // needed per symbol. It stops at the end of the block (its bits not taken
 // yet) or when input or room for the next symbol runs short.
-// kFewLiterals: for a block whose code gives literals little room (mostly
-// matches), the literal a length entry may carry is written under a branch
-// that is then rarely taken, instead of a store and an add on every match.
+// kFewLiterals: for a block whose code gives entries of a literal then a
+// length little room, the literal a length entry may carry is written under
+// a branch that is then rarely taken, instead of a store and an add on every
+// match.
 template <bool kWide, bool kFewLiterals>
 [[gnu::always_inline]] inline FastRun FastLoopBody(FastRun r, const uint32_t* lit, const uint32_t* dist, uint8_t* o,
                                                    uint8_t* const opEnd, const uint8_t* const inFastEnd) {
@@ -555,7 +575,7 @@ template <bool kWide, bool kFewLiterals>
         }
       }
     }
-    if (!ie::IsLength(e)) [[unlikely]] {
+    if (!ie::HasLengthBit(e)) [[unlikely]] {
       if (ie::Kind(e) == ie::kSubtable) {
         e = SubtableEntry(lit, e, bits, kLitTableBits);
         if (ie::IsLiteral(e)) {
@@ -588,10 +608,10 @@ template <bool kWide, bool kFewLiterals>
     // a refill only where they may not.
     if ((have & 63) < kMaxDistanceBits + kLitTableBits) refill();
     // a distance table holds distances, subtables and invalid entries: of
-    // these kinds only a distance has bit 13 clear
-    static_assert(((ie::kDistance << 13) & (1u << 13)) == 0 && ((ie::kSubtable << 13) & (1u << 13)) != 0 &&
-                  ((ie::kInvalid << 13) & (1u << 13)) != 0);
-    if (d & (1u << 13)) [[unlikely]] {
+    // these kinds only a distance has the length bit
+    static_assert(ie::HasLengthBit(ie::kDistance << 13) && !ie::HasLengthBit(ie::kSubtable << 13) &&
+                  !ie::HasLengthBit(ie::kInvalid << 13) && !ie::HasLengthBit(ie::kEndOfBlock << 13));
+    if (!ie::HasLengthBit(d)) [[unlikely]] {
       if (ie::Kind(d) == ie::kSubtable) d = SubtableEntry(dist, d, bits, kDistTableBits);
       if (!ie::IsDistance(d)) rt::Raise(rt::errSubscript);
     }
@@ -606,9 +626,12 @@ template <bool kWide, bool kFewLiterals>
     e = lit[bits & litMask];
     refill();
     if (lengthEntry & ie::kZeroLength) [[unlikely]] continue;
-    if (distance > op - o) [[unlikely]] rt::Raise(rt::errSubscript);
+    // the source before the output's start: as addresses, from the
+    // subtraction the copy needs anyway
+    const uintptr_t from = reinterpret_cast<uintptr_t>(op) - distance;
+    if (from < reinterpret_cast<uintptr_t>(o)) [[unlikely]] rt::Raise(rt::errSubscript);
     uint8_t* dst = op;
-    const uint8_t* src = dst - distance;
+    const uint8_t* src = reinterpret_cast<const uint8_t*>(from);
     op += length;
     if (distance >= 16) [[likely]] {
       // Most matches are at most 48 bytes long: three 16-byte steps without a
@@ -656,8 +679,10 @@ template <bool kWide, bool kFewLiterals>
   FastRun r, const uint32_t *lit, const uint32_t *dist, uint8_t *o, uint8_t *const opEnd, const uint8_t *const inFastEnd
 using FastLoopFn = FastRun (*)(XP_FAST_LOOP_ARGS);
 
+// The loops start on a cache line of their own, so that where their hot
+// parts fall does not move with the code before them.
 template <bool kFewLiterals>
-[[gnu::noinline]] FastRun FastLoopGeneric(XP_FAST_LOOP_ARGS) {
+[[gnu::noinline, gnu::aligned(64)]] FastRun FastLoopGeneric(XP_FAST_LOOP_ARGS) {
   return FastLoopBody<false, kFewLiterals>(r, lit, dist, o, opEnd, inFastEnd);
 }
 
@@ -665,7 +690,7 @@ template <bool kFewLiterals>
 // The same loop with BMI2: variable shifts in one instruction, which the
 // bit reader does several times per symbol, and AVX2 for 32-byte copies.
 template <bool kFewLiterals>
-[[gnu::target("bmi,bmi2,avx2"), gnu::noinline]] FastRun FastLoopBmi2(XP_FAST_LOOP_ARGS) {
+[[gnu::target("bmi,bmi2,avx2"), gnu::noinline, gnu::aligned(64)]] FastRun FastLoopBmi2(XP_FAST_LOOP_ARGS) {
   return FastLoopBody<true, kFewLiterals>(r, lit, dist, o, opEnd, inFastEnd);
 }
 #endif
@@ -827,6 +852,31 @@ template <FastLoopFn Fast>
   return stop;
 }
 
+// A stored block's bytes: N a step, the stores aligned. The library's copy
+// takes a string instruction for blocks of this size, which is slow on some
+// processors for some relative alignments of source and destination.
+template <size_t N>
+[[gnu::always_inline]] inline void CopyStoredBody(uint8_t* dst, const uint8_t* src, size_t n) {
+  if (n < 4 * N) {
+    std::memcpy(dst, src, n);
+    return;
+  }
+  std::memcpy(dst, src, N);
+  size_t i = N - (reinterpret_cast<uintptr_t>(dst) & (N - 1));
+  for (; i + 4 * N <= n; i += 4 * N) {
+    std::memcpy(dst + i, src + i, N);
+    std::memcpy(dst + i + N, src + i + N, N);
+    std::memcpy(dst + i + 2 * N, src + i + 2 * N, N);
+    std::memcpy(dst + i + 3 * N, src + i + 3 * N, N);
+  }
+  for (; i + N <= n; i += N) std::memcpy(dst + i, src + i, N);
+  std::memcpy(dst + n - N, src + n - N, N);
+}
+
+using CopyStoredFn = void (*)(uint8_t*, const uint8_t*, size_t);
+
+void CopyStoredGeneric(uint8_t* dst, const uint8_t* src, size_t n) { CopyStoredBody<16>(dst, src, n); }
+
 #define XP_HUFFMAN_BLOCK_ARGS                                                                                 \
   BitReader &br, const uint32_t *lit, const uint32_t *dist, uint8_t *o, int64_t &outPos, const int32_t C,      \
       const int64_t alloc, const int64_t inLen, const int32_t MaxLitLen, const int32_t MaxDistLen, int64_t &demand, \
@@ -848,6 +898,10 @@ template <bool kFewLiterals>
                                                       demand, watch, later);
 }
 
+[[gnu::target("bmi,bmi2,avx2")]] void CopyStoredBmi2(uint8_t* dst, const uint8_t* src, size_t n) {
+  CopyStoredBody<32>(dst, src, n);
+}
+
 bool RunsBmi2() {
   return rt::CpuRuns(rt::CpuFeature::kBmi2) && rt::CpuRuns(rt::CpuFeature::kAvx2);
 }
@@ -855,11 +909,13 @@ HuffmanBlockFn BlockOf(InflateCode code, bool fewLiterals) {
   if (code == InflateCode::Bmi2) return fewLiterals ? HuffmanBlockBmi2<true> : HuffmanBlockBmi2<false>;
   return fewLiterals ? HuffmanBlockGeneric<true> : HuffmanBlockGeneric<false>;
 }
+CopyStoredFn CopyStoredOf(InflateCode code) { return code == InflateCode::Bmi2 ? CopyStoredBmi2 : CopyStoredGeneric; }
 #else
 bool RunsBmi2() { return false; }
 HuffmanBlockFn BlockOf(InflateCode, bool fewLiterals) {
   return fewLiterals ? HuffmanBlockGeneric<true> : HuffmanBlockGeneric<false>;
 }
+CopyStoredFn CopyStoredOf(InflateCode) { return CopyStoredGeneric; }
 #endif
 #undef XP_HUFFMAN_BLOCK_ARGS
 
@@ -869,6 +925,10 @@ std::optional<InflateCode> g_inflateOverride;
 
 HuffmanBlockFn HuffmanBlock(bool fewLiterals) {
   return BlockOf(g_inflateOverride.value_or(kChosenInflateCode), fewLiterals);
+}
+
+void CopyStored(uint8_t* dst, const uint8_t* src, size_t n) {
+  CopyStoredOf(g_inflateOverride.value_or(kChosenInflateCode))(dst, src, n);
 }
 
 }  // namespace
@@ -980,7 +1040,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         }
         if (outPos + len > alloc) rt::Raise(rt::errSubscript);
         br.Want(pos + len);
-        std::memcpy(o + outPos, inData + pos, len);
+        CopyStored(o + outPos, inData + pos, len);
         outPos += len;
         if (watch) watch->Written(outPos);
         pos += len;
@@ -991,6 +1051,8 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
         PairsLater pairsLater{};
         bool fewLiterals = false;
         if (type == 1) {
+          // the fixed code's literals (8 and 9 bits) and lengths (7 and 8) never share an entry
+          fewLiterals = true;
           if (!IsTrue(StaticTablesBuilt)) {
             uint8_t lens[288];
             std::fill(lens, lens + 144, 8);
@@ -1071,10 +1133,7 @@ int32_t clsPNG::DecompressInto(const uint8_t* inData, size_t inSize, rt::ByteArr
             if (rc == 0 && int64_t{C} - outPos >= kPairsWorthBytes) {
               if (lastBlockBytes < 0 || lastBlockBytes >= kLongBlockBytes) {
                 JoinPairs(tabs.lit, tabs.litPlan);
-                // the share of the code's room that literals take: their share of the symbols, near enough
-                uint32_t room = 0;
-                for (uint32_t s = 0; s < 256; ++s) room += lens[s] ? (1u << 15) >> lens[s] : 0;
-                fewLiterals = room < kFewLiteralsRoom;
+                fewLiterals = FewLiteralsFirst(lens, hlit);
               } else
                 pairsLater = PairsLater{&tabs.lit, &tabs.litPlan, outPos + kPairsAfterBytes};
             }

@@ -25,7 +25,11 @@ namespace xp {
 // both codes fit in the index: bit 6 is then set, bits 24-31 are the
 // literal, and the bits taken and the field count the literal's code too.
 namespace inflate_entry {
-inline constexpr uint32_t kLiteral = 0, kEndOfBlock = 1, kLength = 2, kSubtable = 3, kDistance = 4, kInvalid = 5;
+// Of the kinds a literal/length table holds, only a length has bit 1 (bit 14
+// of the entry), and of those of a distance table only a distance: one test
+// tells them from the rest. (A length and a distance share the number; no
+// table holds both.)
+inline constexpr uint32_t kLiteral = 0, kEndOfBlock = 1, kLength = 2, kSubtable = 5, kDistance = 2, kInvalid = 4;
 constexpr uint32_t Make(uint32_t len, uint32_t kind, uint32_t field, uint32_t value) {
   return len | (field << 8) | (kind << 13) | (value << 16);
 }
@@ -42,6 +46,9 @@ constexpr uint32_t ExtraBits(uint64_t bits, uint32_t e) {
 constexpr bool IsLiteral(uint32_t e) { return (e & (7u << 13)) == 0; }
 constexpr bool IsLength(uint32_t e) { return (e & (7u << 13)) == (kLength << 13); }
 constexpr bool IsDistance(uint32_t e) { return (e & (7u << 13)) == (kDistance << 13); }
+// For an entry known not to be a literal (literal/length table) or of a
+// distance table: whether it is a length or a distance.
+constexpr bool HasLengthBit(uint32_t e) { return (e & (kLength << 13)) != 0; }
 inline constexpr uint32_t kOneLiteral = 1u << 6, kPairFlag = 2u << 6;
 // A length entry's literal before it (bit 6, as a literal entry's one
 // literal), and the flag of a length of 0.
