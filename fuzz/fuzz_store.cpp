@@ -96,19 +96,21 @@ void StoreFile(const uint8_t* data, size_t size, const std::string& file) {
     std::string subkey, name;
   };
   std::vector<Probe> probes;
-  std::string section;
+  // The key of the header above, read once per header (a long header over
+  // thousands of lines would cost their product).
+  pf::HKEY root = 0;
+  std::string subkey;
+  bool inKey = false;
   for (size_t at = 0; at < text.size() && probes.size() < 16;) {
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(at, end - at);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') section = line.substr(1, line.size() - 2);
-    else if (line.size() >= 2 && line.front() == '"') {
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      inKey = pf::ParseKeyPath(line.substr(1, line.size() - 2), root, subkey);
+    } else if (line.size() >= 2 && line.front() == '"') {
       const size_t q = line.find('"', 1);
-      pf::HKEY root = 0;
-      std::string subkey;
-      if (q != std::string::npos && pf::ParseKeyPath(section, root, subkey))
-        probes.push_back({root, subkey, line.substr(1, q - 1)});
+      if (q != std::string::npos && inKey) probes.push_back({root, subkey, line.substr(1, q - 1)});
     }
     at = end + 1;
   }

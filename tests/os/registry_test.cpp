@@ -368,3 +368,22 @@ TEST_F(RegistryTest, AStoreWrittenByHandKeepsReadingAsBefore) {
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\a\x01z", "tab\tname"), std::nullopt);
   EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\a\x01z", "x"), "v2");
 }
+
+TEST_F(RegistryTest, TheLastReadableLineOfANameWinsWhateverItsCaseOrEscapes) {
+  // Names are compared as their escapes read, without case; a damaged later
+  // line, a name one byte longer or shorter and another key never win.
+  Spit(store_,
+       "[HKEY_CURRENT_USER\\Software\\Hand]\n"
+       "\"Q\\\"uote\\\\d\"=sz:\"first\"\n"
+       "\"q\\x22UOTE\\x5Cd\"=sz:\"second\"\n"
+       "\"Q\\\"uote\\\\\"=sz:\"shorter\"\n"
+       "\"Q\\\"uote\\\\dd\"=sz:\"longer\"\n"
+       "\"Q\\\"uote\\\\d\"=sz:\"damaged\n"
+       "[HKEY_CURRENT_USER\\Software\\Other]\n"
+       "\"Q\\\"uote\\\\d\"=sz:\"other key\"\n");
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Hand", "q\"uote\\D"), "second");
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Hand", "Q\"uote\\"), "shorter");
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Hand", "Q\"uote\\dd"), "longer");
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Hand", "Q\"uote"), std::nullopt);
+  EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, "Software\\Other", "Q\"UOTE\\d"), "other key");
+}

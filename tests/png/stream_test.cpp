@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include "decode_compare.h"
 #include "oracle.h"
 #include "tests/common/FormPictureBox.h"
 #include "xpPicture/platform/os/MessageBox.h"
 #include "xpPicture/errors/Error.h"
+#include "xpPicture/png/filters.h"
 #include "xpPicture/png/rows.h"
 #include "xpPicture/png/threads.h"
 
@@ -218,34 +220,162 @@ void ExpectSameBox(const Boxed& one, const Boxed& two) {
   EXPECT_EQ(one.boxes, two.boxes);
 }
 
+// A restored row straight to the box's pixels is the row converted for a
+// bitmap and that bitmap's pixels (24-bit blue, green, red; 32-bit mixed with
+// the colour under it or not; an index's colour), in every vector form and
+// at every width around the forms' steps.
+TEST(StreamedRows, ARowIntoTheBoxIsItsBitmapRowsPixels) {
+  namespace pr = xp::png_rows;
+  namespace pf = xp::png_filters;
+  const struct {
+    int colorType, depth;
+  } forms[] = {{2, 8}, {2, 16}, {6, 8}, {6, 16}, {4, 8}, {4, 16}, {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16}, {3, 8}};
+  std::mt19937 rng(5);
+  uint32_t colours[256];
+  for (auto& c : colours) c = rng() & 0xFFFFFF;
+  for (const auto code : {pf::Code::Scalar, pf::Code::Sse2, pf::Code::Sse41}) {
+    pf::ScopedCode use(code);
+    if (!use.Applied()) continue;
+    for (const auto& f : forms) {
+      for (int32_t w : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 16, 17, 21, 333}) {
+        for (const bool mix : {false, true}) {
+          SCOPED_TRACE(std::to_string(f.colorType) + "/" + std::to_string(f.depth) + " w " + std::to_string(w) +
+                       (mix ? " mixed" : ""));
+          pr::RowPlan plan;
+          ASSERT_TRUE(pr::PlanRows(f.colorType, f.depth, w, 3, plan));
+          Bytes src(plan.srcBytes);
+          for (auto& b : src) b = static_cast<uint8_t>(rng());
+          Bytes bitmap(plan.dstBytes + 8);
+          pr::ConvertRow(plan, src.data(), bitmap.data());
+          const uint32_t background = rng() & 0xFFFFFF;
+          std::vector<uint32_t> expected(static_cast<size_t>(w));
+          for (int32_t x = 0; x < w; ++x) {
+            uint32_t px = 0;
+            if (f.colorType == 0 || f.colorType == 3) {
+              const int bits = f.depth == 1 || f.depth == 4 ? f.depth : 8;
+              const unsigned i = bits == 8 ? bitmap[x] : bits == 4 ? (bitmap[x / 2] >> (x % 2 ? 0 : 4)) & 15
+                                                                   : (bitmap[x / 8] >> (7 - x % 8)) & 1;
+              px = colours[i];
+            } else {
+              const uint8_t* q = bitmap.data() + (plan.bottomUp ? 4 : 3) * x;
+              px = (uint32_t{q[2]} << 16) | (uint32_t{q[1]} << 8) | q[0];
+              if (plan.bottomUp && mix) {
+                const uint32_t a = q[3];
+                px = 0;
+                for (int k = 0; k < 3; ++k)
+                  px |= ((q[k] * a + ((background >> (8 * k)) & 0xFF) * (255 - a) + 255) >> 8) << (8 * k);
+              }
+            }
+            expected[static_cast<size_t>(x)] = px;
+          }
+          std::vector<uint32_t> out(static_cast<size_t>(w) + 1, 0xABCDEF12u);
+          const pr::TargetColours to{background, mix, colours};
+          pr::TargetRow(plan, src.data(), out.data(), to);
+          EXPECT_EQ(out.back(), 0xABCDEF12u) << "written past the row";
+          out.pop_back();
+          EXPECT_EQ(out, expected);
+        }
+      }
+    }
+  }
+}
+
+// A palette of `n` entries, each its own colour.
+Bytes PaletteOf(int n) {
+  Bytes p;
+  for (int i = 0; i < n; ++i)
+    for (int k : {i * 5 + 3, 255 - i, i * 11 + 7}) p.push_back(static_cast<uint8_t>(k));
+  return Chunk("PLTE", p);
+}
+Bytes Alphas(int n) {
+  Bytes a;
+  for (int i = 0; i < n; ++i) a.push_back(static_cast<uint8_t>(i * 37 + 1));
+  return Chunk("tRNS", a);
+}
+
 TEST(StreamedRows, RowsWrittenIntoTheBoxGiveTheBoxOfTheWholeBufferWay) {
   struct Case {
     int depth, colorType;
-    size_t bytesPerPixel;
-    bool key;  // a tRNS colour key (RGB: into the box only with the switch off)
-  } forms[] = {{8, 2, 3, false}, {16, 2, 6, false}, {8, 2, 3, true}, {8, 6, 4, false}, {16, 6, 8, false},
-               {8, 4, 2, false}, {16, 4, 4, false}, {8, 0, 1, false}};
+    int samples;  // per pixel
+    std::vector<Bytes> chunks;  // before the image data
+    const char* name;
+    bool keyOfFirstPixel = false;  // a tRNS colour key of the first pixel's colour (whose row is unfiltered)
+  };
+  // keys of grey pictures: a level that turns up, one past the levels of
+  // the depth (the key's table cannot be made), one too short to read
+  const Case forms[] = {
+      {8, 2, 3, {}, "rgb"},
+      {16, 2, 3, {}, "rgb16"},
+      {8, 2, 3, {}, "rgb key", true},
+      {16, 2, 3, {}, "rgb16 key", true},
+      {8, 2, 3, {Chunk("tRNS", {0, 17, 0, 30})}, "rgb key too short"},
+      {8, 6, 4, {}, "rgba"},
+      {16, 6, 4, {}, "rgba16"},
+      {8, 4, 2, {}, "grey alpha"},
+      {16, 4, 2, {}, "grey alpha 16"},
+      {1, 0, 1, {}, "grey 1"},
+      {2, 0, 1, {}, "grey 2"},
+      {4, 0, 1, {}, "grey 4"},
+      {8, 0, 1, {}, "grey 8"},
+      {16, 0, 1, {}, "grey 16"},
+      {1, 0, 1, {Chunk("tRNS", {0, 1})}, "grey 1 key"},
+      {2, 0, 1, {Chunk("tRNS", {0, 2})}, "grey 2 key"},
+      {4, 0, 1, {Chunk("tRNS", {0, 200})}, "grey 4 key past its levels"},
+      {8, 0, 1, {Chunk("tRNS", {0, 40})}, "grey 8 key"},
+      {8, 0, 1, {Chunk("tRNS", {0})}, "grey 8 key too short"},
+      {16, 0, 1, {Chunk("tRNS", {30, 0})}, "grey 16 key"},
+      {1, 3, 1, {PaletteOf(2)}, "palette 1"},
+      {1, 3, 1, {}, "palette 1 without a palette"},
+      {2, 3, 1, {PaletteOf(4)}, "palette 2"},
+      {4, 3, 1, {PaletteOf(16)}, "palette 4"},
+      {4, 3, 1, {PaletteOf(9)}, "palette 4 of 9 entries"},
+      {8, 3, 1, {PaletteOf(256)}, "palette 8"},
+      {8, 3, 1, {PaletteOf(100)}, "palette 8 of 100 entries"},
+      {2, 3, 1, {PaletteOf(4), Alphas(3)}, "palette 2 alphas"},
+      {4, 3, 1, {PaletteOf(16), Alphas(10)}, "palette 4 alphas"},
+      {8, 3, 1, {PaletteOf(256), Alphas(200)}, "palette 8 alphas"},
+      {8, 3, 1, {PaletteOf(100), Alphas(5)}, "palette 8 alphas, indices past the palette"},
+  };
   for (const auto& f : forms) {
-    SCOPED_TRACE(std::to_string(f.colorType) + "/" + std::to_string(f.depth) + (f.key ? " key" : ""));
-    const uint32_t w = 333, h = 211;  // a box that keeps one colour unmade until drawn
-    const Rows rows = Noise(w, h, f.bytesPerPixel, 17);
-    Bytes raw;
-    for (const auto& r : rows) {
-      raw.push_back(static_cast<uint8_t>(r[0] % 5));
-      raw.insert(raw.end(), r.begin(), r.end());
-    }
-    const Bytes key = Chunk("tRNS", {0, rows[0][0], 0, rows[0][1], 0, rows[0][2]});
-    const Bytes whole = Zlib(raw);
-    const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
-    for (const Bytes& stream : {whole, cut, Zlib(Bytes(raw.begin(), raw.end() - 5))}) {
-      const std::string path = TempFile(
-          f.key ? Png({Ihdr(w, h, f.depth, f.colorType), key, Chunk("IDAT", stream), Iend()})
-                : Png({Ihdr(w, h, f.depth, f.colorType), Chunk("IDAT", stream), Iend()}),
-          "box.png");
-      for (int sw = 0; sw < 2; ++sw) {
-        const Boxed usual = IntoBox(path, INT64_MAX, false, sw, sw);
-        ExpectSameBox(usual, IntoBox(path, 0, false, sw, sw));
-        ExpectSameBox(usual, IntoBox(path, 0, true, sw, sw));
+    for (int interlace : {0, 1}) {
+      SCOPED_TRACE(std::string(f.name) + (interlace ? " interlaced" : ""));
+      const uint32_t w = 333, h = 211;  // a box that keeps one colour unmade until drawn
+      const uint32_t bits = static_cast<uint32_t>(f.depth * f.samples);
+      Bytes raw;
+      // the rows of the picture, or of its seven passes one after the other
+      const auto addRows = [&](uint32_t pw, uint32_t ph, uint32_t seed) {
+        if (pw == 0 || ph == 0) return;
+        for (const auto& r : Noise((pw * bits + 7) / 8, ph, 1, seed)) {
+          raw.push_back(static_cast<uint8_t>(r[0] % 5));
+          raw.insert(raw.end(), r.begin(), r.end());
+        }
+      };
+      if (!interlace) {
+        addRows(w, h, 17);
+      } else {
+        const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : passes)
+          addRows(w > p[0] ? (w - p[0] + p[2] - 1) / p[2] : 0, h > p[1] ? (h - p[1] + p[3] - 1) / p[3] : 0, p[0] + p[1]);
+      }
+      std::vector<Bytes> chunks = f.chunks;
+      if (f.keyOfFirstPixel) {
+        raw[0] = 0;
+        chunks.push_back(f.depth == 16 ? Chunk("tRNS", Bytes(raw.begin() + 1, raw.begin() + 7))
+                                       : Chunk("tRNS", {0, raw[1], 0, raw[2], 0, raw[3]}));
+      }
+      const Bytes whole = Zlib(raw);
+      const Bytes cut(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(whole.size() * 2 / 3));
+      for (const Bytes& stream : {whole, cut, Zlib(Bytes(raw.begin(), raw.end() - 5))}) {
+        Bytes file = Png({Ihdr(w, h, f.depth, f.colorType, interlace)});
+        for (const Bytes& c : chunks) file.insert(file.end(), c.begin(), c.end());
+        for (const Bytes& c : {Chunk("IDAT", stream), Iend()}) file.insert(file.end(), c.begin(), c.end());
+        const std::string path = TempFile(file, "box.png");
+        for (int sw = 0; sw < 2; ++sw) {
+          const Boxed usual = IntoBox(path, INT64_MAX, false, sw, sw);
+          ExpectSameBox(usual, IntoBox(path, 0, false, sw, sw));
+          ExpectSameBox(usual, IntoBox(path, 0, true, sw, sw));
+        }
       }
     }
   }

@@ -59,6 +59,15 @@ class PictureBuilder {
   // colour, as if nothing had been written, and the usual way may follow.
   virtual void CloseRows(bool drawn) { (void)drawn; }
 
+  // The pixel (0x00RRGGBB) that each index of a bitmap of `bits` bits (1, 4
+  // or 8) with `count` colours in use, made by a creator now, draws into the
+  // target: what the colour tables as they stand give it. False where the
+  // builder cannot tell; then draw the usual way.
+  virtual bool IndexColours(int16_t bits, int32_t count, uint32_t (&colours)[256]) {
+    (void)bits, (void)count, (void)colours;
+    return false;
+  }
+
   // Screen twips per pixel across and down.
   virtual int32_t TwipsPerPixelX() = 0;
   virtual int32_t TwipsPerPixelY() = 0;

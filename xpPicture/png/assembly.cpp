@@ -13,6 +13,27 @@ namespace xp {
 namespace {
 constexpr const char* kModule = "clsPNG";
 
+// The builder's colour tables as steps 7 and 9 set them for a grey or
+// palette picture drawn from its indices; the bits of its bitmap. An
+// interlaced one is drawn from a byte per pixel.
+int16_t IndexTables(clsPNG& png, PictureBuilder& pb) {
+  const int16_t depth = static_cast<int16_t>(png.Bitdepht);
+  const bool interlaced = png.Interlacing == 1;
+  rt::ByteArray& palette = png.Palette;
+  if (png.ColorType == 0) {
+    const bool wide = interlaced && depth != 2 && depth != 16;  // levels into the 8-bit table
+    pb.InitColorTable_Grey(depth == 16 ? int16_t{8} : depth, wide ? True : False);
+    if (depth == 1 && !interlaced) pb.InitColorTable_1(1);
+  } else if (depth == 1 && !interlaced) {
+    pb.InitColorTable_1Palette(palette);
+  } else if (depth == 4 && !interlaced) {
+    pb.InitColorTable_4(palette);
+  } else {
+    pb.InitColorTable_8(palette);
+  }
+  return (depth == 1 || depth == 4) && !interlaced ? depth : int16_t{8};
+}
+
 // What one inflate leaves in the object for the next.
 struct InflateState {
   int32_t minLit, maxLit, minDist, maxDist;
@@ -29,6 +50,7 @@ void clsPNG::MakePicture() noexcept {
   PictureBuilder& pb = *builder_;
   auto pad = [&](int16_t bits) { Align32(bits, data); };
   const bool interlaced = Interlacing == 1;
+  const bool keyed = IsTrue(HaveTransparence) && IsTrue(UseTransparency);
 
   // 1.
   XP_STEP(p, HaveAlpha = False);
@@ -58,8 +80,8 @@ void clsPNG::MakePicture() noexcept {
   });
   // 4. A plain image has its rows restored and converted as they come out
   // of the inflate (steps 5 and 7's conversions), an interlaced one its
-  // passes restored into the full image (step 5), when the stream gives
-  // exactly its rows; otherwise, and for the other images, the stages run
+  // passes restored into the full image (step 5), or their pixels put in
+  // their places in the target, when the stream gives exactly its rows; otherwise, and for the other images, the stages run
   // over the whole buffer. A large one then has its rows restored by a
   // second thread while it is inflated; step 5 goes on from the rows it
   // restored.
@@ -110,38 +132,67 @@ void clsPNG::MakePicture() noexcept {
         again();
       }
     };
+    // The final pixels straight into the target where the builder has it
+    // so: RGB without a colour key, the alpha forms and grey and palette
+    // pictures (mixed only with the target itself under them). Grey and
+    // palette pictures take the colour of each index from the builder's
+    // tables, set now as the later steps set them, or from their colour key
+    // mixed with the target's colour.
+    PictureBuilder::Rows target;
+    png_rows::TargetColours to;
+    uint32_t colours[256];
+    if (streams && png_rows::IntoTargetForm(*this, plan) &&
+        pb.OpenRows(PicBox, BackgroundPicture, Width, Height, X, Y, SetToBG, target)) {
+      const bool indexed = !plan.bottomUp && plan.form != png_rows::RowForm::Rgb8 &&
+                           plan.form != png_rows::RowForm::Rgb16;
+      bool coloured = true;
+      if (indexed && keyed) coloured = png_rows::KeyColours(*this, pb, target.background, colours);
+      else if (indexed) coloured = pb.IndexColours(IndexTables(*this, pb), PaletteEntries, colours);
+      to = {target.background, plan.bottomUp && IsTrue(UseAlpha), indexed ? colours : nullptr};
+      if (!plan.bottomUp && !indexed && keyed) {
+        // the key as MakeRGBTransparent reads it (16-bit samples keep their high bytes, so the key does too)
+        const bool high = Bitdepht == 16;
+        coloured = TransparencyData.size() >= 6;
+        if (coloured) {
+          const uint8_t* k = TransparencyData.data();
+          to.keyed = true;
+          to.key = (uint32_t{k[high ? 0 : 1]} << 16) | (uint32_t{k[high ? 2 : 3]} << 8) | k[high ? 4 : 5];
+        }
+      }
+      if (coloured) {
+        intoTarget = true;
+      } else {
+        pb.CloseRows(false);
+      }
+    }
     if (streams && plan.passes) {
-      // the passes restored into the full image as they come
-      const size_t size = plan.dstBytes * static_cast<size_t>(Height);
+      // the passes restored into the full image as they come, or their
+      // pixels into the target's rows
+      const size_t size = intoTarget ? 0 : plan.dstBytes * static_cast<size_t>(Height);
       rt::ByteArray image;
-      if (inflateBuffer_) image = inflateBuffer_->Take(size);
+      if (inflateBuffer_ && !intoTarget) image = inflateBuffer_->Take(size);
       try {
         if (image.size() != size) image = rt::ByteArray(size);
       } catch (...) {
         image = rt::ByteArray();  // no memory for it: the whole-buffer way says so
       }
       png_rows::PassStream passes(*this, std::move(image), expected);
+      if (intoTarget) passes.IntoTarget(target.first, target.stride, to);
       const uint8_t* in = idatFile_ ? passes.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
-      if (in && size > 0 && !passes.Empty()) through(passes, in, restored);
+      if (in && (intoTarget || (size > 0 && !passes.Empty()))) through(passes, in, restored);
+      // the target's pixels are the picture: no conversion follows
+      if (intoTarget && restored) converted = true;
     } else if (streams) {
       png_rows::RowStream rows(plan, expected >= png_rows::PipelineWorthBytes() && png_threads::Allowed());
-      // The final pixels straight into the target where the builder has it
-      // so: RGB without a colour key, and the alpha forms (mixed only with
-      // the target itself under them).
-      PictureBuilder::Rows target;
-      if (png_rows::IntoTargetForm(*this, plan) &&
-          pb.OpenRows(PicBox, BackgroundPicture, Width, Height, X, Y, SetToBG, target)) {
-        rows.IntoTarget(target.first, target.stride, target.background, plan.bottomUp && IsTrue(UseAlpha));
-        intoTarget = true;
-      }
+      if (intoTarget) rows.IntoTarget(target.first, target.stride, to);
       // the input from the file in pieces, or from the joined data
       const uint8_t* in = idatFile_ ? rows.InputFrom(*idatFile_, 2) : IdatData.data() + 2;
       if (in && rows.Prepare(inflateBuffer_.get())) through(rows, in, converted);
-      // the rows go back to the target's colour when the usual way follows
-      if (intoTarget && !converted) {
-        pb.CloseRows(false);
-        intoTarget = false;
-      }
+    }
+    // the rows go back to the target's colour when the usual way follows
+    if (intoTarget && !converted) {
+      pb.CloseRows(false);
+      intoTarget = false;
     }
     // the other ways take the joined data whole
     if (idatFile_ && (!inflated || !delivered)) IdatData = idatFile_->All();
@@ -192,7 +243,7 @@ void clsPNG::MakePicture() noexcept {
           } else {
             pb.InitColorTable_Grey(bpp, True);
             CurrentBitsPerPixel = 8;
-            pad(8);
+            if (!converted) pad(8);
             bpp = 8;
           }
         } else if (Bitdepht == 2) {
@@ -202,7 +253,7 @@ void clsPNG::MakePicture() noexcept {
             CurrentBitsPerPixel = 8;
           } else {
             CurrentBitsPerPixel = 8;
-            pad(8);
+            if (!converted) pad(8);
           }
           bpp = 8;
         } else if (Bitdepht == 16) {
@@ -219,7 +270,7 @@ void clsPNG::MakePicture() noexcept {
             if (!converted) pad(bpp);
           } else {
             CurrentBitsPerPixel = 8;
-            pad(8);
+            if (!converted) pad(8);
             bpp = 8;
           }
         } else if (Bitdepht == 2) {
@@ -228,7 +279,7 @@ void clsPNG::MakePicture() noexcept {
             CurrentBitsPerPixel = 8;
           } else {
             CurrentBitsPerPixel = 8;
-            pad(8);
+            if (!converted) pad(8);
           }
           bpp = 8;
         }
@@ -245,7 +296,10 @@ void clsPNG::MakePicture() noexcept {
           CurrentBitsPerPixel = 8;
           if (!converted) pad(24);
           CurrentBitsPerPixel = 24;
-          if (IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
+          if (IsTrue(HaveTransparence) && IsTrue(UseTransparency) && intoTarget) {
+            // the key's pixels show the target's colour in its rows already
+            topDown = 0;
+          } else if (IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
             MakeRGBTransparent(data);
             MirrorData(data, rt::Mul<int32_t>(Width, 4));
             topDown = 0;
@@ -284,6 +338,15 @@ void clsPNG::MakePicture() noexcept {
   // 8. the tRNS chunk of grey and palette images
   XP_STEP(p, {
     if ((ColorType == 0 || ColorType == 3) && IsTrue(HaveTransparence) && IsTrue(UseTransparency)) {
+      if (intoTarget) {
+        // the mixed pixels are in the target; the tables end as PalToRGBA leaves them
+        Procedure key("PalToRGBA", kKindClass, kModule);
+        key.Step([&] { png_rows::TakeKeyTables(*this, pb); });
+        topDown = 0;
+        bpp = 24;
+        CurrentBitsPerPixel = 24;
+        return;
+      }
       int32_t w = Width, h = Height;
       PalToRGBA(w, h, bpp, data);
       MirrorData(data, rt::Mul<int32_t>(Width, 4));

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // clsPNG: the library's own picture builder: the bitmap procedures of
 // basPicture, and GDI for the background under the image.
+#include <algorithm>
+#include <array>
 #include <climits>
+#include <span>
 #include <utility>
 
 #include "xpPicture/bitmap/basPicture.h"
 #include "xpPicture/platform/framework/Framework.h"
 #include "xpPicture/platform/gdi/Gdi.h"
+#include "xpPicture/platform/gdi/GdiInternal.h"
 #include "xpPicture/png/PictureBuilder.h"
 
 namespace xp {
@@ -64,6 +68,22 @@ class LibraryBuilder final : public PictureBuilder {
       return;
     }
     basPicture::DrawnRows(o.w, o.h, o.box, True, o.x, o.y, o.setToBG);
+  }
+
+  bool IndexColours(int16_t bits, int32_t count, uint32_t (&colours)[256]) override {
+    platform::BITMAPINFOHEADER h{};
+    h.biBitCount = static_cast<uint16_t>(bits);
+    h.biClrUsed = static_cast<uint32_t>(count);  // as the creators' header holds it
+    std::span<const platform::RGBQUAD> table;
+    if (bits == 1) table = basPicture::BitmapInfo1.bmiColors;
+    else if (bits == 4) table = basPicture::BitmapInfo4.bmiColors;
+    else if (bits == 8) table = basPicture::BitmapInfo8.bmiColors;
+    else return false;
+    // the table the bitmap's draw looks its pixels up in
+    std::array<uint32_t, 256> lut;
+    platform::gdi::DibColorTable(h, table, lut);
+    std::copy(lut.begin(), lut.end(), colours);
+    return true;
   }
 
   int32_t TwipsPerPixelX() override { return platform::TwipsPerPixelX(); }

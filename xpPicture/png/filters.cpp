@@ -45,19 +45,25 @@ template <int B>
 // pixel's load, which then waits for the store instead of taking its bytes.
 template <int B>
 [[gnu::always_inline]] inline void StorePixel(uint8_t* p, __m128i v) {
-  if constexpr (B <= 4) {
+  if constexpr (B == 3) {
+    // two stores straight from the register (a copy of three bytes went through the stack)
+    const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    const uint16_t low = static_cast<uint16_t>(w);
+    std::memcpy(p, &low, 2);
+    p[2] = static_cast<uint8_t>(w >> 16);
+  } else if constexpr (B == 6) {
+    const uint64_t w = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+    const uint32_t low = static_cast<uint32_t>(w);
+    const uint16_t high = static_cast<uint16_t>(w >> 32);
+    std::memcpy(p, &low, 4);
+    std::memcpy(p + 4, &high, 2);
+  } else if constexpr (B <= 4) {
     const uint32_t w = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
     std::memcpy(p, &w, B);
   } else {
     const uint64_t w = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
     std::memcpy(p, &w, B);
   }
-}
-
-// The pixel's own bytes (the rest are 0).
-template <int B>
-[[gnu::always_inline]] inline __m128i PixelMask() {
-  return _mm_cvtsi64_si128(static_cast<long long>(B >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * B)) - 1));
 }
 
 // Up has no dependence along the row: 16 bytes a step.
@@ -74,11 +80,12 @@ template <int B>
 template <int B>
 [[gnu::always_inline]] inline void SubV(uint8_t* row, size_t n) {
   if (n < B + kLoad<B>) return scalar::SubT<B>(row, n);
-  const __m128i mask = PixelMask<B>();
-  __m128i a = _mm_and_si128(LoadBytes<B>(row), mask);
+  // Bytes past the pixel's own in a register only ever meet bytes in the
+  // same places, and are never stored: nothing masks them off.
+  __m128i a = LoadBytes<B>(row);
   size_t x = B;
   for (; x + kLoad<B> <= n; x += B) {
-    a = _mm_and_si128(_mm_add_epi8(LoadBytes<B>(row + x), a), mask);
+    a = _mm_add_epi8(LoadBytes<B>(row + x), a);
     StorePixel<B>(row + x, a);
   }
   for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + row[x - B]);
@@ -88,18 +95,17 @@ template <int B>
 [[gnu::always_inline]] inline void AverageV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
   if (n < B + kLoad<B>) return scalar::AverageT<B>(row, prev, n);
   for (size_t x = 0; x < B; ++x) row[x] = static_cast<uint8_t>(row[x] + (prev[x] >> 1));
-  const __m128i mask = PixelMask<B>();
   const __m128i one = _mm_set1_epi8(1);
-  __m128i a = _mm_and_si128(LoadBytes<B>(row), mask);
+  // bytes past the pixel's own are left in (see SubV)
+  __m128i a = LoadBytes<B>(row);
   size_t x = B;
   for (; x + kLoad<B> <= n; x += B) {
-    const __m128i b = _mm_and_si128(LoadBytes<B>(prev + x), mask);
+    const __m128i b = LoadBytes<B>(prev + x);
     // the rounded-up mean less the odd bit: (a + b) \ 2
     const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
     const __m128i raw = LoadBytes<B>(row + x);
-    const __m128i v = _mm_add_epi8(raw, mean);
-    a = _mm_and_si128(v, mask);
-    StorePixel<B>(row + x, v);
+    a = _mm_add_epi8(raw, mean);
+    StorePixel<B>(row + x, a);
   }
   for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + ((row[x - B] + prev[x]) >> 1));
 }
@@ -110,13 +116,14 @@ template <int B>
 [[gnu::always_inline]] inline void PaethV(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {
   if (n < B + kLoad<B>) return scalar::PaethT<B>(row, prev, n);
   for (size_t x = 0; x < B; ++x) row[x] = static_cast<uint8_t>(row[x] + prev[x]);
+  // the lanes past the pixel's own are left in (see SubV): each lane is
+  // worked out from the same lane alone
   const __m128i zero = _mm_setzero_si128();
-  const __m128i mask = PixelMask<B>();
-  V16 a = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(row), mask), zero));
-  V16 c = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(prev), mask), zero));
+  V16 a = reinterpret_cast<V16>(_mm_unpacklo_epi8(LoadBytes<B>(row), zero));
+  V16 c = reinterpret_cast<V16>(_mm_unpacklo_epi8(LoadBytes<B>(prev), zero));
   size_t x = B;
   for (; x + kLoad<B> <= n; x += B) {
-    const V16 b = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(LoadBytes<B>(prev + x), mask), zero));
+    const V16 b = reinterpret_cast<V16>(_mm_unpacklo_epi8(LoadBytes<B>(prev + x), zero));
     const V16 dbc = b - c, dac = a - c, dsum = dbc + dac;
     const V16 pa = dbc < 0 ? -dbc : dbc;
     const V16 pb = dac < 0 ? -dac : dac;
@@ -126,7 +133,7 @@ template <int B>
     const V16 pred = pc < pab ? c : ab;
     const __m128i v = _mm_add_epi8(LoadBytes<B>(row + x), _mm_packus_epi16(reinterpret_cast<__m128i>(pred), zero));
     StorePixel<B>(row + x, v);
-    a = reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_and_si128(v, mask), zero));
+    a = reinterpret_cast<V16>(_mm_unpacklo_epi8(v, zero));
     c = b;
   }
   for (; x < n; ++x) row[x] = static_cast<uint8_t>(row[x] + scalar::Paeth(row[x - B], prev[x], prev[x - B]));
@@ -170,26 +177,57 @@ struct PaethStretch {
   int16_t lower[kPaethStretch];
 };
 
+// The bounds of one byte from its upper (b), upper-left (c) and stored byte.
+[[gnu::always_inline]] inline void PaethBoundsOf(PaethStretch& t, size_t k, int16_t raw, int16_t b, int16_t c) {
+  const int16_t t2 = static_cast<int16_t>(3 * c - 2 * b), u = static_cast<int16_t>(3 * c - b);
+  const int16_t lo = b < t2 ? b : t2, hi = b < t2 ? t2 : b;
+  const int16_t from = static_cast<int16_t>(lo + 1), gap = static_cast<int16_t>(hi - lo - 1);
+  const int16_t width = gap > 0 ? gap : int16_t{0};
+  // b >= c: b from the midpoint up; b < c: b up to the midpoint
+  int16_t mid = b >= c ? static_cast<int16_t>(((u + 1) >> 1) - from) : static_cast<int16_t>((u >> 1) - from + 1);
+  mid = mid < 0 ? int16_t{0} : mid > width ? width : mid;
+  const int16_t rb = static_cast<int16_t>((raw + b) & 0xFF), rc = static_cast<int16_t>((raw + c) & 0xFF);
+  t.from[k] = from;
+  t.width[k] = width;
+  t.mid[k] = mid;
+  t.upper[k] = b >= c ? rb : rc;
+  t.lower[k] = b >= c ? rc : rb;
+}
+
+// Eight bytes widened to 16-bit lanes.
+[[gnu::always_inline]] inline V16 Widen8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return reinterpret_cast<V16>(_mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), _mm_setzero_si128()));
+}
+
 // `prev` points at the upper byte of raw[0], which has an upper-left one.
+// Eight bytes a step in 16-bit lanes (the bytes have no order among them
+// here), the same values as PaethBoundsOf.
 [[gnu::always_inline]] inline void PaethStretchOf(PaethStretch& t, const uint8_t* raw, const uint8_t* prev,
                                                    size_t count) {
   const uint8_t* upLeft = prev - 1;
-  for (size_t k = 0; k < count; ++k) {
-    const int16_t b = prev[k], c = upLeft[k];
-    const int16_t t2 = static_cast<int16_t>(3 * c - 2 * b), u = static_cast<int16_t>(3 * c - b);
-    const int16_t lo = b < t2 ? b : t2, hi = b < t2 ? t2 : b;
-    const int16_t from = static_cast<int16_t>(lo + 1), gap = static_cast<int16_t>(hi - lo - 1);
-    const int16_t width = gap > 0 ? gap : int16_t{0};
-    // b >= c: b from the midpoint up; b < c: b up to the midpoint
-    int16_t mid = b >= c ? static_cast<int16_t>(((u + 1) >> 1) - from) : static_cast<int16_t>((u >> 1) - from + 1);
-    mid = mid < 0 ? int16_t{0} : mid > width ? width : mid;
-    const int16_t rb = static_cast<int16_t>((raw[k] + b) & 0xFF), rc = static_cast<int16_t>((raw[k] + c) & 0xFF);
-    t.from[k] = from;
-    t.width[k] = width;
-    t.mid[k] = mid;
-    t.upper[k] = b >= c ? rb : rc;
-    t.lower[k] = b >= c ? rc : rb;
+  const V16 zero = {0, 0, 0, 0, 0, 0, 0, 0}, one = zero + 1, bytes = zero + 0xFF;
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const V16 b = Widen8(prev + k), c = Widen8(upLeft + k), r = Widen8(raw + k);
+    const V16 t2 = c + c + c - b - b, u = c + c + c - b;
+    const V16 lo = b < t2 ? b : t2, hi = b < t2 ? t2 : b;
+    const V16 from = lo + one, gap = hi - lo - one;
+    const V16 width = gap > zero ? gap : zero;
+    const auto up = b >= c;
+    V16 mid = up ? ((u + one) >> 1) - from : (u >> 1) - from + one;
+    mid = mid < zero ? zero : mid;
+    mid = mid > width ? width : mid;
+    const V16 rb = (r + b) & bytes, rc = (r + c) & bytes;
+    const V16 upper = up ? rb : rc, lower = up ? rc : rb;
+    std::memcpy(t.from + k, &from, sizeof from);
+    std::memcpy(t.width + k, &width, sizeof width);
+    std::memcpy(t.mid + k, &mid, sizeof mid);
+    std::memcpy(t.upper + k, &upper, sizeof upper);
+    std::memcpy(t.lower + k, &lower, sizeof lower);
   }
+  for (; k < count; ++k) PaethBoundsOf(t, k, raw[k], prev[k], upLeft[k]);
 }
 
 [[gnu::always_inline]] inline void Paeth1(uint8_t* __restrict row, const uint8_t* __restrict prev, size_t n) {

@@ -7,6 +7,8 @@
 #include "xpPicture/png/filters.h"
 #include "xpPicture/png/rows.h"
 
+#include <algorithm>
+
 namespace xp {
 namespace {
 
@@ -173,6 +175,29 @@ PassWalk::PassWalk(clsPNG& png, rt::ByteArray image) : png_(png), image_(std::mo
   b_ = png.BitsPerPixel();
 }
 
+void PassWalk::IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept {
+  target_ = first;
+  stride_ = stride;
+  to_ = to;
+  if (to.colours) {
+    std::copy(to.colours, to.colours + 256, colours_);
+    to_.colours = colours_;
+  }
+}
+
+// The restored pass row's pixels, pixel j at column firstColumn + j x
+// columnStep of picture row y.
+void PassWalk::PutPixels(int32_t firstColumn, int32_t columnStep, int32_t y) {
+  uint32_t* row = target_ + static_cast<ptrdiff_t>(y) * stride_;
+  if (columnStep == 1 && firstColumn == 0) {
+    used_ |= TargetRow(passPlan_, cur_.data(), row, to_);
+    return;
+  }
+  used_ |= TargetRow(passPlan_, cur_.data(), pixelRow_.data(), to_);
+  uint32_t* at = row + firstColumn;
+  for (int32_t j = 0; j < passPlan_.width; ++j) at[static_cast<ptrdiff_t>(j) * columnStep] = pixelRow_[static_cast<size_t>(j)];
+}
+
 int64_t PassWalk::RowsUpTo(const uint8_t* data, int64_t have) {
   int32_t eight = 8;
   while (pass_ <= 7) {
@@ -187,6 +212,13 @@ int64_t PassWalk::RowsUpTo(const uint8_t* data, int64_t have) {
       prev_.ReDim(static_cast<size_t>(L_));
       rows_ = PassRows(pass_, png_.Height);
       pixels_ = b_ < 8 ? png_.BerechneZeilenlänge(W_, eight, pattern) : 0;
+      if (target_) {
+        // a pass row is a picture row of the pass's width
+        if (!PlanRows(png_.ColorType, png_.Bitdepht, png_.BerechneZeilenlänge(W_, eight, pattern), 1, passPlan_) ||
+            passPlan_.srcBytes != static_cast<size_t>(L_))
+          rt::Raise(rt::errSubscript);
+        pixelRow_.resize(static_cast<size_t>(passPlan_.width));
+      }
       inPass_ = true;
     }
     const PassGeometry& g = kPasses[pass_ - 1];
@@ -198,6 +230,10 @@ int64_t PassWalk::RowsUpTo(const uint8_t* data, int64_t have) {
       uint8_t type = data[pos_];
       png_.FilterInter(cur_, type, prev_);
       pos_ += L_ + 1;
+      if (target_) {
+        PutPixels(g.firstColumn, g.columnStep, 8 * (k - 1) + (m - 1));
+        continue;
+      }
       int32_t count = pixels_;
       uint8_t passNo = static_cast<uint8_t>(pass_);
       png_.PutBuffer(image_, cur_, passNo, m, k, count);

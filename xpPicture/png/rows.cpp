@@ -88,10 +88,9 @@ bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan) {
 }
 
 bool IntoTargetForm(const clsPNG& png, const RowPlan& plan) {
-  if (plan.passes) return false;
-  if (plan.form == RowForm::Rgb8 || plan.form == RowForm::Rgb16)
-    return !(IsTrue(png.HaveTransparence) && IsTrue(png.UseTransparency));
-  return plan.bottomUp && (!IsTrue(png.UseAlpha) || png.BackgroundPicture == png.PicBox);
+  const bool key = IsTrue(png.HaveTransparence) && IsTrue(png.UseTransparency);
+  if (plan.bottomUp) return !IsTrue(png.UseAlpha) || png.BackgroundPicture == png.PicBox;
+  return !key || png.BackgroundPicture == png.PicBox;
 }
 
 Mapping::~Mapping() {
@@ -236,17 +235,19 @@ rt::ByteArray IdatFile::All() const {
   return all;
 }
 
-void RowStream::IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix) noexcept {
+void RowStream::IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept {
   target_ = first;
   stride_ = stride;
-  background_ = background;
-  mix_ = mix;
+  to_ = to;
+  if (to.colours) {
+    std::copy(to.colours, to.colours + 256, colours_);
+    to_.colours = colours_;
+  }
 }
 
 bool RowStream::Prepare(png_threads::BufferMaker* made) noexcept {
   try {
     if (target_) {
-      converted_.assign(plan_.dstBytes + 4, 0);
       cur_.assign(plan_.srcBytes, 0);
       prev_.assign(plan_.srcBytes, 0);
       return true;
@@ -380,8 +381,7 @@ void RowStream::RowsUpTo(int64_t bytes) noexcept {
     png_filters::Apply(src[0], cur_.data(), prev_.data(), w, plan_.bpp);
     if (target_) {
       // picture row done_ (the top row first) of the target
-      ConvertRow(plan_, cur_.data(), converted_.data());
-      PixelRow(plan_, converted_.data(), target_ + static_cast<ptrdiff_t>(done_) * stride_, background_, mix_);
+      used_ |= TargetRow(plan_, cur_.data(), target_ + static_cast<ptrdiff_t>(done_) * stride_, to_);
     } else {
       const size_t row = plan_.bottomUp ? static_cast<size_t>(plan_.height - 1 - done_) : static_cast<size_t>(done_);
       ConvertRow(plan_, cur_.data(), result_.data() + row * plan_.dstBytes);
@@ -394,12 +394,21 @@ void RowStream::RowsUpTo(int64_t bytes) noexcept {
 void RowStream::Written(int64_t bytes) noexcept {
   int32_t done = 0;
   if (threaded_) {
+    // A worker that waits is woken a step of new bytes at a time (a running
+    // one sees every store), not after every block.
     written_.store(std::max<int64_t>(bytes, 0), std::memory_order_release);
-    written_.notify_one();
+    if (bytes - woken_ >= kLagStep) {
+      woken_ = bytes;
+      written_.notify_one();
+    }
     done = shared_.load(std::memory_order_acquire);
     // The worker may be a few steps behind, no more (the window would grow
     // with its lag): a worker that waits is less than a row behind.
     while (bytes - static_cast<int64_t>(done) * static_cast<int64_t>(L_) > 4 * kLagStep + static_cast<int64_t>(L_)) {
+      if (woken_ != bytes) {
+        woken_ = bytes;
+        written_.notify_one();
+      }
       shared_.wait(done, std::memory_order_acquire);
       done = shared_.load(std::memory_order_acquire);
     }
@@ -453,6 +462,8 @@ void RowStream::End(int64_t bytes) noexcept {
 }
 
 bool RowStream::Complete() const noexcept {
+  // an index the whole-buffer way fails on: its report and result are had that way
+  if (used_ & kBadIndex) return false;
   return done_ == plan_.height && total_ == static_cast<int64_t>(L_) * plan_.height;
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "xpPicture/platform/runtime/ByteArray.h"
+#include "xpPicture/png/PictureBuilder.h"
 #include "xpPicture/png/clsPNG.h"
 #include "xpPicture/png/inflate_tables.h"
 #include "xpPicture/png/threads.h"
@@ -35,7 +36,7 @@ enum class RowForm : uint8_t {
 };
 
 struct RowPlan {
-  bool passes = false;  // an interlaced image: its passes restored, then converted whole
+  bool passes = false;  // an interlaced image: its passes restored, then converted whole (or put in the target pixel by pixel)
   RowForm form = RowForm::Pad;
   int32_t width = 0, height = 0;
   size_t srcBytes = 0;  // a restored row (without its filter byte)
@@ -55,9 +56,40 @@ bool PlanRows(int32_t colorType, int32_t depth, int32_t width, int32_t height, R
 bool Streams(const clsPNG& png, int64_t expected, RowPlan& plan);
 
 // Whether the rows of `plan` may be written as final pixels into the
-// target (PictureBuilder::OpenRows): RGB without a colour key applied, and
-// the alpha forms, mixed only with the target itself under them.
+// target (PictureBuilder::OpenRows): RGB, the alpha forms and grey and
+// palette pictures, mixed (an alpha, a colour key) only with the target
+// itself under them.
 bool IntoTargetForm(const clsPNG& png, const RowPlan& plan);
+
+// What the rows written into the target take beside the plan: the colour
+// under them, with which the alpha forms are mixed when `mix` is set, and
+// for grey and palette pictures the final pixel of each index (a colour
+// key's mix included). An entry with a bit above the 24th set stands for an
+// index that the whole-buffer way fails on.
+struct TargetColours {
+  uint32_t background = 0;
+  bool mix = false;
+  const uint32_t* colours = nullptr;  // 256 entries, for the indexed forms
+  // RGB pictures with a colour key: pixels of the key's colour (0x00RRGGBB)
+  // show the colour under them (the mix of alpha 0; every other is opaque)
+  bool keyed = false;
+  uint32_t key = 0;
+};
+inline constexpr uint32_t kBadIndex = 0xFF000000u;
+
+// The colour tables that PalToRGBA reads a grey or palette picture with a
+// colour key through: for a grey one its palette becomes the builder's grey
+// levels and its alphas 255 but 0 at the key's level; the count of entries
+// is set. Raises as PalToRGBA does on the way.
+void TakeKeyTables(clsPNG& png, PictureBuilder& pb);
+// The BGRA quad of each index of `palette` (alpha 255 beyond `alphas`);
+// returns the count of entries (indices from there on are not in it).
+size_t KeyQuads(const rt::ByteArray& palette, const rt::ByteArray& alphas, uint32_t (&quad)[256]) noexcept;
+// The final pixel of each index of a picture whose colour key applies, its
+// quad mixed with `background` as the background mix does (kBadIndex past
+// the entries), without changing `png`; false where PalToRGBA fails before
+// any pixel.
+bool KeyColours(const clsPNG& png, PictureBuilder& pb, uint32_t background, uint32_t (&colours)[256]) noexcept;
 
 // One restored row to its place in the result (conversion.cpp, beside the
 // whole-buffer conversions it matches).
@@ -146,6 +178,12 @@ class IdatFile {
 class PassWalk {
  public:
   PassWalk(clsPNG& png, rt::ByteArray image);
+  // Every pass row written as final pixels into the target's rows instead
+  // (PictureBuilder::OpenRows; `to` as for RowStream::IntoTarget), each
+  // pixel at its place in the picture: no full image is made.
+  void IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept;
+  // The index colours the rows used (kBadIndex shows an index the whole-buffer way fails on).
+  uint32_t Used() const noexcept { return used_; }
   // The rows whose bytes lie inside the first `have` bytes of `data` (the
   // whole stream, from its first byte); the position of the next row.
   int64_t RowsUpTo(const uint8_t* data, int64_t have);
@@ -154,8 +192,16 @@ class PassWalk {
   rt::ByteArray Take() noexcept { return std::move(image_); }
 
  private:
+  void PutPixels(int32_t firstColumn, int32_t columnStep, int32_t y);
   clsPNG& png_;
   rt::ByteArray image_, cur_, prev_;
+  uint32_t* target_ = nullptr;
+  ptrdiff_t stride_ = 0;
+  TargetColours to_;
+  uint32_t colours_[256] = {};
+  uint32_t used_ = 0;
+  RowPlan passPlan_;
+  std::vector<uint32_t> pixelRow_;
   int32_t W_ = 0, b_ = 0, L_ = 0, rows_ = 0, pixels_ = 0, row_ = 0;
   int pass_ = 1;
   bool inPass_ = false;
@@ -200,10 +246,16 @@ class PassStream final : public Window {
  public:
   // `image`: the full image's zero bytes; `needed`: the bytes of every pass row.
   PassStream(clsPNG& png, rt::ByteArray image, int64_t needed) : walk_(png, std::move(image)), needed_(needed) {}
+  // The pixels into the target's rows (PassWalk::IntoTarget). Before Begin.
+  void IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept {
+    walk_.IntoTarget(first, stride, to);
+  }
   void Begin(uint8_t* out, int64_t) noexcept override { out_ = out; }
   void Written(int64_t bytes) noexcept override;
   void End(int64_t bytes) noexcept override;
-  bool Complete() const noexcept { return !failed_ && walk_.Done() && total_ >= needed_; }
+  bool Complete() const noexcept {
+    return !failed_ && walk_.Done() && total_ >= needed_ && !(walk_.Used() & kBadIndex);
+  }
   bool Empty() const noexcept { return walk_.Empty(); }
   rt::ByteArray Take() noexcept { return walk_.Take(); }
 
@@ -233,9 +285,9 @@ class RowStream final : public Window {
   // row pair; false when they cannot be had.
   bool Prepare(png_threads::BufferMaker* made) noexcept;
   // The rows written as final pixels into the target's own (0x00RRGGBB,
-  // `rows` of PictureBuilder::OpenRows) instead of a picture buffer; with
-  // `mix` the alpha is mixed with the colour under them. Before Prepare.
-  void IntoTarget(uint32_t* first, ptrdiff_t stride, uint32_t background, bool mix) noexcept;
+  // `rows` of PictureBuilder::OpenRows) instead of a picture buffer, as `to`
+  // says. Before Prepare.
+  void IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept;
   void Begin(uint8_t* out, int64_t size) noexcept override;
   void Written(int64_t bytes) noexcept override;
   void End(int64_t bytes) noexcept override;
@@ -258,20 +310,22 @@ class RowStream final : public Window {
   std::atomic<bool> faultStop_{false};
   std::atomic<int64_t> written_{0};
   std::atomic<int32_t> shared_{0};  // rows done, as the worker publishes them
+  int64_t woken_ = 0;               // the bytes written when the worker was last woken
   const uint8_t* out_ = nullptr;
   rt::ByteArray result_;
-  std::vector<uint8_t> cur_, prev_, converted_;
+  std::vector<uint8_t> cur_, prev_;
   uint32_t* target_ = nullptr;
   ptrdiff_t stride_ = 0;
-  uint32_t background_ = 0;
-  bool mix_ = false;
+  TargetColours to_;
+  uint32_t colours_[256] = {};
+  uint32_t used_ = 0;  // the index colours the rows used
   int32_t done_ = 0;
   int64_t total_ = -1;
 };
 
-// Bitmap row `bitmap` of `plan` (24-bit, or 32-bit for the forms with
-// alpha) as final pixels 0x00RRGGBB, 32-bit ones mixed with `background`
-// as the background mix does when `mix` is set (conversion.cpp).
-void PixelRow(const RowPlan& plan, const uint8_t* bitmap, uint32_t* out, uint32_t background, bool mix) noexcept;
+// Restored row `src` of `plan` as the final pixels 0x00RRGGBB of the target,
+// in one pass: what ConvertRow and then the bitmap of those rows would give
+// (see TargetColours). Returns the OR of the index colours the row used.
+uint32_t TargetRow(const RowPlan& plan, const uint8_t* src, uint32_t* out, const TargetColours& to) noexcept;
 
 }  // namespace xp::png_rows

@@ -81,8 +81,11 @@ std::string Escape(std::string_view bytes) {
   return out;
 }
 
-bool Unescape(std::string_view s, size_t& i, std::vector<uint8_t>& out) {
-  // s[i] is the opening quote
+// The quoted, escaped text at s[i] (its opening quote), byte by byte into
+// `put`, which may stop the scan by returning false; i ends past the
+// closing quote. False for damaged text or a stop.
+template <class Put>
+bool ScanQuoted(std::string_view s, size_t& i, Put&& put) {
   if (i >= s.size() || s[i] != '"') return false;
   ++i;
   while (i < s.size() && s[i] != '"') {
@@ -91,18 +94,32 @@ bool Unescape(std::string_view s, size_t& i, std::vector<uint8_t>& out) {
       const char c = s[i + 1];
       if (c == 'x') {
         const int b = HexByte(s, i + 2);
-        if (b < 0 || i + 3 >= s.size()) return false;
-        out.push_back(static_cast<uint8_t>(b));
+        if (b < 0 || i + 3 >= s.size() || !put(static_cast<uint8_t>(b))) return false;
         i += 4;
       } else if (c == '"' || c == '\\') {
-        out.push_back(static_cast<uint8_t>(c));
+        if (!put(static_cast<uint8_t>(c))) return false;
         i += 2;
       } else return false;
-    } else out.push_back(static_cast<uint8_t>(s[i++]));
+    } else if (!put(static_cast<uint8_t>(s[i++]))) return false;
   }
   if (i >= s.size()) return false;
   ++i;
   return true;
+}
+
+bool Unescape(std::string_view s, size_t& i, std::vector<uint8_t>& out) {
+  return ScanQuoted(s, i, [&](uint8_t b) { return out.push_back(b), true; });
+}
+
+// Whether the value line's name is `name` (without case), read without
+// copying: a lookup passes over every value of a key.
+bool NameIs(std::string_view line, std::string_view name) {
+  size_t i = 0, k = 0;
+  const bool whole = ScanQuoted(line, i, [&](uint8_t b) {
+    if (k >= name.size() || rt::LowerChar(static_cast<char>(b)) != rt::LowerChar(name[k])) return false;
+    return ++k, true;
+  });
+  return whole && k == name.size();
 }
 
 bool ParseValueLine(std::string_view line, Value& v) {
@@ -274,7 +291,7 @@ struct Store {
   }
   // The value named `name` (without case) of line `l`, when it is one in a matching key.
   bool IsValue(const Line& l, const std::vector<uint8_t>& match, std::string_view name, Value* out = nullptr) const {
-    if (l.kind != Line::kValue || !In(match, l.section)) return false;
+    if (l.kind != Line::kValue || !In(match, l.section) || !NameIs(View(l.span), name)) return false;
     Value v;
     if (!ParseValueLine(View(l.span), v) || !rt::IEquals(v.name, name)) return false;
     if (out) *out = std::move(v);
@@ -289,11 +306,10 @@ struct Store {
   // The last readable value of that name in the key wins, as a later line overrides.
   std::optional<Value> Find(std::string_view key, std::string_view name) const {
     const auto match = SectionsOf(key, false);
-    std::optional<Value> found;
     Value v;
-    for (const auto& l : lines)
-      if (IsValue(l, match, name, &v)) found = std::move(v);
-    return found;
+    for (auto l = lines.rbegin(); l != lines.rend(); ++l)
+      if (IsValue(*l, match, name, &v)) return v;
+    return std::nullopt;
   }
 
   void AddKey(std::string_view path) {
