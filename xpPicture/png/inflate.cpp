@@ -626,10 +626,15 @@ template <bool kWide, bool kFewLiterals>
     e = lit[bits & litMask];
     refill();
     if (lengthEntry & ie::kZeroLength) [[unlikely]] continue;
-    // the source before the output's start: as addresses, from the
-    // subtraction the copy needs anyway
+    // The source before the output's start: in the loop for mostly matches
+    // as addresses, from the subtraction the copy needs anyway (fewer
+    // instructions); in the other as a count (measured faster there).
     const uintptr_t from = reinterpret_cast<uintptr_t>(op) - distance;
-    if (from < reinterpret_cast<uintptr_t>(o)) [[unlikely]] rt::Raise(rt::errSubscript);
+    if constexpr (kFewLiterals) {
+      if (from < reinterpret_cast<uintptr_t>(o)) [[unlikely]] rt::Raise(rt::errSubscript);
+    } else {
+      if (distance > op - o) [[unlikely]] rt::Raise(rt::errSubscript);
+    }
     uint8_t* dst = op;
     const uint8_t* src = reinterpret_cast<const uint8_t*>(from);
     op += length;
