@@ -4,10 +4,14 @@
 // bitmap, pixels, error number and message boxes in the same order, damaged
 // and cut streams included (those go the whole-buffer way again).
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 
@@ -543,3 +547,51 @@ TEST(StreamedRows, ImageDataTheFileNoLongerHasIsAReadErrorAndNothingIsDrawn) {
   }
 }
 }  // namespace
+
+namespace {
+
+// Whether every byte of [p, p + n) lies in a mapping of this process.
+bool AllMapped(const uint8_t* p, size_t n) {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::pair<uintptr_t, uintptr_t>> spans;
+  for (std::string line; std::getline(maps, line);) {
+    uintptr_t a = 0, b = 0;
+    if (std::sscanf(line.c_str(), "%lx-%lx", &a, &b) == 2) spans.push_back({a, b});
+  }
+  std::sort(spans.begin(), spans.end());
+  uintptr_t at = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t end = at + n;
+  for (const auto& [a, b] : spans) {
+    if (a <= at && b > at) at = b;
+  }
+  return at >= end;
+}
+
+}  // namespace
+
+TEST(StreamedRows, PagesPutToUseAgainLeaveNoHoleBehindThem) {
+  // Another thread may map memory at any moment: the place recycled pages
+  // leave must never be free for it, not even between two calls.
+  constexpr size_t kPage = 4096;
+  xp::png_rows::Mapping m;
+  ASSERT_TRUE(m.Make(64 * kPage));
+  uint8_t* p = m.data();
+  for (size_t i = 0; i < 64 * kPage; ++i) p[i] = static_cast<uint8_t>(i * 7 + i / kPage);
+  std::vector<uint8_t> before(p + 4 * kPage, p + 12 * kPage);
+  // a partial page at each end stays where it is
+  const size_t moved = m.Recycle(4 * kPage - 100, 12 * kPage + 100, 40 * kPage);
+  EXPECT_TRUE(AllMapped(p, 64 * kPage));
+  ASSERT_TRUE(moved == 48 * kPage || moved == 40 * kPage) << moved;
+  if (moved == 48 * kPage) {
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), p + 40 * kPage));
+  }
+  for (size_t i = 4 * kPage; i < 12 * kPage; ++i) {
+    ASSERT_EQ(p[i], 0) << i;  // fresh pages where they were
+  }
+  EXPECT_EQ(p[4 * kPage - 1], static_cast<uint8_t>((4 * kPage - 1) * 7 + 3));
+  EXPECT_EQ(p[12 * kPage], static_cast<uint8_t>(12 * kPage * 7 + 12));
+  // a second move of pages already moved once, and one that does not fit
+  EXPECT_LE(m.Recycle(40 * kPage, 44 * kPage, 50 * kPage), 54 * kPage);
+  EXPECT_EQ(m.Recycle(0, 8 * kPage, 60 * kPage), 60 * kPage);
+  EXPECT_TRUE(AllMapped(p, 64 * kPage));
+}

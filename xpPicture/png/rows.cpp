@@ -94,13 +94,7 @@ bool IntoTargetForm(const clsPNG& png, const RowPlan& plan) {
 }
 
 Mapping::~Mapping() {
-  if (!p_) return;
-  if (holeTo_ == 0) {
-    munmap(p_, n_);
-    return;
-  }
-  if (holeFrom_ > 0) munmap(p_, holeFrom_);
-  if (n_ > holeTo_) munmap(p_ + holeTo_, n_ - holeTo_);
+  if (p_) munmap(p_, n_);
 }
 
 bool Mapping::Make(size_t n) noexcept {
@@ -120,19 +114,14 @@ size_t Mapping::Recycle(size_t from, size_t to, size_t at) noexcept {
   at = (at + kPage - 1) & ~(kPage - 1);
   if (!p_ || to <= from) return at;
   const size_t len = to - from;
-  if (holeTo_ == 0 && at >= to && at + len <= n_ &&
-      mremap(p_ + from, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, p_ + at) != MAP_FAILED) {
-    // The place they left is mapped again at once (untouched, it costs
-    // nothing): a hole in the range would be free for any other mapping,
-    // which the unmap of the whole range at the end would then take away.
-    if (mmap(p_ + from, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) !=
-        MAP_FAILED)
+  // The place they leave stays mapped (fresh pages on the next touch): a
+  // hole in the range, even for the moment between two calls, could be
+  // taken by another thread's mapping, which a fixed mapping of ours would
+  // then overwrite. A kernel without that move gives the pages back instead.
+  if (movable_ && at >= to && at + len <= n_) {
+    if (mremap(p_ + from, len, len, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, p_ + at) != MAP_FAILED)
       return at + len;
-    // no mapping to be had for it: the hole is left out of the unmap, and
-    // nothing is moved again
-    holeFrom_ = from;
-    holeTo_ = to;
-    return at + len;
+    movable_ = false;
   }
   madvise(p_ + from, len, MADV_DONTNEED);
   return at;

@@ -132,7 +132,7 @@ class Mapping {
  private:
   uint8_t* p_ = nullptr;
   size_t n_ = 0;
-  size_t holeFrom_ = 0, holeTo_ = 0;  // pages moved away that could not be mapped again
+  bool movable_ = true;  // false once the kernel refused a move
 };
 
 // The image data of a file where it lies: the data parts of its IDAT
