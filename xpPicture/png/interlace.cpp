@@ -176,24 +176,18 @@ PassWalk::PassWalk(clsPNG& png, rt::ByteArray image) : png_(png), image_(std::mo
 }
 
 void PassWalk::IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to) noexcept {
-  target_ = first;
-  stride_ = stride;
-  to_ = to;
-  if (to.colours) {
-    std::copy(to.colours, to.colours + 256, colours_);
-    to_.colours = colours_;
-  }
+  target_.Set(first, stride, to);
 }
 
 // The restored pass row's pixels, pixel j at column firstColumn + j x
 // columnStep of picture row y.
 void PassWalk::PutPixels(int32_t firstColumn, int32_t columnStep, int32_t y) {
-  uint32_t* row = target_ + static_cast<ptrdiff_t>(y) * stride_;
+  uint32_t* row = target_.Row(y);
   if (columnStep == 1 && firstColumn == 0) {
-    used_ |= TargetRow(passPlan_, cur_.data(), row, to_);
+    used_ |= TargetRow(passPlan_, cur_.data(), row, target_.to);
     return;
   }
-  used_ |= TargetRow(passPlan_, cur_.data(), pixelRow_.data(), to_);
+  used_ |= TargetRow(passPlan_, cur_.data(), pixelRow_.data(), target_.to);
   uint32_t* at = row + firstColumn;
   for (int32_t j = 0; j < passPlan_.width; ++j) at[static_cast<ptrdiff_t>(j) * columnStep] = pixelRow_[static_cast<size_t>(j)];
 }
@@ -212,7 +206,7 @@ int64_t PassWalk::RowsUpTo(const uint8_t* data, int64_t have) {
       prev_.ReDim(static_cast<size_t>(L_));
       rows_ = PassRows(pass_, png_.Height);
       pixels_ = b_ < 8 ? png_.BerechneZeilenlänge(W_, eight, pattern) : 0;
-      if (target_) {
+      if (target_.first) {
         // a pass row is a picture row of the pass's width
         if (!PlanRows(png_.ColorType, png_.Bitdepht, png_.BerechneZeilenlänge(W_, eight, pattern), 1, passPlan_) ||
             passPlan_.srcBytes != static_cast<size_t>(L_))
@@ -230,7 +224,7 @@ int64_t PassWalk::RowsUpTo(const uint8_t* data, int64_t have) {
       uint8_t type = data[pos_];
       png_.FilterInter(cur_, type, prev_);
       pos_ += L_ + 1;
-      if (target_) {
+      if (target_.first) {
         PutPixels(g.firstColumn, g.columnStep, 8 * (k - 1) + (m - 1));
         continue;
       }

@@ -226,13 +226,7 @@ rt::ByteArray IdatFile::All() const {
 
 void RowStream::IntoTarget(uint32_t* first, ptrdiff_t stride, const TargetColours& to,
                            void (*written)(void*, int32_t) noexcept, void* context) noexcept {
-  target_ = first;
-  stride_ = stride;
-  to_ = to;
-  if (to.colours) {
-    std::copy(to.colours, to.colours + 256, colours_);
-    to_.colours = colours_;
-  }
+  target_.Set(first, stride, to);
   tellRows_ = written;
   tellContext_ = context;
 }
@@ -245,7 +239,7 @@ void RowStream::Tell(int32_t done) noexcept {
 
 bool RowStream::Prepare(png_threads::BufferMaker* made) noexcept {
   try {
-    if (target_) {
+    if (target_.first) {
       cur_.assign(plan_.srcBytes, 0);
       prev_.assign(plan_.srcBytes, 0);
       return true;
@@ -308,17 +302,17 @@ void RowStream::Begin(uint8_t* out, int64_t) noexcept {
 void RowStream::StartFaulting() noexcept {
 #ifdef MADV_POPULATE_WRITE
   static constexpr size_t kWorth = size_t{4} << 20, kPiece = size_t{2} << 20;
-  if (!target_ || plan_.height <= 0) return;
+  if (!target_.first || plan_.height <= 0) return;
   const size_t rowBytes = static_cast<size_t>(plan_.width) * sizeof(uint32_t);
-  const size_t span = static_cast<size_t>(stride_ < 0 ? -stride_ : stride_) * sizeof(uint32_t);  // stride_ in pixels
+  const size_t span = static_cast<size_t>(target_.stride < 0 ? -target_.stride : target_.stride) * sizeof(uint32_t);
   if (span < rowBytes) return;
   const size_t bytes = span * static_cast<size_t>(plan_.height - 1) + rowBytes;
   if (bytes < kWorth) return;
   // the target's rows lie from its lowest row to the end of its highest one
   const uintptr_t lowest = reinterpret_cast<uintptr_t>(
-      stride_ < 0 ? target_ + stride_ * (plan_.height - 1) : target_);
+      target_.stride < 0 ? target_.Row(plan_.height - 1) : target_.first);
   const uintptr_t begin = lowest & ~(uintptr_t{kPage} - 1), end = lowest + bytes;
-  const bool down = stride_ < 0;  // the first rows lie at the high end
+  const bool down = target_.stride < 0;  // the first rows lie at the high end
   try {
     faulter_ = std::thread([this, begin, end, down] {
       // Asked in pieces, in the order the rows come, so that it can stop
@@ -327,9 +321,10 @@ void RowStream::StartFaulting() noexcept {
       for (uintptr_t done = 0; done < end - begin && !faultStop_.load(std::memory_order_relaxed);) {
         const uintptr_t n = std::min<uintptr_t>(kPiece, end - begin - done);
         const uintptr_t at = down ? ((end - done - n) & ~(uintptr_t{kPage} - 1)) : begin + done;
-        if (madvise(reinterpret_cast<void*>(at), static_cast<size_t>(down ? end - done - at : n), MADV_POPULATE_WRITE) != 0)
+        const uintptr_t len = down ? end - done - at : n;
+        if (!xp::platform::FaultInPages(reinterpret_cast<void*>(at), reinterpret_cast<void*>(at + len)))
           return;  // not known to this kernel, or no memory now: the rows fault them in
-        done += down ? end - done - at : n;
+        done += len;
       }
     });
   } catch (...) {
@@ -377,9 +372,9 @@ void RowStream::RowsUpTo(int64_t bytes) noexcept {
     // the window keeps the bytes as inflated (later matches read them)
     png_buffers::Copy(cur_.data(), src + 1, w);
     png_filters::Apply(src[0], cur_.data(), prev_.data(), w, plan_.bpp);
-    if (target_) {
+    if (target_.first) {
       // picture row done_ (the top row first) of the target
-      used_ |= TargetRow(plan_, cur_.data(), target_ + static_cast<ptrdiff_t>(done_) * stride_, to_);
+      used_ |= TargetRow(plan_, cur_.data(), target_.Row(done_), target_.to);
     } else {
       const size_t row = plan_.bottomUp ? static_cast<size_t>(plan_.height - 1 - done_) : static_cast<size_t>(done_);
       ConvertRow(plan_, cur_.data(), result_.data() + row * plan_.dstBytes);

@@ -8,6 +8,7 @@
 // picture is ever made. The result is the buffer that the whole-buffer
 // stages (unfiltering, then the conversions of the colour type) would make,
 // before any tRNS or alpha mix.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +77,30 @@ struct TargetColours {
   uint32_t key = 0;
 };
 inline constexpr uint32_t kBadIndex = 0xFF000000u;
+
+// Where restored rows go as final pixels (`rows` of PictureBuilder::OpenRows),
+// with a copy of the index colours of its own: the caller's table need not
+// outlive the call that sets it.
+struct RowTarget {
+  uint32_t* first = nullptr;
+  ptrdiff_t stride = 0;  // in pixels
+  TargetColours to;
+  uint32_t colours[256] = {};
+
+  RowTarget() = default;
+  RowTarget(const RowTarget&) = delete;
+  RowTarget& operator=(const RowTarget&) = delete;
+  void Set(uint32_t* f, ptrdiff_t s, const TargetColours& t) noexcept {
+    first = f;
+    stride = s;
+    to = t;
+    if (t.colours) {
+      std::copy(t.colours, t.colours + 256, colours);
+      to.colours = colours;
+    }
+  }
+  uint32_t* Row(int32_t y) const noexcept { return first + static_cast<ptrdiff_t>(y) * stride; }
+};
 
 // The colour tables that PalToRGBA reads a grey or palette picture with a
 // colour key through: for a grey one its palette becomes the builder's grey
@@ -195,10 +220,7 @@ class PassWalk {
   void PutPixels(int32_t firstColumn, int32_t columnStep, int32_t y);
   clsPNG& png_;
   rt::ByteArray image_, cur_, prev_;
-  uint32_t* target_ = nullptr;
-  ptrdiff_t stride_ = 0;
-  TargetColours to_;
-  uint32_t colours_[256] = {};
+  RowTarget target_;
   uint32_t used_ = 0;
   RowPlan passPlan_;
   std::vector<uint32_t> pixelRow_;
@@ -317,10 +339,7 @@ class RowStream final : public Window {
   const uint8_t* out_ = nullptr;
   rt::ByteArray result_;
   std::vector<uint8_t> cur_, prev_;
-  uint32_t* target_ = nullptr;
-  ptrdiff_t stride_ = 0;
-  TargetColours to_;
-  uint32_t colours_[256] = {};
+  RowTarget target_;
   uint32_t used_ = 0;  // the index colours the rows used
   void (*tellRows_)(void*, int32_t) noexcept = nullptr;
   void* tellContext_ = nullptr;

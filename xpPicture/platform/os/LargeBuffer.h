@@ -85,15 +85,16 @@ inline void SmallPages(const void* begin, const void* end) {
 // Faults in the pages of [begin, end) that are not there yet, as zeros,
 // without changing a byte of those that are: for memory about to be
 // written by another thread, which then finds its pages there. Nothing
-// where the kernel does not know how.
-inline void FaultInPages(const void* begin, const void* end) {
+// where the kernel does not know how, or has no memory now: false then.
+inline bool FaultInPages(const void* begin, const void* end) {
 #ifdef MADV_POPULATE_WRITE
   constexpr uintptr_t kPage = 4096;
   const uintptr_t b = reinterpret_cast<uintptr_t>(begin) & ~(kPage - 1);
   const uintptr_t e = reinterpret_cast<uintptr_t>(end);
-  if (e > b) madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE);
+  return e <= b || madvise(reinterpret_cast<void*>(b), e - b, MADV_POPULATE_WRITE) == 0;
 #else
   (void)begin, (void)end;
+  return false;
 #endif
 }
 
